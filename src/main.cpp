@@ -1,0 +1,3 @@
+#include "cmd/root.hpp"
+
+int main(int argc, char** argv) { return zelvo::cmd::Execute(argc, argv); }

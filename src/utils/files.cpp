@@ -1,0 +1,102 @@
+#include "utils/files.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "utils/clean_path.hpp"
+
+namespace zelvo::utils {
+namespace {
+
+Error PathError(const char* operation, const std::string& path, int error_number) {
+  return Errorf("{} {}: {}", operation, path, SystemReason(error_number));
+}
+
+Result<void> WriteAll(int fd, std::string_view content, const std::string& path) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(PathError("write", path, errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Follows symbolic links to the file that really holds the content, so that a
+// rename replaces the target and not the link.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
+    if (n < 0) return current;
+    std::string target(buffer, static_cast<std::size_t>(n));
+    current = target.starts_with('/') ? CleanPath(target) : JoinPath(DirName(current), target);
+  }
+  return current;
+}
+
+}  // namespace
+
+std::string SystemReason(int error_number) { return std::strerror(error_number); }
+
+Result<std::string> ReadFileText(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", path, errno));
+  std::string content;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return Fail(PathError("read", path, saved));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+Result<void> WriteFileText(const std::string& path, std::string_view content, mode_t mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return Fail(PathError("open", path, errno));
+  auto written = WriteAll(fd, content, path);
+  if (::close(fd) != 0 && written) return Fail(PathError("close", path, errno));
+  return written;
+}
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+  const std::string target = ResolveLinks(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+
+  std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return Fail(PathError("open", temporary, errno));
+  auto written = WriteAll(fd, content, temporary);
+  if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
+  if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
+  if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = Fail(PathError("rename", target, errno));
+  }
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
+}  // namespace zelvo::utils
