@@ -22,7 +22,7 @@ Required flow:
 
 Vault is the source of truth.
 Access the vault through the MCP filesystem server (zelvo-filesystem).
-If it is not available, say so before doing anything else.
+If it is not available, stop and say so: the vault cannot be consulted.
 No code before context.
 EOF
 exit 0
