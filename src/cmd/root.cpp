@@ -1,7 +1,159 @@
 #include "cmd/root.hpp"
 
-namespace zelvo::cmd {
+#include <csignal>
+#include <iostream>
 
-int Execute(int, char**) { return 0; }
+#include "cmd/command.hpp"
+#include "cmd/families.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+GlobalFlags globals;
+
+const char* kRootShort = "Zelvo Ruvek inicializa sistemas cognitivos";
+const char* kRootLong = "Zelvo Ruvek é um bootstrapper para Obsidian, Claude Code, Codex, MCP e Vaults de conhecimento.";
+
+// The whole command tree with its help texts; each family file adds the
+// flags and the action of its commands.
+void BuildTree(Command& root) {
+  root.StringFlag("config", 0, globals.config, "arquivo de configuração (padrão: .zelvo/config.json)");
+
+  ConfigureInit(root.Add("init", "Inicializa um sistema cognitivo Zelvo"));
+  ConfigureRepair(root.Add("repair", "Repara arquivos e configuração MCP gerenciados pelo Zelvo"));
+  ConfigureDoctor(root.Add("doctor", "Verifica a saúde da instalação Zelvo"));
+  ConfigureBootstrap(root.Add(
+      "bootstrap", "Analisa uma codebase e gera conhecimento no Vault",
+      "Executa o Bootstrap de Projeto usando Claude Code ou Codex CLI local, gerando documentos conectados no "
+      "Vault configurado.\n\n"
+      "Exemplos:\n"
+      "  zelvo bootstrap\n"
+      "  zelvo bootstrap --runtime claude --project . --vault ~/Documents/Zelvo --yes\n"
+      "  zelvo bootstrap --runtime codex --destination workspace --dry-run"));
+  ConfigureLogin(root.Add("login", "Entra no Zelvo Cloud"));
+  ConfigureRegister(root.Add("register", "Cria uma conta Zelvo Cloud"));
+  ConfigureLogout(root.Add("logout", "Sai do Zelvo Cloud"));
+  ConfigureAccount(root.Add("account", "Mostra a conta Zelvo Cloud conectada"));
+
+  Command& workspace = root.Add("workspace", "Gerencia Workspace Zelvo Cloud");
+  ConfigureWorkspaceList(workspace.Add("list", "Lista workspaces da conta"));
+  ConfigureWorkspaceCreate(workspace.Add("create", "Cria um workspace"));
+  ConfigureWorkspaceInvite(workspace.Add("invite", "Convida membro para um workspace"));
+  ConfigureWorkspaceAccept(workspace.Add("accept", "Aceita convite de workspace"));
+  ConfigureWorkspaceMembers(workspace.Add("members", "Lista membros de um workspace"));
+  ConfigureWorkspaceSync(workspace.Add(
+      "sync", "Sincroniza manualmente o Vault com um Workspace",
+      "Sincroniza documentos Markdown do Vault com o Zelvo Cloud usando versionamento otimista. Conflitos são "
+      "preservados em AI/Conflicts e nunca são descartados silenciosamente."));
+
+  ConfigureStudio(root.Add("studio", "Abre o Zelvo Studio"));
+  Command& studio_server = root.Add("studio-server", "Inicia o bridge local do Zelvo Studio");
+  studio_server.Hide();
+  ConfigureStudioServer(studio_server);
+
+  Command& mcp_cloud = root.Add("mcp-cloud", "Configura ou executa o MCP Cloud do Zelvo");
+  ConfigureMCPCloudServe(mcp_cloud.Add("serve", "Executa o servidor MCP Cloud via stdio"));
+  ConfigureMCPCloudConfigure(mcp_cloud.Add("configure", "Configura Claude e Codex para usar os Cloud Agents PRO"));
+  ConfigureMCPCloudStatus(mcp_cloud.Add("status", "Lista agentes Cloud disponíveis para a conta atual"));
+
+  AddCompletionCommand(root);
+  AddHelpCommand(root);
+}
+
+// The deepest command the parser entered.
+Command* SelectedCommand(Command& root) {
+  Command* current = &root;
+  for (bool descended = true; descended;) {
+    descended = false;
+    for (const auto& child : current->Children()) {
+      if (child->App()->parsed()) {
+        current = child.get();
+        descended = true;
+        break;
+      }
+    }
+  }
+  return current;
+}
+
+// Extra words: leaf commands ignore them, a group reports the first as an
+// unknown command, and an unknown flag is an error everywhere. Words the
+// command did not take fall through to its ancestors, so all are examined.
+Result<void> CheckExtraWords(const Command& command, bool& unknown_command) {
+  std::vector<std::string> extra;
+  for (const Command* at = &command; at != nullptr; at = at->Parent()) {
+    for (const std::string& word : at->App()->remaining()) extra.push_back(word);
+  }
+  for (const std::string& word : extra) {
+    if (word.starts_with("--")) return Fail(Errorf("unknown flag: {}", word.substr(0, word.find('='))));
+    if (word.starts_with("-") && word.size() > 1) {
+      return Fail(Errorf("unknown shorthand flag: '{}' in {}", word[1], word));
+    }
+  }
+  if (command.Runnable() || extra.empty()) return {};
+  unknown_command = true;
+  return Fail(Errorf("unknown command \"{}\" for \"{}\"", extra.front(), command.Path()));
+}
+
+// The parser's complaint in the usual wording of command-line tools.
+Error ParseErrorText(const CLI::ParseError& error) {
+  std::string text = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    return Errorf("flag needs an argument: {}", text.substr(0, text.find(':')));
+  }
+  return Error(text);
+}
+
+int Report(const Command& command, const Error& error, bool unknown_command) {
+  std::cerr << "Error: " << error.message() << "\n";
+  if (unknown_command) {
+    std::cerr << "Run '" << command.Path() << " --help' for usage.\n";
+  } else {
+    std::cerr << command.UsageText() << "\n";
+  }
+  std::cerr << error.message() << std::endl;
+  return 1;
+}
+
+}  // namespace
+
+const GlobalFlags& Globals() { return globals; }
+
+Action NotAvailable(std::string command_path) {
+  return [command_path] {
+    return Result<void>(Fail(Errorf("o comando \"{}\" ainda não está disponível nesta versão do zelvo",
+                                    command_path)));
+  };
+}
+
+int Execute(int argc, char** argv) {
+  // A closed pipe shows up as a write error where it happens.
+  std::signal(SIGPIPE, SIG_IGN);
+  CLI::App app("", "zelvo");
+  Command root(&app, nullptr, kRootShort, kRootLong);
+  BuildTree(root);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return Report(*SelectedCommand(root), ParseErrorText(error), false);
+  }
+
+  Command& command = *SelectedCommand(root);
+  if (command.HelpRequested()) {
+    std::cout << command.HelpText();
+    return 0;
+  }
+  bool unknown_command = false;
+  if (auto checked = CheckExtraWords(command, unknown_command); !checked) {
+    return Report(command, checked.error(), unknown_command);
+  }
+  if (!command.Runnable()) {
+    std::cout << command.HelpText();
+    return 0;
+  }
+  if (auto result = command.GetAction()(); !result) return Report(command, result.error(), false);
+  return 0;
+}
 
 }  // namespace zelvo::cmd

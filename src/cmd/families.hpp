@@ -1,0 +1,31 @@
+// Each command family configures its commands: flags and action.
+#pragma once
+
+#include "cmd/command.hpp"
+
+namespace zelvo::cmd {
+
+void ConfigureInit(Command& command);
+void ConfigureRepair(Command& command);
+void ConfigureDoctor(Command& command);
+void ConfigureBootstrap(Command& command);
+void ConfigureLogin(Command& command);
+void ConfigureRegister(Command& command);
+void ConfigureLogout(Command& command);
+void ConfigureAccount(Command& command);
+void ConfigureWorkspaceList(Command& command);
+void ConfigureWorkspaceCreate(Command& command);
+void ConfigureWorkspaceInvite(Command& command);
+void ConfigureWorkspaceAccept(Command& command);
+void ConfigureWorkspaceMembers(Command& command);
+void ConfigureWorkspaceSync(Command& command);
+void ConfigureStudio(Command& command);
+void ConfigureStudioServer(Command& command);
+void ConfigureMCPCloudServe(Command& command);
+void ConfigureMCPCloudConfigure(Command& command);
+void ConfigureMCPCloudStatus(Command& command);
+
+void AddCompletionCommand(Command& root);
+void AddHelpCommand(Command& root);
+
+}  // namespace zelvo::cmd

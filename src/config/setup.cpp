@@ -1,0 +1,95 @@
+#include "config/setup.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "utils/clean_path.hpp"
+#include "utils/quote.hpp"
+
+namespace zelvo::config {
+namespace {
+
+std::string Trim(const std::string& text) {
+  auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+  auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
+  return begin < end ? std::string(begin, end) : std::string();
+}
+
+bool Blank(const std::string& text) { return Trim(text).empty(); }
+
+void Default(std::string& field, const std::string& value) {
+  if (Blank(field)) field = value;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+Setup DefaultSetup(const std::string& project_dir) {
+  Setup setup;
+  setup.SupervisorName = "Vael";
+  setup.TechLeadName = "Rade";
+  setup.OrchestratorName = "Vael";
+  setup.BackendName = "Vezezod";
+  setup.FrontendName = "Reduz";
+  setup.ArchitectName = "Rade";
+  setup.QAName = "Vevava";
+  setup.KnowledgeName = "Zazed";
+  setup.BootloaderName = "Sentinel";
+  setup.Agent = AgentChoice("both");
+  setup.MCPFilesystem = true;
+  setup.MCPMemory = true;
+  setup.ProjectDir = project_dir;
+  return setup;
+}
+
+std::string ConfigPath(const std::string& project_dir) {
+  return utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "config.json");
+}
+
+Result<AgentChoice> ParseAgentChoice(const std::string& value) {
+  const std::string choice = Lower(Trim(value));
+  if (choice.empty() || choice == "all" || choice == "both" || choice == "ambos") return AgentChoice("both");
+  if (choice == "codex") return AgentChoice("codex");
+  if (choice == "claude" || choice == "claude code" || choice == "claude-code") return AgentChoice("claude");
+  return Fail(Errorf("escolha de runtime inválida {}; use claude, codex ou both", utils::QuoteGo(value)));
+}
+
+void Setup::ApplyDefaults(const std::string& project_dir) {
+  const Setup defaults = DefaultSetup(project_dir);
+  if (Blank(SupervisorName)) SupervisorName = Blank(OrchestratorName) ? defaults.SupervisorName : OrchestratorName;
+  if (Blank(TechLeadName)) TechLeadName = Blank(ArchitectName) ? defaults.TechLeadName : ArchitectName;
+  Default(BackendName, defaults.BackendName);
+  Default(FrontendName, defaults.FrontendName);
+  Default(ArchitectName, TechLeadName);
+  Default(OrchestratorName, SupervisorName);
+  Default(QAName, defaults.QAName);
+  Default(KnowledgeName, defaults.KnowledgeName);
+  Default(BootloaderName, defaults.BootloaderName);
+  // Only an empty runtime is defaulted: one made of spaces is a mistake that
+  // validation reports.
+  if (Agent.String().empty()) Agent = defaults.Agent;
+  Default(ProjectDir, project_dir);
+}
+
+Result<void> Setup::Validate() const {
+  if (Blank(VaultPath)) return Fail("caminho do Vault é obrigatório");
+  const std::pair<const char*, const std::string*> names[] = {
+      {"Supervisor", &SupervisorName}, {"Tech Lead", &TechLeadName}, {"Backend", &BackendName},
+      {"Frontend", &FrontendName},     {"QA", &QAName},              {"Knowledge", &KnowledgeName},
+      {"Bootloader", &BootloaderName},
+  };
+  for (const auto& [label, name] : names) {
+    if (Blank(*name)) return Fail(Errorf("nome do agente {} é obrigatório", label));
+  }
+  const std::string& agent = Agent.String();
+  if (agent != "claude" && agent != "codex" && agent != "both") {
+    return Fail(Errorf("escolha de runtime inválida {}", utils::QuoteGo(agent)));
+  }
+  return {};
+}
+
+}  // namespace zelvo::config
