@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/project_file.hpp"
+#include "config/setup.hpp"
+#include "utils/files.hpp"
+
+namespace zelvo::config {
+namespace {
+
+TEST(ParseAgentChoice, AcceptsAliases) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  Claude Code ", "claude"}, {"AMBOS", "both"}, {"", "both"},          {"all", "both"},
+      {"codex", "codex"},           {"claude-code", "claude"}, {"Both", "both"},
+  };
+  for (const auto& [input, expected] : cases) {
+    auto choice = ParseAgentChoice(input);
+    ASSERT_TRUE(choice) << input;
+    EXPECT_EQ(choice->String(), expected);
+  }
+  auto refused = ParseAgentChoice(" gemini");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "escolha de runtime inválida \" gemini\"; use claude, codex ou both");
+}
+
+TEST(AgentChoice, WantsRuntimes) {
+  EXPECT_TRUE(AgentChoice("both").WantsClaude());
+  EXPECT_TRUE(AgentChoice("both").WantsCodex());
+  EXPECT_FALSE(AgentChoice("claude").WantsCodex());
+  EXPECT_FALSE(AgentChoice("codex").WantsClaude());
+}
+
+TEST(ApplyDefaults, FillsBlanksAndFollowsLegacyAliases) {
+  Setup setup;
+  setup.TechLeadName = "   ";
+  setup.ArchitectName = "Ana";
+  setup.OrchestratorName = "Orquestra";
+  setup.QAName = " Qa ";
+  setup.ApplyDefaults("/p");
+  EXPECT_EQ(setup.TechLeadName, "Ana");
+  EXPECT_EQ(setup.SupervisorName, "Orquestra");
+  EXPECT_EQ(setup.QAName, " Qa ");  // stored untrimmed
+  EXPECT_EQ(setup.BackendName, "Vezezod");
+  EXPECT_EQ(setup.BootloaderName, "Sentinel");
+  EXPECT_EQ(setup.Agent.String(), "both");
+  EXPECT_EQ(setup.ProjectDir, "/p");
+  EXPECT_FALSE(setup.MCPFilesystem);  // switches are never defaulted here
+  EXPECT_EQ(setup.VaultPath, "");
+}
+
+TEST(Validate, ReportsTheFirstProblem) {
+  Setup setup = DefaultSetup("/p");
+  EXPECT_EQ(setup.Validate().error().message(), "caminho do Vault é obrigatório");
+  setup.VaultPath = "/v";
+  EXPECT_TRUE(setup.Validate());
+  setup.BackendName = " ";
+  EXPECT_EQ(setup.Validate().error().message(), "nome do agente Backend é obrigatório");
+  setup.BackendName = "B";
+  setup.Agent = AgentChoice(" ");
+  setup.ApplyDefaults("/p");
+  EXPECT_EQ(setup.Validate().error().message(), "escolha de runtime inválida \" \"");
+}
+
+class ProjectFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zelvo-config-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / ".zelvo");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void WriteConfig(const std::string& text) { std::ofstream(dir_ / ".zelvo" / "config.json") << text; }
+  std::string ReadConfig() { return *utils::ReadFileText((dir_ / ".zelvo" / "config.json").string()); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
+  WriteConfig(R"({"Orchestrator_Name": "Orq", "VAULT_PATH": "/v", "mcp_memory": "0", "mcp_filesystem": 1})");
+  Setup setup;
+  ASSERT_TRUE(LoadProject(dir_.string(), setup));
+  EXPECT_EQ(setup.SupervisorName, "Orq");
+  EXPECT_FALSE(setup.MCPMemory);
+  EXPECT_TRUE(setup.MCPFilesystem);
+  ASSERT_TRUE(SaveProject(dir_.string(), setup));
+  std::string saved = ReadConfig();
+  EXPECT_NE(saved.find("\"supervisor_name\": \"Orq\""), std::string::npos);
+  EXPECT_EQ(saved.find("orchestrator"), std::string::npos);
+  EXPECT_EQ(saved.find("architect"), std::string::npos);
+  EXPECT_EQ(saved.back(), '\n');
+}
+
+TEST_F(ProjectFile, WritesTheTwelveKeysInOrder) {
+  Setup setup = DefaultSetup("/p");
+  setup.VaultPath = "/v";
+  auto json = SetupToJSON(setup);
+  std::vector<std::string> keys;
+  for (auto& [key, value] : json.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"supervisor_name", "techlead_name", "backend_name", "frontend_name",
+                                            "qa_name", "knowledge_name", "bootloader_name", "vault_path", "agent",
+                                            "mcp_filesystem", "mcp_memory", "project_dir"}));
+}
+
+TEST_F(ProjectFile, BadFilesGiveClearErrors) {
+  Setup setup;
+  auto missing = LoadProject((dir_ / "nowhere").string(), setup);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("config.json"), std::string::npos);
+
+  WriteConfig("{ not json");
+  auto malformed = LoadProject(dir_.string(), setup);
+  ASSERT_FALSE(malformed);
+  EXPECT_NE(malformed.error().message().find("configuração inválida em"), std::string::npos);
+  EXPECT_EQ(setup.SupervisorName, "");  // nothing decoded
+
+  WriteConfig(R"({"mcp_memory": "talvez", "vault_path": "/v"})");
+  EXPECT_FALSE(LoadProject(dir_.string(), setup));
+
+  WriteConfig(R"({"supervisor_name": "S"})");
+  auto invalid = LoadProject(dir_.string(), setup);
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error().message(), "caminho do Vault é obrigatório");
+  EXPECT_EQ(setup.SupervisorName, "S");  // the decoded record comes back with the error
+}
+
+TEST_F(ProjectFile, SaveRefusesAnInvalidRecordAndWritesNothing) {
+  std::filesystem::remove_all(dir_ / ".zelvo");
+  Setup setup = DefaultSetup(dir_.string());
+  EXPECT_FALSE(SaveProject(dir_.string(), setup));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / ".zelvo"));
+}
+
+}  // namespace
+}  // namespace zelvo::config
