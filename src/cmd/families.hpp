@@ -27,5 +27,7 @@ void ConfigureMCPCloudStatus(Command& command);
 
 void AddCompletionCommand(Command& root);
 void AddHelpCommand(Command& root);
+// Prints the help of the command the words name.
+void PrintHelpFor(const Command& root, const std::vector<std::string>& words);
 
 }  // namespace zelvo::cmd

@@ -21,24 +21,25 @@ const Command* FindByWords(const Command& root, const std::vector<std::string>& 
 
 }  // namespace
 
-void AddHelpCommand(Command& root) {
-  Command& help = root.Add("help", "Ajuda sobre qualquer comando",
-                           "Mostra a ajuda de qualquer comando.\nUse zelvo help [caminho do comando] para ver os detalhes.");
-  // Every word after "help" names the command to describe.
-  help.App()->prefix_command();
-  Command* self = &help;
-  help.SetAction([&root, self]() -> Result<void> {
-    const std::vector<std::string> words = self->App()->remaining();
-    const Command* target = FindByWords(root, words);
-    if (target == nullptr) {
-      std::cout << "Unknown help topic [";
-      for (std::size_t i = 0; i < words.size(); ++i) std::cout << (i ? " " : "") << words[i];
-      std::cout << "]\n" << root.UsageText();
-      return {};
-    }
+void PrintHelpFor(const Command& root, const std::vector<std::string>& words) {
+  if (const Command* target = FindByWords(root, words)) {
     std::cout << target->HelpText();
-    return {};
-  });
+    return;
+  }
+  std::cout << "Unknown help topic [";
+  for (std::size_t i = 0; i < words.size(); ++i) std::cout << (i ? " " : "") << words[i];
+  std::cout << "]\n" << root.UsageText();
+}
+
+void AddHelpCommand(Command& root) {
+  // The words after "help" are read by Execute before parsing, since the
+  // parser would take them for the commands they name.
+  root.Add("help", "Ajuda sobre qualquer comando",
+           "Mostra a ajuda de qualquer comando.\nUse zelvo help [caminho do comando] para ver os detalhes.",
+           [&root]() -> Result<void> {
+             PrintHelpFor(root, {});
+             return {};
+           });
 }
 
 }  // namespace zelvo::cmd

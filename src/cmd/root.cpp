@@ -133,6 +133,10 @@ int Execute(int argc, char** argv) {
   Command root(&app, nullptr, kRootShort, kRootLong);
   BuildTree(root);
 
+  if (argc >= 2 && std::string_view(argv[1]) == "help") {
+    PrintHelpFor(root, std::vector<std::string>(argv + 2, argv + argc));
+    return 0;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,167 @@
+"""Shared helpers for the end-to-end tests: the built binary, temporary homes,
+fixtures started on loopback and a real terminal (tmux)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ZELVO_BIN = os.environ.get("ZELVO_BIN", "")
+BUILD_DIR = os.environ.get("ZELVO_BUILD_DIR", "")
+SOURCE_DIR = os.environ.get("ZELVO_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(__file__))))
+
+
+class TempHome:
+    """A temporary HOME with every folder zelvo touches pointed inside it."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="zelvo-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.project = os.path.join(self.root, "project")
+        for folder in (self.home, self.project):
+            os.makedirs(folder)
+        self.env = {
+            "HOME": self.home,
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LANG": "C.UTF-8",
+            "TERM": "xterm-256color",
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "ZELVO_CLAUDE_HOME": os.path.join(self.home, ".claude"),
+            "CODEX_HOME": os.path.join(self.home, ".codex"),
+            "ZELVO_OBSIDIAN_CONFIG_DIR": os.path.join(self.home, ".config", "obsidian"),
+            "ZELVO_CLOUD_SESSION_FILE": os.path.join(self.home, ".zelvo", "session.json"),
+        }
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def run_zelvo(args, home=None, cwd=None, env=None, input=None, timeout=60):
+    """Runs the built binary and returns the completed process (text mode)."""
+    full_env = dict(home.env) if home else dict(os.environ)
+    if env:
+        full_env.update(env)
+    return subprocess.run(
+        [ZELVO_BIN] + list(args),
+        cwd=cwd or (home.project if home else None),
+        env=full_env,
+        input=input,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
+
+
+class ZelvoTestCase(unittest.TestCase):
+    """A test case with a fresh temporary home per test."""
+
+    def setUp(self):
+        if not ZELVO_BIN or not os.path.exists(ZELVO_BIN):
+            self.fail("ZELVO_BIN does not name the built zelvo binary")
+        self.home = TempHome()
+        self.addCleanup(self.home.cleanup)
+
+    def zelvo(self, *args, **kwargs):
+        return run_zelvo(args, home=self.home, **kwargs)
+
+
+# --- A real terminal: tmux on a private server per test ---------------------
+
+import re
+import shlex
+import time
+import uuid
+
+_EXIT_MARK = "[fim do comando: %d]"
+_EXIT_RE = re.compile(r"\[fim do comando: (-?\d+)\]")
+
+
+class Tmux:
+    """One tmux server (private socket) running one command in one pane."""
+
+    def __init__(self, socket, config):
+        self.socket = socket
+        self.config = config
+        self.target = "zelvo"
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args),
+                              capture_output=True, text=True, timeout=10, check=check)
+
+
+def tmux_available():
+    return shutil.which("tmux") is not None
+
+
+def tmux_start(cmd, env=None, width=100, height=30):
+    """Starts `cmd` (a list of arguments or a shell command line) in a fresh
+    terminal of the given size. When it ends, the shell prints its exit status
+    on the screen (see tmux_wait_exit) and the pane stays as it was: tmux's own
+    "remain-on-exit" scrolls the screen, losing its top line."""
+    socket = "zelvo-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
+    handle, config = tempfile.mkstemp(prefix="zelvo-tmux-", suffix=".conf")
+    with os.fdopen(handle, "w") as conf:
+        conf.write("set -g status off\n")
+    full_env = dict(os.environ)
+    full_env.pop("TMUX", None)
+    full_env.setdefault("LANG", "C.UTF-8")
+    if env:
+        full_env.update(env)
+    command = cmd if isinstance(cmd, str) else shlex.join(cmd)
+    wrapped = "%s\nprintf '\\n%s\\n' \"$?\"; exec sleep 3600" % (command, _EXIT_MARK)
+    t = Tmux(socket, config)
+    subprocess.run(["tmux", "-L", socket, "-f", config, "new-session", "-d", "-s", t.target,
+                    "-x", str(width), "-y", str(height), wrapped],
+                   env=full_env, capture_output=True, text=True, timeout=10, check=True)
+    return t
+
+
+def tmux_send(t, *keys, literal=False):
+    """Sends tmux key names ("Enter", "Up", "Space", "C-c", "BSpace") or, with
+    literal=True, the exact text."""
+    args = ["send-keys", "-t", t.target] + (["-l"] if literal else []) + list(keys)
+    t.tmux(*args)
+
+
+def tmux_capture(t):
+    """The visible screen as plain text (no colours)."""
+    return t.tmux("capture-pane", "-p", "-t", t.target).stdout
+
+
+def tmux_wait_for(t, text, timeout=10.0):
+    """Polls the screen until `text` appears; returns the screen. Fails with
+    the last screen when the time runs out."""
+    deadline = time.monotonic() + timeout
+    screen = ""
+    while time.monotonic() < deadline:
+        screen = tmux_capture(t)
+        if text in screen:
+            return screen
+        time.sleep(0.05)
+    raise AssertionError("texto %r não apareceu em %.0fs; tela:\n%s" % (text, timeout, screen))
+
+
+def tmux_wait_exit(t, timeout=10.0):
+    """Waits for the command started by tmux_start to end; its exit status."""
+    deadline = time.monotonic() + timeout
+    screen = ""
+    while time.monotonic() < deadline:
+        screen = tmux_capture(t)
+        found = _EXIT_RE.search(screen)
+        if found:
+            return int(found.group(1))
+        time.sleep(0.05)
+    raise AssertionError("o comando não terminou em %.0fs; tela:\n%s" % (timeout, screen))
+
+
+def tmux_kill(t):
+    """Stops the private server and everything running in it."""
+    t.tmux("kill-server", check=False)
+    try:
+        os.unlink(t.config)
+    except OSError:
+        pass
