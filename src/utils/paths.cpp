@@ -1,0 +1,185 @@
+#include "utils/paths.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "utils/clean_path.hpp"
+#include "utils/files.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::utils {
+namespace {
+
+bool IsNameChar(char c) {
+  return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The shell's one-character parameters ($1, $?, ...), also accepted in braces.
+bool IsSpecialName(char c) {
+  return c == '*' || c == '#' || c == '$' || c == '@' || c == '!' || c == '?' || c == '-' ||
+         (c >= '0' && c <= '9');
+}
+
+struct Reference {
+  std::string_view name;  // empty when the text after "$" names nothing
+  std::size_t length;     // characters after the "$" that the reference uses
+};
+
+// Reads the reference that follows a "$". A "${" without its closing brace,
+// and "${}", are eaten; a "$" followed by no name stays as it is.
+Reference ReadReference(std::string_view rest) {
+  if (rest.front() == '{') {
+    if (rest.size() > 2 && IsSpecialName(rest[1]) && rest[2] == '}') return {rest.substr(1, 1), 3};
+    std::size_t close = rest.find('}');
+    if (close == std::string_view::npos) return {{}, 1};
+    if (close == 1) return {{}, 2};
+    return {rest.substr(1, close - 1), close + 1};
+  }
+  if (IsSpecialName(rest.front())) return {rest.substr(0, 1), 1};
+  std::size_t end = 0;
+  while (end < rest.size() && IsNameChar(rest[end])) ++end;
+  return {rest.substr(0, end), end};
+}
+
+std::string EnvValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value ? value : "";
+}
+
+std::string ExpandEnvironment(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '$' || i + 1 == text.size()) {
+      out += text[i++];
+      continue;
+    }
+    Reference ref = ReadReference(text.substr(i + 1));
+    if (!ref.name.empty()) {
+      out += EnvValue(ref.name);
+    } else if (ref.length == 0) {
+      out += '$';
+    }
+    i += 1 + ref.length;
+  }
+  return out;
+}
+
+Result<std::string> ExpandTilde(const std::string& path) {
+  if (path == "~") return HomeDir();
+  if (path.starts_with("~/") || path.starts_with("~\\")) {
+    std::string home = ZELVO_TRY(HomeDir());
+    return JoinPath(home, path.substr(2));
+  }
+  return path;
+}
+
+Result<std::string> CurrentDir() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return Fail(Errorf("getwd: {}", SystemReason(errno)));
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+std::string AccountHome() {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return "";
+  }
+  return found->pw_dir ? found->pw_dir : "";
+}
+
+Error MkdirError(const std::string& path, int error_number) {
+  return Errorf("mkdir {}: {}", path, SystemReason(error_number));
+}
+
+// mkdir for one level: an existing folder is fine, anything else there is not.
+Result<void> MakeOneDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return {};
+  const int saved = errno;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return {};
+    return Fail(MkdirError(path, ENOTDIR));
+  }
+  return Fail(MkdirError(path, saved));
+}
+
+}  // namespace
+
+Result<std::string> HomeDir() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::string(home);
+  std::string account_home = AccountHome();
+  if (!account_home.empty()) return account_home;
+  return Fail("não foi possível determinar o diretório home: $HOME não está definido");
+}
+
+Result<std::string> AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return CleanPath(path);
+  std::string current = ZELVO_TRY(CurrentDir());
+  return JoinPath(current, path);
+}
+
+Result<std::string> ExpandPath(const std::string& path) {
+  std::string_view trimmed = TrimSpace(path);
+  if (trimmed.empty()) return Fail("caminho é obrigatório");
+  std::string expanded = ZELVO_TRY(ExpandTilde(ExpandEnvironment(trimmed)));
+  return AbsolutePath(expanded);
+}
+
+bool IsDir(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+Result<void> EnsureDir(const std::string& path) {
+  if (path.empty()) return Fail(MkdirError(path, ENOENT));
+  if (IsDir(path)) return {};
+  const std::string clean = CleanPath(path);
+  // Create each missing level from the top down.
+  std::size_t at = clean.starts_with('/') ? 1 : 0;
+  while (true) {
+    std::size_t slash = clean.find('/', at);
+    std::string level = clean.substr(0, slash);
+    if (level != "." && level != ".." && !level.ends_with("/..")) ZELVO_TRY(MakeOneDir(level));
+    if (slash == std::string::npos) return {};
+    at = slash + 1;
+  }
+}
+
+Result<void> EnsureParent(const std::string& path) { return EnsureDir(DirName(path)); }
+
+Result<void> IsWritableDir(const std::string& path) {
+  if (!IsDir(path)) return Fail("caminho não é um diretório");
+  std::string probe = JoinPath(path, ".zelvo-write-check-XXXXXX");
+  int fd = ::mkstemp(probe.data());
+  if (fd < 0) return Fail(Errorf("open {}: {}", probe, SystemReason(errno)));
+  Result<void> outcome;
+  if (::close(fd) != 0) outcome = Fail(Errorf("close {}: {}", probe, SystemReason(errno)));
+  if (::unlink(probe.c_str()) != 0 && outcome) {
+    outcome = Fail(Errorf("remove {}: {}", probe, SystemReason(errno)));
+  }
+  return outcome;
+}
+
+std::string DefaultVaultPath() {
+  auto home = HomeDir();
+  if (!home) return "Zelvo";
+  return JoinPath(*home, "Documents/Zelvo");
+}
+
+}  // namespace zelvo::utils

@@ -1,0 +1,518 @@
+#include "utils/process.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+#include "utils/command_lookup.hpp"
+#include "utils/files.hpp"
+
+extern char** environ;
+
+namespace zelvo::utils {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the output of a finished child may stay open: a grandchild left
+// running in the background can hold the pipes for ever, and we must not
+// wait for it. Data already in the pipes is always read to the end.
+constexpr std::chrono::milliseconds kOutputGraceAfterExit = 2s;
+constexpr std::size_t kChunk = 64 * 1024;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+// A descriptor below 3 would be clobbered by the child's own redirections.
+Result<Fd> AboveStandardStreams(int fd) {
+  if (fd > 2) return Fd(fd);
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int saved = errno;
+  ::close(fd);
+  if (moved < 0) return Fail(Errorf("pipe: {}", SystemReason(saved)));
+  return Fd(moved);
+}
+
+Result<Pipe> MakePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail(Errorf("pipe: {}", SystemReason(errno)));
+  Fd read = ZELVO_TRY(AboveStandardStreams(fds[0]));
+  Fd write = ZELVO_TRY(AboveStandardStreams(fds[1]));
+  return Pipe{std::move(read), std::move(write)};
+}
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Tells the I/O threads to give up on streams that stay open but idle.
+class StopSignal {
+ public:
+  StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  int fd() const { return fd_.get(); }
+  void Trigger() {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
+  }
+
+ private:
+  Fd fd_;
+};
+
+// Counts the I/O threads still at work so the caller can wait for them with
+// a time limit.
+class Pending {
+ public:
+  explicit Pending(int count) : count_(count) {}
+  void Done() {
+    {
+      std::lock_guard lock(mutex_);
+      --count_;
+    }
+    changed_.notify_all();
+  }
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_;
+};
+
+// Waits until `fd` is ready for `events` or the stop signal fired; true when
+// the descriptor is ready (or closed, or failed) and should be used.
+bool WaitReady(int fd, short events, int stop_fd) {
+  while (true) {
+    pollfd fds[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // let the read or write report the failure
+    }
+    if (fds[0].revents != 0) return true;
+    if (fds[1].revents != 0) return false;
+  }
+}
+
+// Splits a byte stream into lines for OutputHandling::on_line.
+class LineSplitter {
+ public:
+  explicit LineSplitter(const std::function<void(std::string_view)>& on_line) : on_line_(on_line) {}
+
+  void Feed(std::string_view data) {
+    while (true) {
+      std::size_t end = data.find('\n');
+      if (end == std::string_view::npos) {
+        pending_.append(data);
+        return;
+      }
+      if (pending_.empty()) {
+        Emit(data.substr(0, end));
+      } else {
+        pending_.append(data.substr(0, end));
+        Emit(pending_);
+        pending_.clear();
+      }
+      data.remove_prefix(end + 1);
+    }
+  }
+
+  void Finish() {
+    if (!pending_.empty()) Emit(pending_);
+    pending_.clear();
+  }
+
+ private:
+  void Emit(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    on_line_(line);
+  }
+
+  const std::function<void(std::string_view)>& on_line_;
+  std::string pending_;
+};
+
+// Hands every piece of one stream to the caller's handling. A callback that
+// throws is not called again, but the stream is still drained so the child
+// never blocks on a full pipe.
+class StreamSink {
+ public:
+  StreamSink(const OutputHandling& handling, std::string& captured)
+      : handling_(handling), captured_(captured), lines_(handling.on_line) {}
+
+  void Deliver(std::string_view data) {
+    if (handling_.capture) captured_.append(data);
+    if (!callbacks_ok_) return;
+    try {
+      if (handling_.on_data) handling_.on_data(data);
+      if (handling_.on_line) lines_.Feed(data);
+    } catch (...) {
+      callbacks_ok_ = false;
+    }
+  }
+
+  void Finish() {
+    if (!callbacks_ok_ || !handling_.on_line) return;
+    try {
+      lines_.Finish();
+    } catch (...) {
+      callbacks_ok_ = false;
+    }
+  }
+
+ private:
+  const OutputHandling& handling_;
+  std::string& captured_;
+  LineSplitter lines_;
+  bool callbacks_ok_ = true;
+};
+
+void ReadStream(Fd fd, const OutputHandling& handling, std::string& captured, int stop_fd) {
+  StreamSink sink(handling, captured);
+  std::string buffer(kChunk, '\0');
+  while (WaitReady(fd.get(), POLLIN, stop_fd)) {
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    sink.Deliver(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  sink.Finish();
+}
+
+// Writes the text and closes the pipe so the child sees the end of input.
+// A child that exits without reading simply ends the writing (EPIPE).
+void WriteInput(Fd fd, const std::string& text, int stop_fd) {
+  std::size_t written = 0;
+  while (written < text.size() && WaitReady(fd.get(), POLLOUT, stop_fd)) {
+    std::size_t size = std::min(kChunk, text.size() - written);
+    ssize_t n = ::write(fd.get(), text.data() + written, size);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// The child's environment: ours with the spec's changes applied.
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    std::string name(text.substr(0, text.find('=')));
+    if (!changes.contains(name)) merged.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) merged.push_back(name + "=" + *value);
+  }
+  return merged;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// True when zelvo's process group is the foreground of its terminal.
+bool OwnsTerminalForeground() {
+  Fd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) return false;
+  return ::tcgetpgrp(tty.get()) == ::getpgrp();
+}
+
+Result<std::string> ProgramPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  if (auto found = ResolveCommand(program)) return *found;
+  return Fail(Errorf("exec: \"{}\": executable file not found in $PATH", program));
+}
+
+Result<void> CheckWorkingDir(const std::string& dir) {
+  if (dir.empty()) return {};
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) return Fail(Errorf("chdir {}: {}", dir, SystemReason(errno)));
+  if (!S_ISDIR(info.st_mode)) return Fail(Errorf("chdir {}: {}", dir, SystemReason(ENOTDIR)));
+  return {};
+}
+
+// The pipes of one run; an absent pipe means the null device for that stream.
+struct Plumbing {
+  std::optional<Pipe> in, out, err;
+};
+
+Result<Plumbing> MakePlumbing(const ProcessSpec& spec) {
+  Plumbing plumbing;
+  if (spec.stdin_text) plumbing.in = ZELVO_TRY(MakePipe());
+  if (spec.out.Wanted()) plumbing.out = ZELVO_TRY(MakePipe());
+  if (spec.err.Wanted()) plumbing.err = ZELVO_TRY(MakePipe());
+  return plumbing;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attr_);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void Connect(int child_fd, const std::optional<Pipe>& pipe, bool child_reads) {
+    if (!pipe) {
+      const int flags = child_reads ? O_RDONLY : O_WRONLY;
+      ::posix_spawn_file_actions_addopen(&actions_, child_fd, "/dev/null", flags, 0);
+    } else {
+      const int child_end = child_reads ? pipe->read.get() : pipe->write.get();
+      ::posix_spawn_file_actions_adddup2(&actions_, child_end, child_fd);
+    }
+  }
+
+  void WorkingDir(const std::string& dir) {
+    if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
+  }
+
+  // SIGPIPE is ignored in zelvo, and an ignored signal would stay ignored in
+  // the child; threads may also have signals blocked.
+  void Signals(bool own_group) {
+    sigset_t defaults, mask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&mask);
+    ::posix_spawnattr_setsigdefault(&attr_, &defaults);
+    ::posix_spawnattr_setsigmask(&attr_, &mask);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      ::posix_spawnattr_setpgroup(&attr_, 0);
+    }
+    ::posix_spawnattr_setflags(&attr_, flags);
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+Result<pid_t> Spawn(const ProcessSpec& spec, const std::string& path, const Plumbing& plumbing,
+                    bool own_group) {
+  SpawnSetup setup;
+  setup.Connect(STDIN_FILENO, plumbing.in, true);
+  setup.Connect(STDOUT_FILENO, plumbing.out, false);
+  setup.Connect(STDERR_FILENO, plumbing.err, false);
+  setup.WorkingDir(spec.working_dir);
+  setup.Signals(own_group);
+
+  std::vector<std::string> argv_texts{spec.program};
+  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv = NullTerminated(argv_texts);
+  std::vector<std::string> env_texts;
+  std::vector<char*> envp;
+  char** env = environ;
+  if (!spec.env.empty()) {
+    env_texts = MergedEnvironment(spec.env);
+    envp = NullTerminated(env_texts);
+    env = envp.data();
+  }
+
+  pid_t pid = 0;
+  int failure = ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attr(), argv.data(), env);
+  if (failure != 0) return Fail(Errorf("fork/exec {}: {}", path, SystemReason(failure)));
+  return pid;
+}
+
+void Kill(pid_t pid, bool own_group) {
+  if (own_group && ::kill(-pid, SIGKILL) == 0) return;
+  ::kill(pid, SIGKILL);
+}
+
+struct Ending {
+  int status = 0;
+  bool cancelled = false;
+  int wait_error = 0;  // errno of a failed wait; the status is then unknown
+};
+
+// Waits for the child to end; a cancelled context kills it first. The
+// context can only be waited on by itself, so the child's state is checked
+// between waits that grow from 1 ms to 50 ms: short runs end at once, long
+// ones cost a few wake-ups a second.
+Ending WaitForChild(pid_t pid, const ContextPtr& context, bool own_group) {
+  Ending ending;
+  if (context) {
+    auto interval = 1ms;
+    while (true) {
+      siginfo_t info{};
+      int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (waited != 0 && errno == EINTR) continue;
+      if (waited != 0 || info.si_pid == pid) break;
+      if (context->WaitFor(interval)) {
+        Kill(pid, own_group);
+        ending.cancelled = true;
+        break;
+      }
+      interval = std::min<std::chrono::milliseconds>(interval * 2, 50ms);
+    }
+  }
+  while (::waitpid(pid, &ending.status, 0) < 0) {
+    if (errno == EINTR) continue;
+    ending.wait_error = errno;
+    break;
+  }
+  return ending;
+}
+
+std::string LowerFirst(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// The exit in the words a Go-style tool uses: "exit status 2", "signal: killed".
+void RecordExit(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+    if (*result.exit_code != 0) {
+      Error failed = Errorf("exit status {}", *result.exit_code);
+      result.status = Fail(failed.WithPayload(ProcessExit{result.exit_code, 0}));
+    }
+    return;
+  }
+  if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    const char* name = ::strsignal(result.signal);
+    std::string text = "signal: " + LowerFirst(name ? name : std::to_string(result.signal));
+    if (WCOREDUMP(status)) text += " (core dumped)";
+    result.status = Fail(Error(text).WithPayload(ProcessExit{std::nullopt, result.signal}));
+  }
+}
+
+}  // namespace
+
+void IgnoreSigpipe() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  static std::once_flag sigpipe_once;
+  std::call_once(sigpipe_once, IgnoreSigpipe);
+
+  ProcessResult result;
+  if (spec.context && spec.context->Cancelled()) {
+    result.status = Fail(ErrCancelled);
+    return result;
+  }
+  auto path = ProgramPath(spec.program);
+  if (!path) {
+    result.status = Fail(path.error());
+    return result;
+  }
+  if (auto dir = CheckWorkingDir(spec.working_dir); !dir) {
+    result.status = dir;
+    return result;
+  }
+  auto plumbing = MakePlumbing(spec);
+  if (!plumbing) {
+    result.status = Fail(plumbing.error());
+    return result;
+  }
+  const bool own_group = spec.group == ProcessGroup::kOwn || !OwnsTerminalForeground();
+  auto pid = Spawn(spec, *path, *plumbing, own_group);
+  // The child holds its own ends now; ours must close so that EOF arrives.
+  if (plumbing->in) plumbing->in->read.Reset();
+  if (plumbing->out) plumbing->out->write.Reset();
+  if (plumbing->err) plumbing->err->write.Reset();
+  if (!pid) {
+    result.status = Fail(pid.error());
+    return result;
+  }
+
+  StopSignal stop;
+  std::vector<std::thread> threads;
+  Pending pending(static_cast<int>(plumbing->in.has_value()) + static_cast<int>(plumbing->out.has_value()) +
+                  static_cast<int>(plumbing->err.has_value()));
+  if (plumbing->in) {
+    SetNonBlocking(plumbing->in->write.get());
+    threads.emplace_back([&, fd = std::move(plumbing->in->write)]() mutable {
+      WriteInput(std::move(fd), *spec.stdin_text, stop.fd());
+      pending.Done();
+    });
+  }
+  if (plumbing->out) {
+    threads.emplace_back([&, fd = std::move(plumbing->out->read)]() mutable {
+      ReadStream(std::move(fd), spec.out, result.stdout_text, stop.fd());
+      pending.Done();
+    });
+  }
+  if (plumbing->err) {
+    threads.emplace_back([&, fd = std::move(plumbing->err->read)]() mutable {
+      ReadStream(std::move(fd), spec.err, result.stderr_text, stop.fd());
+      pending.Done();
+    });
+  }
+
+  Ending ending = WaitForChild(*pid, spec.context, own_group);
+  if (!pending.WaitFor(kOutputGraceAfterExit)) stop.Trigger();
+  for (auto& thread : threads) thread.join();
+
+  if (ending.wait_error != 0) {
+    result.status = Fail(Errorf("wait: {}", SystemReason(ending.wait_error)));
+  } else {
+    RecordExit(ending.status, result);
+  }
+  if (ending.cancelled) result.status = Fail(ErrCancelled);
+  return result;
+}
+
+}  // namespace zelvo::utils

@@ -1,0 +1,42 @@
+// Running outside programs the way the commands need it: output relayed to
+// two writers (the terminal, or the event stream), or captured and returned.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::utils {
+
+struct Runner {
+  // Where the child's standard output and standard error go, piece by piece
+  // as they arrive; null discards the stream. Both may be the same writer.
+  std::ostream* Stdout = nullptr;
+  std::ostream* Stderr = nullptr;
+
+  // Runs the program with the null device as input and waits for it. A name
+  // beginning with "/" is used as it is; any other is looked up on the search
+  // path and kept bare when not found (starting it then fails). Cancelling
+  // the context kills the program. A non-zero exit is an error
+  // ("exit status N").
+  Result<void> Run(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args) const;
+};
+
+Runner NewRunner(std::ostream* out, std::ostream* err);
+
+struct RunOutputResult {
+  // The captured standard output without surrounding white space, also when
+  // the run failed.
+  std::string output;
+  // On failure with something on standard error: "<cause>: <trimmed stderr>",
+  // with the cause kept.
+  Result<void> status;
+};
+
+// Runs the program like Runner::Run with both streams captured.
+RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args);
+
+}  // namespace zelvo::utils
