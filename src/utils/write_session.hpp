@@ -1,0 +1,111 @@
+// The write session: every managed file and folder of one operation goes
+// through it. Per path it decides to replace, preserve, rename, merge or
+// append, backs up what it replaces under <project>/.zelvo/backups/<stamp>/,
+// guards protected knowledge areas and records each decision in a manifest
+// (<project>/.zelvo/manifest.json). A dry run decides and records only.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "utils/conflict_resolver.hpp"
+#include "utils/error.hpp"
+#include "utils/manifest.hpp"
+#include "utils/time_format.hpp"
+#include "utils/write_strategy.hpp"
+
+namespace zelvo::utils {
+
+struct WriteSessionOptions {
+  std::string ProjectDir;  // required; stored absolute
+  bool Force = false;      // overwrite managed files without asking
+  bool Safe = false;       // never overwrite anything; wins over Force and the per-call force
+  bool DryRun = false;     // decide and record, write nothing
+  std::shared_ptr<ConflictResolver> Resolver;  // may be null: conflicts take the safe defaults
+  TimePoint Now{};         // the session start; the epoch (zero) means the current time
+};
+
+class WriteSession {
+ public:
+  // Creates `path` when absent; otherwise decides what to do with the folder
+  // (or the file standing there). Returns ErrSkipped when the folder was
+  // preserved, so that the caller writes nothing inside it.
+  Result<void> EnsureDir(const std::string& path, bool force);
+
+  // Creates the file when absent, records an identical file as unchanged,
+  // and otherwise decides between replace, merge, append, rename and preserve.
+  Result<void> WriteFile(const std::string& path, std::string_view content, bool force);
+
+  // Writes the manifest (not in a dry run).
+  Result<void> Finish() const;
+
+  // An empty line, "Resumo de escrita:" (or "Resumo dry-run:") and one line
+  // per decision; nothing when `out` is null.
+  void PrintSummary(std::ostream* out) const;
+
+  // The path relative to the project folder when inside it ("." for the
+  // folder itself), otherwise absolute; empty for a blank path.
+  std::string DisplayPath(const std::string& path) const;
+
+  const Manifest& manifest() const { return manifest_; }
+  const WriteSessionOptions& options() const { return options_; }
+  TimePoint started_at() const { return started_at_; }
+
+ private:
+  friend Result<std::shared_ptr<WriteSession>> NewWriteSession(WriteSessionOptions options);
+
+  enum class Conflict { FileDiffers, DirectoryWhereFileWanted, DirectoryExists, FileWhereDirectoryWanted };
+
+  struct Decision {
+    WriteStrategy strategy;
+    std::string action;
+    std::string checksum;
+    std::string backup;
+    std::string target;  // empty: the path itself
+  };
+
+  WriteSession(WriteSessionOptions options, TimePoint started_at);
+
+  // write_session_strategy.cpp
+  Result<WriteStrategy> ChooseStrategy(Conflict conflict, const std::string& path, bool is_protected, bool force);
+  Result<WriteStrategy> AskResolver(Conflict conflict, const std::string& path, bool is_protected);
+  Result<bool> ConfirmProtected(const std::string& path);
+
+  // write_session_file.cpp
+  Result<void> CreateFile(const std::string& path, std::string_view content);
+  Result<void> WriteOverFile(const std::string& path, std::string_view content, bool is_protected, bool force);
+  Result<void> MergeIntoFile(const std::string& path, std::string_view content, const WriteStrategy& strategy);
+  Result<void> WriteOverDirectory(const std::string& path, std::string_view content, bool is_protected, bool force);
+  Result<void> WriteRenamedCopy(const std::string& path, std::string_view content);
+
+  // write_session_dir.cpp
+  Result<void> CreateDirectory(const std::string& path);
+  Result<void> HandleExistingDirectory(const std::string& path, bool is_protected, bool force);
+  Result<void> HandleFileWhereDirectoryWanted(const std::string& path, bool is_protected, bool force);
+  Result<void> CreateRenamedDirectory(const std::string& path);
+
+  // write_session_backup.cpp: copies `path` under the session's backup
+  // folder and answers the absolute copy.
+  Result<std::string> Backup(const std::string& path);
+
+  // write_session_alias.cpp
+  std::string ApplyAlias(const std::string& path) const;
+  void AddAlias(const std::string& from, const std::string& to);
+
+  void Record(const std::string& path, Decision decision);
+
+  WriteSessionOptions options_;
+  TimePoint started_at_;
+  Manifest manifest_;
+  // Renamed folders, oldest first: absolute source -> absolute replacement.
+  std::vector<std::pair<std::string, std::string>> aliases_;
+};
+
+// Fails with "projectDir é obrigatório" when ProjectDir is blank.
+Result<std::shared_ptr<WriteSession>> NewWriteSession(WriteSessionOptions options);
+
+}  // namespace zelvo::utils

@@ -1,0 +1,30 @@
+// Backups: the previous content of whatever a session replaces is copied
+// under <project>/.zelvo/backups/<stamp>/ before anything is changed.
+#include <fmt/format.h>
+
+#include "utils/backup_location.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/managed_fs.hpp"
+#include "utils/renamed_path.hpp"
+#include "utils/write_session.hpp"
+
+namespace zelvo::utils {
+
+Result<std::string> WriteSession::Backup(const std::string& path) {
+  const std::string source = ZELVO_TRY(managed_fs::AbsolutePath(path));
+  const std::string backups = BackupsRoot(options_.ProjectDir);
+  // Replacing a folder that holds the backups would delete the copy with it.
+  if (managed_fs::IsWithin(backups, source)) {
+    return Fail(Errorf("não é possível substituir {}: a pasta contém os backups do Zelvo ({})", path, backups));
+  }
+  const std::string stamp_dir = JoinPath(backups, FormatFolderStamp(started_at_));
+  std::string destination = JoinPath(stamp_dir, BackupRelativePart(options_.ProjectDir, source));
+  // A path replaced twice in one session keeps its first copy, which holds
+  // the content from before the session.
+  if (managed_fs::KindOf(destination) != managed_fs::PathKind::Absent) destination = NextRenamedPath(destination);
+  auto copied = managed_fs::CopyTree(source, destination);
+  if (!copied) return Fail(Wrap(copied.error(), fmt::format("backup de {} falhou: %w", path)));
+  return destination;
+}
+
+}  // namespace zelvo::utils
