@@ -1,0 +1,154 @@
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/events/emitter.hpp"
+#include "core/events/event.hpp"
+#include "core/events/sse.hpp"
+
+namespace zelvo::core {
+namespace {
+
+using utils::Json;
+using utils::OrderedJson;
+
+// Stand-ins for the records other packages put in events.
+struct PhaseRecord {
+  std::string id;
+  int order = 0;
+};
+void to_json(OrderedJson& json, const PhaseRecord& record) {
+  json = OrderedJson{{"id", record.id}, {"order", record.order}};
+}
+
+struct ProgressRecord {
+  int percent = 0;
+};
+void to_json(OrderedJson& json, const ProgressRecord& record) { json = OrderedJson{{"percent", record.percent}}; }
+
+struct ListRecord {};
+void to_json(OrderedJson& json, const ListRecord&) { json = OrderedJson::array({1, 2}); }
+
+struct BrokenRecord {};
+void to_json(OrderedJson&, const BrokenRecord&) { throw std::runtime_error("sem forma JSON"); }
+
+const std::regex kRFC3339(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2}))");
+
+TEST(NewEvent, CopiesTextsAndStampsTheTime) {
+  Event event = NewEvent("bootstrap:log", "runtime", "claude", "linha", "running", "info");
+  EXPECT_EQ(event.Type, "bootstrap:log");
+  EXPECT_EQ(event.Step, "runtime");
+  EXPECT_EQ(event.Target, "claude");
+  EXPECT_EQ(event.Message, "linha");
+  EXPECT_EQ(event.Status, "running");
+  EXPECT_EQ(event.Level, "info");
+  EXPECT_TRUE(std::regex_match(event.Timestamp, kRFC3339)) << event.Timestamp;
+  EXPECT_FALSE(event.Data.HasValue());
+}
+
+TEST(EventJSON, KeepsFieldOrderAndLeavesOutEmptyTexts) {
+  Event full = NewEventData("t", "s", "g", "m", "done", "success", EventData::FromJSON(Json{{"b", 1}, {"a", "x"}}));
+  full.Timestamp = "2024-01-02T03:04:05Z";
+  EXPECT_EQ(utils::DumpJSON(EventToJSON(full)),
+            R"({"type":"t","step":"s","target":"g","message":"m","status":"done","level":"success",)"
+            R"("timestamp":"2024-01-02T03:04:05Z","data":{"a":"x","b":1}})");
+
+  Event bare{.Type = "done", .Timestamp = "2024-01-02T03:04:05-03:00"};
+  EXPECT_EQ(utils::DumpJSON(EventToJSON(bare)), R"({"type":"done","timestamp":"2024-01-02T03:04:05-03:00"})");
+}
+
+TEST(EventData, TellsRecordKindsApart) {
+  Event phase = NewEventData("bootstrap:phase:start", "phase-1", "", "", "", "", EventData::Of(PhaseRecord{"phase-1", 1}));
+  Event progress = NewEventData("bootstrap:phase:progress", "phase-1", "", "", "", "", EventData::Of(ProgressRecord{40}));
+
+  ASSERT_NE(phase.Data.As<PhaseRecord>(), nullptr);
+  EXPECT_EQ(phase.Data.As<PhaseRecord>()->order, 1);
+  EXPECT_EQ(phase.Data.As<ProgressRecord>(), nullptr);
+  EXPECT_EQ(phase.Data.As<Json>(), nullptr);
+  ASSERT_NE(progress.Data.As<ProgressRecord>(), nullptr);
+  EXPECT_EQ(progress.Data.As<PhaseRecord>(), nullptr);
+
+  EXPECT_EQ(utils::DumpJSON(EventToJSON(phase)["data"]), R"({"id":"phase-1","order":1})");
+}
+
+TEST(EventData, ReadsAnyPayloadAsAMap) {
+  EXPECT_EQ(EventData::Of(PhaseRecord{"p", 2}).AsMap(), (Json{{"id", "p"}, {"order", 2}}));
+  EXPECT_EQ(EventData::FromJSON(Json{{"files", 3}}).AsMap(), (Json{{"files", 3}}));
+  EXPECT_EQ(EventData().AsMap(), Json::object());
+  EXPECT_EQ(EventData::Of(ListRecord{}).AsMap(), Json::object());
+  EXPECT_EQ(EventData::Of(BrokenRecord{}).AsMap(), Json::object());
+}
+
+TEST(EventData, CopiesShareTheRecord) {
+  Event first = NewEventData("x", "", "", "", "", "", EventData::Of(PhaseRecord{"p", 1}));
+  Event copy = first;
+  EXPECT_EQ(first.Data.As<PhaseRecord>(), copy.Data.As<PhaseRecord>());
+}
+
+TEST(EmitterFunc, CallsTheFunctionOrNothing) {
+  int calls = 0;
+  EmitterFunc counting([&](const Event&) { ++calls; });
+  counting.Emit(NewEvent("a", "", "", "", "", ""));
+  EXPECT_EQ(calls, 1);
+
+  EmitterFunc empty;
+  empty.Emit(NewEvent("a", "", "", "", "", ""));
+  OrNop(nullptr).Emit(NewEvent("a", "", "", "", "", ""));
+  OrNop(&counting).Emit(NewEvent("a", "", "", "", "", ""));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(WriteSSE, WritesOneUnnamedMessageInOneCall) {
+  std::vector<std::string> writes;
+  SSEWriter writer = [&](std::string_view bytes) -> Result<void> {
+    writes.emplace_back(bytes);
+    return {};
+  };
+  Event event{.Type = "done", .Timestamp = "2024-05-06T07:08:09Z"};
+  ASSERT_TRUE(WriteSSE(writer, event));
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "data: {\"type\":\"done\",\"timestamp\":\"2024-05-06T07:08:09Z\"}\n\n");
+}
+
+TEST(WriteSSE, KeepsTheMessageOnOneLine) {
+  std::string written;
+  SSEWriter writer = [&](std::string_view bytes) -> Result<void> {
+    written = bytes;
+    return {};
+  };
+  Event event = NewEvent("log", "", "", "linha 1\nlinha 2\r\xff", "", "info");
+  ASSERT_TRUE(WriteSSE(writer, event));
+  ASSERT_TRUE(written.starts_with("data: "));
+  ASSERT_TRUE(written.ends_with("\n\n"));
+  std::string body = written.substr(6, written.size() - 8);
+  EXPECT_EQ(body.find('\n'), std::string::npos);
+  auto parsed = utils::ParseJSON(body);
+  ASSERT_TRUE(parsed) << body;
+  EXPECT_EQ((*parsed)["message"], "linha 1\nlinha 2\r\xEF\xBF\xBD");
+}
+
+TEST(WriteSSE, ReturnsTheEncodingErrorWithoutWriting) {
+  int writes = 0;
+  SSEWriter writer = [&](std::string_view) -> Result<void> {
+    ++writes;
+    return {};
+  };
+  Event event = NewEventData("x", "", "", "", "", "", EventData::Of(BrokenRecord{}));
+  auto result = WriteSSE(writer, event);
+  ASSERT_FALSE(result);
+  EXPECT_THAT(result.error().message(), testing::HasSubstr("sem forma JSON"));
+  EXPECT_EQ(writes, 0);
+}
+
+TEST(WriteSSE, ReturnsTheConnectionError) {
+  SSEWriter writer = [](std::string_view) -> Result<void> { return Fail("conexão encerrada"); };
+  auto result = WriteSSE(writer, NewEvent("x", "", "", "", "", ""));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "conexão encerrada");
+}
+
+}  // namespace
+}  // namespace zelvo::core

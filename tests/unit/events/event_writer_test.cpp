@@ -1,0 +1,90 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/events/event_writer.hpp"
+
+namespace zelvo::core {
+namespace {
+
+struct Recorder : Emitter {
+  std::vector<Event> events;
+  void Emit(const Event& event) override { events.push_back(event); }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& event : events) out.push_back(event.Message);
+    return out;
+  }
+};
+
+TEST(EventWriter, EmitsFinishedLinesAndTheLastOnClose) {
+  Recorder recorder;
+  EventWriter writer;
+  writer.Emitter = &recorder;
+  writer.Level = "info";
+  writer.Target = "npm";
+  writer.Step = "install";
+
+  EXPECT_EQ(writer.Write("abc"), 3u);
+  EXPECT_TRUE(recorder.events.empty());
+  const std::string second = "def\r\n\n  \nxyz";
+  EXPECT_EQ(writer.Write(second), second.size());
+  ASSERT_EQ(recorder.Messages(), std::vector<std::string>{"abcdef"});
+  writer.Close();
+  ASSERT_EQ(recorder.Messages(), (std::vector<std::string>{"abcdef", "xyz"}));
+
+  const Event& first = recorder.events[0];
+  EXPECT_EQ(first.Type, "log");
+  EXPECT_EQ(first.Step, "install");
+  EXPECT_EQ(first.Target, "npm");
+  EXPECT_EQ(first.Level, "info");
+  EXPECT_EQ(first.Status, "");
+  EXPECT_FALSE(first.Timestamp.empty());
+}
+
+TEST(EventWriter, CloseWithoutPendingTextEmitsNothing) {
+  Recorder recorder;
+  EventWriter writer;
+  writer.Emitter = &recorder;
+  writer.Write("linha\n");
+  writer.Close();
+  writer.Close();
+  EXPECT_EQ(recorder.Messages(), std::vector<std::string>{"linha"});
+}
+
+TEST(EventWriter, WithoutEmitterAcceptsEverything) {
+  EventWriter writer;
+  EXPECT_EQ(writer.Write("a\nb\n\xff\xfe\n"), 7u);
+  writer.Close();
+}
+
+TEST(EventWriter, DecodesEachChunkOnItsOwn) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string line;
+  };
+  const std::string replacement = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {{"ação ok\n"}, "ação ok"},
+      // "ç" split between two chunks: each half is invalid on its own.
+      {{"a\xC3", "\xA7\n"}, "a" + replacement + replacement},
+      {{"x\xFFy\n"}, "x" + replacement + "y"},
+      // Overlong form of "/", an encoded surrogate, and a truncated sequence.
+      {{"\xC0\xAF|\xED\xA0\x80|\xE2\x82\n"},
+       replacement + replacement + "|" + replacement + replacement + replacement + "|" + replacement + replacement},
+      // Unicode white space around the text is removed, inner space kept.
+      {{"\xC2\xA0\xE2\x80\x83 a  b \t\xE3\x80\x80\n"}, "a  b"},
+  };
+  for (const auto& test : cases) {
+    Recorder recorder;
+    EventWriter writer;
+    writer.Emitter = &recorder;
+    for (const auto& chunk : test.chunks) writer.Write(chunk);
+    ASSERT_EQ(recorder.events.size(), 1u) << test.line;
+    EXPECT_EQ(recorder.events[0].Message, test.line);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::core
