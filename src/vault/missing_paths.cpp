@@ -1,0 +1,16 @@
+#include "utils/clean_path.hpp"
+#include "utils/paths.hpp"
+#include "vault/layout.hpp"
+#include "vault/vault.hpp"
+
+namespace zelvo::vault {
+
+std::vector<std::string> MissingPaths(const std::string& vaultPath) {
+  std::vector<std::string> missing;
+  for (std::string_view expected : expectedPaths) {
+    if (!utils::PathExists(utils::JoinPath(vaultPath, expected))) missing.emplace_back(expected);
+  }
+  return missing;
+}
+
+}  // namespace zelvo::vault
