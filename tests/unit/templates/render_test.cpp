@@ -8,6 +8,7 @@
 
 #include "embedded/assets.hpp"
 #include "templates/render.hpp"
+#include "templates/template_syntax.hpp"
 #include "test_tree.hpp"
 
 namespace zelvo::templates {
@@ -110,6 +111,54 @@ TEST(AssetTemplates, EverySetupTemplateRendersWithTheSetupData) {
     ASSERT_TRUE(out) << path << ": " << out.error().message();
     EXPECT_THAT(*out, ::testing::Not(::testing::HasSubstr("{{."))) << path;
   }
+}
+
+
+// Every file of the tree below `dir`, depth first, and the number of folders.
+void Walk(const embedded::FileSystem& files, const std::string& dir, std::vector<std::string>& paths,
+          int& folders) {
+  auto entries = files.ReadDir(dir);
+  ASSERT_TRUE(entries) << entries.error().message();
+  for (const embedded::Entry& entry : *entries) {
+    std::string path = dir.empty() ? entry.name : dir + "/" + entry.name;
+    if (entry.is_dir) {
+      ++folders;
+      Walk(files, path, paths, folders);
+    } else {
+      paths.push_back(path);
+    }
+  }
+}
+
+TEST(AssetTemplates, TheTreeHasItsThirteenFoldersAndFortyOneFiles) {
+  std::vector<std::string> paths;
+  int folders = 0;
+  Walk(embedded::Files(), "", paths, folders);
+  EXPECT_EQ(folders, 13);
+  EXPECT_EQ(paths.size(), 41u);
+  for (std::string path : {"claude/settings.json", "claude/hooks/session-start.sh", "codex/agents/qa.toml.tmpl",
+                           "prompts/bootstrap/06-memory-learnings.md.tmpl", "vault/AI/Memory/timeline.md"}) {
+    EXPECT_TRUE(embedded::Files().Exists(path)) << path;
+  }
+}
+
+TEST(AssetTemplates, EveryTemplateOfTheTreeParses) {
+  std::vector<std::string> paths;
+  int folders = 0;
+  Walk(embedded::Files(), "", paths, folders);
+  for (const std::string& path : paths) {
+    if (!path.ends_with(".tmpl")) continue;
+    auto parsed = ParseTemplate(path, *embedded::Files().ReadFile(path));
+    EXPECT_TRUE(parsed) << parsed.error().message();
+  }
+}
+
+TEST(AssetTemplates, TheCodexAgentTemplatesTakeTheirThreeLiterals) {
+  utils::Json literals{{"NameLiteral", "\"vael\""}, {"DescriptionLiteral", "\"d\""},
+                       {"DeveloperInstructionsLiteral", "\"i\""}};
+  auto out = RenderAny("codex/agents/supervisor.toml.tmpl", literals);
+  ASSERT_TRUE(out) << out.error().message();
+  EXPECT_EQ(*out, "name = \"vael\"\ndescription = \"d\"\ndeveloper_instructions = \"i\"\n");
 }
 
 }  // namespace
