@@ -66,12 +66,20 @@ void Command::BoolAlias(const std::string& name, bool& target) {
 }
 
 void Command::StringFlag(const std::string& name, char shorthand, std::string& target, std::string help) {
-  app_->add_option(OptionNames(name, shorthand), target);
+  app_->add_option(OptionNames(name, shorthand), target)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   flags_.push_back({name, shorthand, "string", std::move(help), target.empty() ? "" : "\"" + target + "\"", false});
 }
 
+void Command::StringFlagWithAlias(const std::string& name, const std::string& alias, std::string& target,
+                                  std::string help, std::string alias_help) {
+  std::string default_text = target.empty() ? "" : "\"" + target + "\"";
+  app_->add_option("--" + name + ",--" + alias, target)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  flags_.push_back({name, 0, "string", std::move(help), default_text, false});
+  flags_.push_back({alias, 0, "string", std::move(alias_help), default_text, false});
+}
+
 void Command::IntFlag(const std::string& name, char shorthand, int& target, std::string help) {
-  app_->add_option(OptionNames(name, shorthand), target);
+  app_->add_option(OptionNames(name, shorthand), target)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   flags_.push_back({name, shorthand, "int", std::move(help), target == 0 ? "" : std::to_string(target), false});
 }
 

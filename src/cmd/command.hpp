@@ -37,6 +37,10 @@ class Command {
   // --name, --name=true and --name=false.
   void BoolFlag(const std::string& name, char shorthand, bool& target, std::string help);
   void StringFlag(const std::string& name, char shorthand, std::string& target, std::string help);
+  // A text flag with a second, legacy name: both set the same value and the
+  // one given last wins.
+  void StringFlagWithAlias(const std::string& name, const std::string& alias, std::string& target,
+                           std::string help, std::string alias_help);
   void IntFlag(const std::string& name, char shorthand, int& target, std::string help);
   // A second long name for a boolean setting (hidden from help).
   void BoolAlias(const std::string& name, bool& target);

@@ -1,7 +1,10 @@
 // Each command family configures its commands: flags and action.
 #pragma once
 
+#include <vector>
+
 #include "cmd/command.hpp"
+#include "doctor/doctor.hpp"
 
 namespace zelvo::cmd {
 
@@ -24,6 +27,9 @@ void ConfigureStudioServer(Command& command);
 void ConfigureMCPCloudServe(Command& command);
 void ConfigureMCPCloudConfigure(Command& command);
 void ConfigureMCPCloudStatus(Command& command);
+
+// The doctor report: one dotted line per check.
+void printChecks(const std::vector<doctor::Check>& checks);
 
 void AddCompletionCommand(Command& root);
 void AddHelpCommand(Command& root);

@@ -9,9 +9,6 @@ void Pending(Command& command) { command.SetAction(NotAvailable(command.Path()))
 
 }  // namespace
 
-void ConfigureInit(Command& command) { Pending(command); }
-void ConfigureRepair(Command& command) { Pending(command); }
-void ConfigureDoctor(Command& command) { Pending(command); }
 void ConfigureBootstrap(Command& command) { Pending(command); }
 void ConfigureLogin(Command& command) { Pending(command); }
 void ConfigureRegister(Command& command) { Pending(command); }

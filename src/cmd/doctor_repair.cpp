@@ -1,0 +1,129 @@
+// `zelvo doctor` and `zelvo repair`: check and rewrite what init prepared, in
+// the current folder.
+#include <filesystem>
+#include <iostream>
+
+#include "claude/claude.hpp"
+#include "cmd/families.hpp"
+#include "cmd/install_confirmer.hpp"
+#include "cmd/readiness.hpp"
+#include "cmd/setup_loading.hpp"
+#include "codex/codex.hpp"
+#include "config/project_file.hpp"
+#include "doctor/doctor.hpp"
+#include "installer/installer.hpp"
+#include "installer/obsidian.hpp"
+#include "mcp/mcp.hpp"
+#include "obsidian/registration.hpp"
+#include "utils/runner.hpp"
+#include "vault/vault.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+constexpr std::size_t kCheckNameWidth = 24;
+
+struct DoctorFlags {
+  std::string vault;
+};
+
+struct RepairFlags {
+  std::string vault;
+  bool force = false;
+  bool install_tools = false;
+  bool yes = false;
+};
+
+Result<std::string> WorkingFolder() {
+  std::error_code error;
+  auto folder = std::filesystem::current_path(error);
+  if (error) return Fail(Errorf("não foi possível ler a pasta atual: {}", error.message()));
+  return folder.string();
+}
+
+Result<void> RunDoctor(const DoctorFlags& flags) {
+  const std::string project = ZELVO_TRY(WorkingFolder());
+  const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
+  auto checks = doctor::Run(Context::Background(), project, setup);
+  printChecks(checks);
+  if (doctor::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
+  return {};
+}
+
+Result<void> InstallMissingTools(const RepairFlags& flags, const config::Setup& setup) {
+  auto context = Context::Background();
+  auto tools = installer::NewWithOptions(utils::NewRunner(&std::cout, &std::cerr),
+                                         {.SkipInstall = false,
+                                          .AssumeYes = flags.yes,
+                                          .NonInteractive = false,
+                                          .Confirm = newInstallConfirmer(true, flags.yes, nullptr)});
+  ZELVO_TRY(tools.EnsureNode(context));
+  if (setup.Agent.WantsClaude()) ZELVO_TRY(tools.EnsureClaude(context));
+  if (setup.Agent.WantsCodex()) ZELVO_TRY(tools.EnsureCodex(context));
+  if (setup.MCPFilesystem || setup.MCPMemory) ZELVO_TRY(tools.EnsureMCP(context, setup.MCPFilesystem, setup.MCPMemory));
+  return {};
+}
+
+void Say(const char* line) { std::cout << line << std::endl; }
+
+Result<void> RunRepair(const RepairFlags& flags) {
+  const std::string project = ZELVO_TRY(WorkingFolder());
+  const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
+  ZELVO_TRY(setup.Validate());
+
+  Say("Repairing Vault structure...");
+  ZELVO_TRY(vault::Ensure(flags.force, setup));
+  if (flags.install_tools) ZELVO_TRY(InstallMissingTools(flags, setup));
+  if (installer::IsObsidianInstalled()) {
+    Say("Repairing Obsidian vault registration...");
+    ZELVO_TRY(obsidian::EnsureVaultConfigured(setup.VaultPath));
+  }
+  if (setup.Agent.WantsClaude()) {
+    ZELVO_TRY(requireCLICommandReady("claude", "Claude Code"));
+    Say("Repairing Claude Code configuration...");
+    ZELVO_TRY(claude::Ensure(project, flags.force, setup));
+  }
+  if (setup.Agent.WantsCodex()) {
+    ZELVO_TRY(requireCLICommandReady("codex", "Codex CLI"));
+    Say("Repairing Codex configuration...");
+    ZELVO_TRY(codex::Ensure(project, flags.force, setup));
+  }
+  if (setup.MCPFilesystem || setup.MCPMemory) {
+    Say("Repairing MCP configuration...");
+    ZELVO_TRY(mcp::Ensure(project, flags.force, setup));
+  }
+  ZELVO_TRY(config::SaveProject(project, setup));
+  Say("Repair complete.");
+  return {};
+}
+
+}  // namespace
+
+void printChecks(const std::vector<doctor::Check>& checks) {
+  for (const auto& check : checks) {
+    std::string line = check.Name;
+    // Padding counts bytes, so names with accents end a little short.
+    if (line.size() < kCheckNameWidth) line.append(kCheckNameWidth - line.size(), '.');
+    line += " " + check.Status;
+    if (!check.Detail.empty() && check.Status != doctor::kOK) line += " - " + check.Detail;
+    std::cout << line << "\n";
+  }
+  std::cout.flush();
+}
+
+void ConfigureDoctor(Command& command) {
+  auto flags = std::make_shared<DoctorFlags>();
+  command.StringFlag("vault", 0, flags->vault, "sobrescrever caminho do Vault Obsidian");
+  command.SetAction([flags] { return RunDoctor(*flags); });
+}
+
+void ConfigureRepair(Command& command) {
+  auto flags = std::make_shared<RepairFlags>();
+  command.StringFlag("vault", 0, flags->vault, "sobrescrever caminho do Vault Obsidian");
+  command.BoolFlag("force", 0, flags->force, "sobrescrever arquivos gerenciados pelo Zelvo");
+  command.BoolFlag("install-tools", 0, flags->install_tools, "instalar ferramentas externas ausentes");
+  command.BoolFlag("yes", 'y', flags->yes, "aceitar confirmações de instalação");
+  command.SetAction([flags] { return RunRepair(*flags); });
+}
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,28 @@
+// Collecting the setup of an init run, from flags or from questions.
+#pragma once
+
+#include <string>
+
+#include "cmd/init_options.hpp"
+#include "config/setup.hpp"
+#include "preflight/preflight.hpp"
+#include "ui/session.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::cmd {
+
+struct CollectedSetup {
+  config::Setup setup;
+  bool install_obsidian = false;
+};
+
+Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir,
+                                    ui::Session* screen);
+
+// Makes sure the vault folder exists and is writable: in a dry run a missing
+// folder is accepted as it is; otherwise it is created, after asking unless
+// `create_without_asking`.
+Result<void> ensureVaultPath(const std::string& path, bool create_without_asking, bool dry_run,
+                             ui::Session* screen);
+
+}  // namespace zelvo::cmd

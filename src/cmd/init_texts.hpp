@@ -1,0 +1,24 @@
+// The fixed texts of the init screen: diagnosis lines, security notice and
+// the small wording helpers of the status table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/setup.hpp"
+#include "preflight/preflight.hpp"
+
+namespace zelvo::cmd {
+
+std::vector<std::string> preflightDetails(const preflight::Info& info);
+std::vector<std::string> securityNotice();
+
+// "Codex", "Claude" or "Claude + Codex".
+std::string initRuntimeLabel(const config::AgentChoice& choice);
+std::string installedStatus(bool installed);
+std::string okMissing(bool ok);
+std::string yesNo(bool yes);
+std::string valueOrDash(const std::string& value);
+std::string selectedStatus(bool selected, const std::string& status);
+
+}  // namespace zelvo::cmd

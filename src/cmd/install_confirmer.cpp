@@ -1,0 +1,65 @@
+#include "cmd/install_confirmer.hpp"
+
+#include <iostream>
+
+#include "ui/questions.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+constexpr int kInstallStep = 7;
+constexpr int kTotalSteps = 8;
+
+void PrintLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::cout << line << "\n";
+  std::cout.flush();
+}
+
+}  // namespace
+
+std::vector<std::string> installPlanDetails(const installer::InstallPlan& plan) {
+  std::vector<std::string> lines = {
+      "Instalação necessária:",
+      "- Ferramenta: " + plan.Name,
+      "- Método: " + plan.Method,
+      std::string("- Permissões: ") + (plan.RequiresAdmin ? "pode exigir administrador/sudo" : "usuário atual"),
+  };
+  if (!plan.Commands.empty()) {
+    lines.push_back("- Comandos/ações:");
+    for (const auto& command : plan.Commands) lines.push_back("  " + command);
+  }
+  for (const auto& note : plan.Notes) lines.push_back("- " + note);
+  return lines;
+}
+
+installer::Confirmer newInstallConfirmer(bool interactive, bool assume_yes, ui::Session* session) {
+  return [=](const installer::InstallPlan& plan) -> Result<bool> {
+    std::vector<std::string> details = installPlanDetails(plan);
+    if (assume_yes) {
+      details.push_back("");
+      details.push_back("Confirmação automática aplicada por --yes.");
+      if (session != nullptr) {
+        ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+        ui::Render(session, details);
+      } else {
+        PrintLines(details);
+      }
+      return true;
+    }
+    if (interactive) {
+      if (session != nullptr) {
+        ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+        return ui::AskConfirmWithDetails(session, "Prosseguir com esta instalação?", true, details);
+      }
+      PrintLines(details);
+      return ui::AskConfirm(nullptr, "Prosseguir com esta instalação?", true);
+    }
+    if (session != nullptr) {
+      ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+      ui::Render(session, details);
+    }
+    return Fail(Errorf("confirmação interativa indisponível para instalar {}", plan.Name));
+  };
+}
+
+}  // namespace zelvo::cmd
