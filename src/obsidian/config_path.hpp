@@ -1,0 +1,14 @@
+// Where Obsidian keeps its vault registry, obsidian.json.
+#pragma once
+
+#include <string>
+
+#include "utils/error.hpp"
+
+namespace zelvo::obsidian {
+
+// <ZELVO_OBSIDIAN_CONFIG_DIR>/obsidian.json when that variable is not blank,
+// else <XDG_CONFIG_HOME or ~/.config>/obsidian/obsidian.json.
+Result<std::string> ConfigPath();
+
+}  // namespace zelvo::obsidian
