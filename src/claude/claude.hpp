@@ -1,0 +1,21 @@
+// The agent team in the user's Claude Code folder: instructions, the seven
+// agents, the team command, the hooks and the settings that wire them.
+#pragma once
+
+#include <string>
+
+#include "config/setup.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::claude {
+
+// Writes everything through the managed-write entry points. `force` governs
+// the folders, instructions, agents, command and hooks; settings.json is
+// merged and written on its own terms. A preserved Claude folder is a
+// silent success. The project folder is not used: all goes to ClaudeDir().
+Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+
+// Whether the 13 files are there and settings.json names the three hooks.
+bool IsComplete(const std::string& project_dir);
+
+}  // namespace zelvo::claude

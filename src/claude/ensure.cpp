@@ -1,0 +1,128 @@
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "agents/names.hpp"
+#include "claude/claude.hpp"
+#include "claude/hooks.hpp"
+#include "claude/settings.hpp"
+#include "embedded/assets.hpp"
+#include "locations/locations.hpp"
+#include "templates/templates.hpp"
+#include "utils/active_write_session.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/config_file_write.hpp"
+#include "utils/files.hpp"
+#include "utils/managed_write.hpp"
+#include "utils/paths.hpp"
+
+namespace zelvo::claude {
+namespace {
+
+// EnsureManagedDir where a preserved folder is an answer: false when the
+// caller must write nothing inside it.
+Result<bool> EnsureWritableDir(const std::string& path, bool force) {
+  auto ensured = utils::EnsureManagedDir(path, force);
+  if (ensured) return true;
+  if (Is(ensured.error(), utils::ErrSkipped)) return false;
+  return Fail(ensured.error());
+}
+
+// Where the write session put the file it just handled: the path asked for,
+// or its place inside a folder the user had renamed aside.
+std::string LandedPath(const utils::WriteSession& session, const std::string& path) {
+  const auto& entries = session.manifest().Files;
+  if (entries.empty()) return path;
+  const std::string& shown = entries.back().Path;
+  if (shown.starts_with('/')) return shown;
+  return utils::JoinPath(session.options().ProjectDir, shown);
+}
+
+// Hooks must be executable, also when the user kept an existing script.
+// Nothing is changed in a dry run, and nothing but a regular file.
+Result<void> MakeExecutable(const std::string& path) {
+  auto session = utils::ActiveWriteSession();
+  if (session && session->options().DryRun) return {};
+  const std::string target = session ? LandedPath(*session, path) : path;
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (::chmod(target.c_str(), 0755) != 0) {
+    return Fail(Errorf("chmod {}: {}", target, utils::SystemReason(errno)));
+  }
+  return {};
+}
+
+Result<void> WriteHooks(const std::string& hooks_dir, bool force, const config::Setup& setup) {
+  if (!ZELVO_TRY(EnsureWritableDir(hooks_dir, force))) return {};
+  for (std::string_view name : hookFiles()) {
+    std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + hookFile(name)));
+    std::string script = agents::ApplyNames(asset, setup);
+    std::string shell_path = utils::JoinPath(hooks_dir, hookFile(name));
+    ZELVO_TRY(utils::WriteFileIfMissing(shell_path, shellHook(script), force));
+    ZELVO_TRY(MakeExecutable(shell_path));
+    ZELVO_TRY(utils::WriteFileIfMissing(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"),
+                                        powerShellHook(script), force));
+  }
+  return {};
+}
+
+Result<void> WriteSettings(const std::string& claude_dir, const std::string& hooks_dir,
+                           const config::Setup& setup) {
+  const std::string path = utils::JoinPath(claude_dir, "settings.json");
+  std::string existing;
+  if (utils::PathExists(path)) {
+    existing = ZELVO_TRY(utils::ReadFileText(path));
+  } else {
+    existing = std::string(ZELVO_TRY(embedded::Files().ReadFile("claude/settings.json")));
+  }
+  std::string merged = ZELVO_TRY(mergeSettings(existing, setup, hooks_dir));
+  // Without a session the settings are always rewritten; with one, the
+  // session's own flags and resolver decide about a different file.
+  return utils::WriteConfigFileIfMissing(path, merged, !utils::ActiveWriteSession());
+}
+
+templates::TransformFunc NameTransform(const config::Setup& setup) {
+  return [setup](const std::string&, const std::string&, const std::string& content,
+                 const templates::Data&) -> Result<std::string> {
+    return agents::ApplyNames(content, setup);
+  };
+}
+
+}  // namespace
+
+Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
+  const templates::Data data = templates::NewData(setup);
+  const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
+  if (!ZELVO_TRY(EnsureWritableDir(claude_dir, force))) return {};
+  ZELVO_TRY(templates::WriteRendered("claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
+                                     force, data));
+  ZELVO_TRY(templates::CopyEmbeddedDir("claude/agents-template", utils::JoinPath(claude_dir, "agents"),
+                                       data, force, NameTransform(setup)));
+  ZELVO_TRY(templates::CopyEmbeddedDir("claude/commands", utils::JoinPath(claude_dir, "commands"), data,
+                                       force));
+  const std::string hooks_dir = utils::JoinPath(claude_dir, "hooks");
+  ZELVO_TRY(WriteHooks(hooks_dir, force, setup));
+  return WriteSettings(claude_dir, hooks_dir, setup);
+}
+
+bool IsComplete(const std::string& /*project_dir*/) {
+  auto claude_dir = locations::ClaudeDir();
+  if (!claude_dir) return false;
+  static constexpr std::string_view kRequired[] = {
+      "CLAUDE.md",           "settings.json",          "agents/supervisor.md",
+      "agents/backend.md",   "agents/frontend.md",     "agents/techlead.md",
+      "agents/qa.md",        "agents/knowledge.md",    "agents/bootloader.md",
+      "commands/team.md",    "hooks/session-start.sh", "hooks/user-prompt-submit.sh",
+      "hooks/stop.sh",
+  };
+  for (std::string_view relative : kRequired) {
+    if (!utils::PathExists(utils::JoinPath(*claude_dir, relative))) return false;
+  }
+  auto settings = utils::ReadFileText(utils::JoinPath(*claude_dir, "settings.json"));
+  if (!settings) return false;
+  for (std::string_view event : {"SessionStart", "UserPromptSubmit", "Stop"}) {
+    if (settings->find(event) == std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace zelvo::claude

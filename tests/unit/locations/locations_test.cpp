@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../support/provisioning.hpp"
+#include "locations/locations.hpp"
+
+namespace zelvo::locations {
+namespace {
+
+using testing::ScopedEnv;
+
+std::string CurrentDir() { return std::filesystem::current_path().string(); }
+
+TEST(Locations, EnvironmentFoldersWinAndAreMadeAbsolute) {
+  ScopedEnv home("HOME", "/home/ana");
+  struct Case {
+    std::optional<std::string> claude_home, codex_home;
+    std::string want_claude, want_codex;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "/home/ana/.claude", "/home/ana/.codex"},
+      {"", "   ", "/home/ana/.claude", "/home/ana/.codex"},
+      {"/opt/claude/", "/opt/codex/../cx", "/opt/claude", "/opt/cx"},
+      {"rel/claude", "./cx", CurrentDir() + "/rel/claude", CurrentDir() + "/cx"},
+      {"  /com espaço ", "/cód'ex", "/com espaço", "/cód'ex"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv claude("ZELVO_CLAUDE_HOME", c.claude_home);
+    ScopedEnv codex("CODEX_HOME", c.codex_home);
+    auto claude_dir = ClaudeDir();
+    auto codex_dir = CodexDir();
+    ASSERT_TRUE(claude_dir && codex_dir);
+    EXPECT_EQ(*claude_dir, c.want_claude);
+    EXPECT_EQ(*codex_dir, c.want_codex);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::locations

@@ -1,0 +1,194 @@
+// Shared pieces of the provisioning tests (agents, claude, codex, mcp): a
+// temporary home with the runtime folders pointed inside it, file helpers,
+// running a program, reading TOML with Python's tomllib, and a conflict
+// resolver that always gives the same answers.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/setup.hpp"
+#include "utils/conflict_resolver.hpp"
+#include "utils/json.hpp"
+#include "utils/process.hpp"
+
+namespace zelvo::testing {
+
+class ScopedEnv {
+ public:
+  // nullopt removes the variable for the scope.
+  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+inline bool IsSymlink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The permission bits of the file (links followed).
+inline unsigned ModeOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// Every path below `root` with its content ("<dir>" for folders).
+inline std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  if (!Exists(root)) return tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string relative = std::filesystem::relative(entry.path(), root).string();
+    tree[relative] = entry.is_directory() ? "<dir>" : ReadAll(entry.path().string());
+  }
+  return tree;
+}
+
+// A fresh folder per test with HOME, ZELVO_CLAUDE_HOME and CODEX_HOME
+// pointed inside it (and APPDATA unset), restored afterwards.
+class TempHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvo-provision-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    home_ = root_ + "/home";
+    project_ = root_ + "/project";
+    vault_ = root_ + "/vault";
+    claude_ = home_ + "/.claude";
+    codex_ = home_ + "/.codex";
+    std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(project_);
+    env_.emplace_back(std::make_unique<ScopedEnv>("HOME", home_));
+    env_.emplace_back(std::make_unique<ScopedEnv>("ZELVO_CLAUDE_HOME", claude_));
+    env_.emplace_back(std::make_unique<ScopedEnv>("CODEX_HOME", codex_));
+    env_.emplace_back(std::make_unique<ScopedEnv>("APPDATA", std::nullopt));
+  }
+  void TearDown() override {
+    env_.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  config::Setup DefaultTestSetup() const {
+    config::Setup setup = config::DefaultSetup(project_);
+    setup.VaultPath = vault_;
+    return setup;
+  }
+
+  std::string C(const std::string& relative) const { return claude_ + "/" + relative; }
+  std::string X(const std::string& relative) const { return codex_ + "/" + relative; }
+
+  std::string root_, home_, project_, vault_, claude_, codex_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+struct Ran {
+  std::optional<int> exit_code;
+  std::string out;
+  std::string err;
+};
+
+inline Ran RunProgram(const std::string& program, std::vector<std::string> args,
+                      std::optional<std::string> stdin_text = std::nullopt) {
+  utils::ProcessSpec spec;
+  spec.program = program;
+  spec.args = std::move(args);
+  spec.stdin_text = std::move(stdin_text);
+  spec.out.capture = true;
+  spec.err.capture = true;
+  spec.group = utils::ProcessGroup::kOwn;
+  utils::ProcessResult result = utils::RunProcess(spec);
+  return {result.exit_code, result.stdout_text, result.stderr_text};
+}
+
+// The TOML file as Python's tomllib reads it, as JSON; a parse failure fails
+// the test and gives null.
+inline utils::Json ParseTOMLWithPython(const std::string& path) {
+  Ran ran = RunProgram("python3", {"-c",
+                                   "import json, sys, tomllib\n"
+                                   "with open(sys.argv[1], 'rb') as f:\n"
+                                   "    print(json.dumps(tomllib.load(f)))\n",
+                                   path});
+  if (ran.exit_code != 0) {
+    ADD_FAILURE() << "tomllib rejected " << path << ":\n" << ran.err << "\n--- file ---\n" << ReadAll(path);
+    return nullptr;
+  }
+  auto parsed = utils::ParseJSON(ran.out);
+  if (!parsed) {
+    ADD_FAILURE() << "python printed no JSON: " << ran.out;
+    return nullptr;
+  }
+  return *parsed;
+}
+
+// Gives the same answer to every question and counts them.
+class FixedResolver : public utils::ConflictResolver {
+ public:
+  FixedResolver(utils::WriteStrategy dir_answer, utils::WriteStrategy file_answer)
+      : dir_answer_(std::move(dir_answer)), file_answer_(std::move(file_answer)) {}
+
+  Result<bool> ConfirmProtected(const std::string&) override { return false; }
+  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool) override {
+    dir_questions.push_back(path);
+    return dir_answer_;
+  }
+  Result<utils::WriteStrategy> ResolveFile(const std::string& path, bool) override {
+    file_questions.push_back(path);
+    return file_answer_;
+  }
+
+  std::vector<std::string> dir_questions;
+  std::vector<std::string> file_questions;
+
+ private:
+  utils::WriteStrategy dir_answer_;
+  utils::WriteStrategy file_answer_;
+};
+
+}  // namespace zelvo::testing
