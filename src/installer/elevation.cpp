@@ -1,0 +1,28 @@
+#include "installer/elevation.hpp"
+
+#include <unistd.h>
+
+#include "utils/command_lookup.hpp"
+
+namespace zelvo::installer {
+
+Result<Invocation> elevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
+                                      bool sudo_found) {
+  if (is_root) return Invocation{command, args};
+  if (!sudo_found) {
+    return Fail(fmt::format(
+        "permissões elevadas são necessárias para executar {}; rode `sudo zelvo init` ou instale manualmente", command));
+  }
+  Invocation through_sudo{"sudo", {command}};
+  through_sudo.Args.insert(through_sudo.Args.end(), args.begin(), args.end());
+  return through_sudo;
+}
+
+Result<void> runElevated(const utils::Runner& runner, const ContextPtr& context, const std::string& command,
+                         const std::vector<std::string>& args) {
+  bool is_root = ::geteuid() == 0;
+  Invocation invocation = ZELVO_TRY(elevatedInvocation(command, args, is_root, !is_root && utils::CommandExists("sudo")));
+  return runner.Run(context, invocation.Program, invocation.Args);
+}
+
+}  // namespace zelvo::installer

@@ -1,0 +1,32 @@
+// Running package-manager commands with administrator rights: directly when
+// zelvo already runs as root, through sudo otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+#include "utils/runner.hpp"
+
+namespace zelvo::installer {
+
+struct Invocation {
+  std::string Program;
+  std::vector<std::string> Args;
+
+  bool operator==(const Invocation&) const = default;
+};
+
+// What is started for an elevated `command args`: the command itself as
+// root, "sudo command args" when sudo is there, and otherwise an error that
+// tells the user how to get the rights.
+Result<Invocation> elevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
+                                      bool sudo_found);
+
+// elevatedInvocation for this process (effective user id, sudo on the
+// search path), run through the runner.
+Result<void> runElevated(const utils::Runner& runner, const ContextPtr& context, const std::string& command,
+                         const std::vector<std::string>& args);
+
+}  // namespace zelvo::installer

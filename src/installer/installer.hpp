@@ -1,0 +1,63 @@
+// Making sure the external tools zelvo drives are present, and installing
+// the missing ones: Node.js and npm through the system's package manager,
+// Claude Code, Codex CLI and the MCP servers through npm, and Obsidian as the
+// official AppImage. Every install is described as a plan and confirmed
+// first, so the interactive commands and the studio bridge share this code.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/plan.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+#include "utils/runner.hpp"
+
+namespace zelvo::installer {
+
+struct NpmTool;
+
+// Asked before each install: true lets it proceed. An error is passed on
+// to the caller of the ensure operation unchanged.
+using Confirmer = std::function<Result<bool>(const InstallPlan&)>;
+
+struct Options {
+  bool SkipInstall = false;
+  bool AssumeYes = false;
+  bool NonInteractive = false;
+  Confirmer Confirm;  // may be empty
+};
+
+class Installer {
+ public:
+  // Where the output of installing processes goes (terminal or events).
+  utils::Runner Runner;
+  bool SkipInstall = false;
+  bool AssumeYes = false;
+  bool NonInteractive = false;
+  Confirmer Confirm;
+
+  // Each ensure operation succeeds at once when the tool is there, fails
+  // when it is missing and installs are skipped, and otherwise installs it
+  // after confirmation. The context also bounds the started processes and
+  // the downloads.
+  Result<void> EnsureNode(const ContextPtr& context) const;
+  Result<void> EnsureClaude(const ContextPtr& context) const;
+  Result<void> EnsureCodex(const ContextPtr& context) const;
+  Result<void> EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const;
+  Result<void> EnsureObsidian(const ContextPtr& context) const;
+
+  // The confirmation step, in this order: the confirmer when set, then
+  // AssumeYes, then a refusal that says why.
+  Result<void> confirm(const InstallPlan& plan) const;
+
+ private:
+  Result<void> installNode(const ContextPtr& context) const;
+  Result<void> ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const;
+  Result<void> installObsidianLinux(const ContextPtr& context) const;
+};
+
+Installer NewWithOptions(utils::Runner runner, Options options);
+
+}  // namespace zelvo::installer

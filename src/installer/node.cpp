@@ -1,0 +1,53 @@
+// Node.js with npm, through the first package manager the machine has.
+#include <string>
+#include <vector>
+
+#include "environment/refresh_path.hpp"
+#include "installer/elevation.hpp"
+#include "installer/installer.hpp"
+#include "installer/package_manager.hpp"
+#include "utils/command_lookup.hpp"
+
+namespace zelvo::installer {
+namespace {
+
+// The managers that can install Node.js, in the order they are tried. Snap
+// is detected elsewhere but never used here.
+struct NodeManager {
+  const char* Name;
+  const char* Command;
+  std::vector<std::vector<std::string>> Steps;  // arguments of each elevated run
+};
+
+const std::vector<NodeManager>& NodeManagers() {
+  static const std::vector<NodeManager> managers = {
+      {"Apt", "apt-get", {{"update"}, {"install", "-y", "nodejs", "npm"}}},
+      {"Dnf", "dnf", {{"install", "-y", "nodejs", "npm"}}},
+      {"Yum", "yum", {{"install", "-y", "nodejs", "npm"}}},
+      {"Pacman", "pacman", {{"-S", "--noconfirm", "nodejs", "npm"}}},
+  };
+  return managers;
+}
+
+}  // namespace
+
+Result<void> Installer::EnsureNode(const ContextPtr& context) const {
+  environment::RefreshProcessPath();
+  if (utils::CommandExists("node")) return {};
+  if (SkipInstall) return Fail("node não está instalado");
+  return installNode(context);
+}
+
+Result<void> Installer::installNode(const ContextPtr& context) const {
+  for (const NodeManager& manager : NodeManagers()) {
+    if (!utils::CommandExists(manager.Command)) continue;
+    ZELVO_TRY(confirm(NodePlan(manager.Command, manager.Name)));
+    for (const std::vector<std::string>& args : manager.Steps) {
+      ZELVO_TRY(runElevated(Runner, context, manager.Command, args));
+    }
+    return {};
+  }
+  return Fail("nenhum gerenciador de pacotes suportado foi encontrado para instalar Node.js");
+}
+
+}  // namespace zelvo::installer

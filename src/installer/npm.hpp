@@ -1,0 +1,21 @@
+// Finding npm and asking it, and the version probe of installed tools.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/context.hpp"
+
+namespace zelvo::installer {
+
+// "npm" when npm is found on the search path; nothing otherwise.
+std::optional<std::string> npmCommand();
+
+// `npm list -g <package> --depth=0` exits with status 0. False without npm.
+bool npmPackageInstalled(const ContextPtr& context, const std::string& package);
+
+// The command runs, with its output captured, and exits with status 0.
+bool commandWorks(const ContextPtr& context, const std::string& command, const std::vector<std::string>& args);
+
+}  // namespace zelvo::installer

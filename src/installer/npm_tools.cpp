@@ -1,0 +1,74 @@
+// Claude Code, Codex CLI and the MCP servers: global npm installs as the
+// current user, never elevated.
+#include <string>
+#include <vector>
+
+#include "environment/refresh_path.hpp"
+#include "installer/installer.hpp"
+#include "installer/npm.hpp"
+
+namespace zelvo::installer {
+
+struct NpmTool {
+  const char* Command;  // the program the package provides
+  const char* Package;
+  const char* Label;  // as in the messages: "Claude Code"
+  InstallPlan (*Plan)(const std::string& npm);
+};
+
+namespace {
+
+const NpmTool kClaude{"claude", kClaudePackage, "Claude Code", &ClaudePlan};
+const NpmTool kCodex{"codex", kCodexPackage, "Codex CLI", &CodexPlan};
+
+Error NpmMissing(const std::string& what) {
+  return Errorf("npm é necessário para instalar {}; se Node acabou de ser instalado, reabra o terminal e execute "
+                "novamente",
+                what);
+}
+
+std::string JoinComma(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const std::string& item : items) {
+    if (!joined.empty()) joined += ", ";
+    joined += item;
+  }
+  return joined;
+}
+
+}  // namespace
+
+Result<void> Installer::EnsureClaude(const ContextPtr& context) const { return ensureNpmTool(context, kClaude); }
+
+Result<void> Installer::EnsureCodex(const ContextPtr& context) const { return ensureNpmTool(context, kCodex); }
+
+Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const {
+  environment::RefreshProcessPath();
+  // A program that is there but cannot even print its version is as good as
+  // missing.
+  if (commandWorks(context, tool.Command, {"--version"})) return {};
+  if (SkipInstall) return Fail(fmt::format("{} não está instalado", tool.Command));
+  ZELVO_TRY(EnsureNode(context));
+  std::optional<std::string> npm = npmCommand();
+  if (!npm) return Fail(NpmMissing(tool.Label));
+  ZELVO_TRY(confirm(tool.Plan(*npm)));
+  return Runner.Run(context, *npm, {"install", "-g", tool.Package});
+}
+
+Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const {
+  environment::RefreshProcessPath();
+  std::vector<std::string> missing;
+  if (filesystem && !npmPackageInstalled(context, kFilesystemMCPPackage)) missing.emplace_back(kFilesystemMCPPackage);
+  if (memory && !npmPackageInstalled(context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
+  if (missing.empty()) return {};
+  if (SkipInstall) return Fail(fmt::format("pacotes MCP ausentes: {}", JoinComma(missing)));
+  ZELVO_TRY(EnsureNode(context));
+  std::optional<std::string> npm = npmCommand();
+  if (!npm) return Fail(NpmMissing("MCPs"));
+  ZELVO_TRY(confirm(MCPPlan(*npm, missing)));
+  std::vector<std::string> args = {"install", "-g"};
+  args.insert(args.end(), missing.begin(), missing.end());
+  return Runner.Run(context, *npm, args);
+}
+
+}  // namespace zelvo::installer

@@ -1,0 +1,64 @@
+#include "installer/obsidian.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "installer/download.hpp"
+#include "installer/installer.hpp"
+#include "installer/release.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/command_lookup.hpp"
+#include "utils/paths.hpp"
+
+namespace zelvo::installer {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool SomethingAt(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+ObsidianPlaces ObsidianPlacesIn(const std::string& home) {
+  std::string folder = utils::JoinPath(home, ".local/bin");
+  return {folder, utils::JoinPath(folder, "obsidian.AppImage"), utils::JoinPath(folder, "obsidian")};
+}
+
+bool IsObsidianInstalled() {
+  if (utils::CommandExists("obsidian")) return true;
+  for (const char* place : {"/usr/bin/obsidian", "/usr/local/bin/obsidian", "/snap/bin/obsidian"}) {
+    if (Exists(place)) return true;
+  }
+  auto home = utils::HomeDir();
+  if (!home || home->empty()) return false;
+  ObsidianPlaces places = ObsidianPlacesIn(*home);
+  return Exists(places.Link) || Exists(places.AppImage);
+}
+
+// Deliberately no search-path refresh: <home>/.local/bin is among the
+// folders the refresh adds, and the AppImage is looked for there directly.
+Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
+  if (IsObsidianInstalled()) return {};
+  if (SkipInstall) return Fail("obsidian não está instalado");
+  return installObsidianLinux(context);
+}
+
+Result<void> Installer::installObsidianLinux(const ContextPtr& context) const {
+  ReleaseAsset asset = ZELVO_TRY(latestObsidianAsset(context, &IsAppImage));
+  std::string home = ZELVO_TRY(utils::HomeDir());
+  ObsidianPlaces places = ObsidianPlacesIn(ZELVO_TRY(utils::AbsolutePath(home)));
+  ZELVO_TRY(confirm(ObsidianPlan(asset.URL, places.AppImage)));
+  ZELVO_TRY(utils::EnsureDir(places.Folder));
+  ZELVO_TRY(downloadFile(context, asset.URL, places.AppImage, {ExpectedSHA256(asset.Digest), 0755}));
+  // A file or link the user already has under that name is theirs.
+  if (!SomethingAt(places.Link)) (void)::symlink(places.AppImage.c_str(), places.Link.c_str());
+  return {};
+}
+
+}  // namespace zelvo::installer

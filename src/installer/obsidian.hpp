@@ -1,0 +1,21 @@
+// Obsidian on this machine: whether it is there, and where the AppImage goes.
+#pragma once
+
+#include <string>
+
+namespace zelvo::installer {
+
+// `obsidian` on the search path, or one of the usual install places exists
+// (nothing is run): /usr/bin, /usr/local/bin, /snap/bin, then the AppImage
+// and its link in <home>/.local/bin.
+bool IsObsidianInstalled();
+
+struct ObsidianPlaces {
+  std::string Folder;    // <home>/.local/bin
+  std::string AppImage;  // <home>/.local/bin/obsidian.AppImage
+  std::string Link;      // <home>/.local/bin/obsidian
+};
+
+ObsidianPlaces ObsidianPlacesIn(const std::string& home);
+
+}  // namespace zelvo::installer

@@ -1,0 +1,20 @@
+// The operating-system package managers the installer knows, and which of
+// them this machine has.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelvo::installer {
+
+struct PackageManager {
+  std::string Name;     // as shown to the user: "Apt"
+  std::string Command;  // the executable: "apt-get"
+  bool Available = false;
+};
+
+// Apt, Dnf, Yum, Pacman and Snap in this order, each marked available when
+// its command is found on the search path. A fresh list on every call.
+std::vector<PackageManager> DetectPackageManagers();
+
+}  // namespace zelvo::installer

@@ -1,0 +1,66 @@
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "environment/refresh_path.hpp"
+#include "installer/obsidian.hpp"
+#include "installer/release.hpp"
+#include "mcp/mcp.hpp"
+#include "preflight/preflight.hpp"
+#include "utils/command_lookup.hpp"
+#include "utils/paths.hpp"
+
+namespace zelvo::preflight {
+namespace {
+
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::optional<Account> LookupAccount() {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return std::nullopt;
+  }
+  return Account{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+}
+
+}  // namespace
+
+std::string ChooseUsername(const std::string& user, const std::string& username,
+                           const std::optional<Account>& account) {
+  if (account && !account->Name.empty()) return account->Name;
+  return user.empty() ? username : user;
+}
+
+std::string ChooseHomeDir(const std::optional<Account>& account, const std::string& home_env) {
+  if (account && !account->Home.empty()) return account->Home;
+  return home_env;
+}
+
+Info Run(const ContextPtr& /*context*/, const std::string& project_dir) {
+  environment::RefreshProcessPath();
+  std::optional<Account> account = LookupAccount();
+
+  Info info;
+  info.Username = ChooseUsername(EnvText("USER"), EnvText("USERNAME"), account);
+  info.HomeDir = ChooseHomeDir(account, EnvText("HOME"));
+  info.ProjectWritable = utils::IsWritableDir(project_dir).has_value();
+  info.IsElevated = ::geteuid() == 0;
+  info.SudoAvailable = utils::CommandExists("sudo");
+  info.PackageManagers = installer::DetectPackageManagers();
+  info.NodeInstalled = utils::CommandExists("node");
+  info.ClaudeInstalled = utils::CommandExists("claude");
+  info.CodexInstalled = utils::CommandExists("codex");
+  info.ObsidianFound = installer::IsObsidianInstalled();
+  info.FilesystemMCP = mcp::HasFilesystem(project_dir);
+  info.MemoryMCP = mcp::HasMemory(project_dir);
+  info.OS = installer::kBuildOS;
+  info.Arch = installer::kBuildArch;
+  return info;
+}
+
+}  // namespace zelvo::preflight
