@@ -147,25 +147,36 @@ inline Ran RunProgram(const std::string& program, std::vector<std::string> args,
   return {result.exit_code, result.stdout_text, result.stderr_text};
 }
 
-// The TOML file as Python's tomllib reads it, as JSON; a parse failure fails
-// the test and gives null.
-inline utils::Json ParseTOMLWithPython(const std::string& path) {
-  Ran ran = RunProgram("python3", {"-c",
+// The TOML files as Python's tomllib reads them, as JSON, in one run of
+// Python; a file it rejects fails the test and reads as null.
+inline std::vector<utils::Json> ParseTOMLFilesWithPython(const std::vector<std::string>& paths) {
+  std::vector<std::string> args = {"-c",
                                    "import json, sys, tomllib\n"
-                                   "with open(sys.argv[1], 'rb') as f:\n"
-                                   "    print(json.dumps(tomllib.load(f)))\n",
-                                   path});
-  if (ran.exit_code != 0) {
-    ADD_FAILURE() << "tomllib rejected " << path << ":\n" << ran.err << "\n--- file ---\n" << ReadAll(path);
-    return nullptr;
+                                   "for path in sys.argv[1:]:\n"
+                                   "    try:\n"
+                                   "        with open(path, 'rb') as f:\n"
+                                   "            print(json.dumps(tomllib.load(f)))\n"
+                                   "    except Exception as error:\n"
+                                   "        print(json.dumps({'tomllib error': str(error)}))\n"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  Ran ran = RunProgram("python3", args);
+  std::vector<utils::Json> documents;
+  std::istringstream lines(ran.out);
+  std::string line;
+  for (const std::string& path : paths) {
+    auto parsed = std::getline(lines, line) ? utils::ParseJSON(line) : Result<utils::Json>(utils::Json());
+    if (!parsed || !parsed->is_object() || parsed->contains("tomllib error")) {
+      ADD_FAILURE() << "tomllib rejected " << path << ": " << (parsed ? parsed->dump() : line) << ran.err
+                    << "\n--- file ---\n" << ReadAll(path);
+      documents.emplace_back(nullptr);
+      continue;
+    }
+    documents.push_back(std::move(*parsed));
   }
-  auto parsed = utils::ParseJSON(ran.out);
-  if (!parsed) {
-    ADD_FAILURE() << "python printed no JSON: " << ran.out;
-    return nullptr;
-  }
-  return *parsed;
+  return documents;
 }
+
+inline utils::Json ParseTOMLWithPython(const std::string& path) { return ParseTOMLFilesWithPython({path})[0]; }
 
 // Gives the same answer to every question and counts them.
 class FixedResolver : public utils::ConflictResolver {

@@ -1,0 +1,27 @@
+// The agent team in the user's Codex CLI folder: instructions, the prompt
+// skeletons and one TOML agent file per role, derived from the Claude Code
+// agent templates so that both runtimes share each persona.
+#pragma once
+
+#include <string>
+
+#include "agents/spec.hpp"
+#include "config/setup.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::codex {
+
+// Writes everything through the managed-write entry points. A preserved
+// Codex folder is a silent success; a preserved prompts or agents folder
+// skips only that part. The project folder is not used: all goes to
+// CodexDir().
+Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+
+// Whether AGENTS.md, the seven agent files and prompts/RFC.md are there.
+bool IsComplete(const std::string& project_dir);
+
+// The three-line agent file of a persona: name, description and
+// developer_instructions, each a one-line quoted TOML string.
+Result<std::string> RenderAgentFile(const agents::Spec& spec);
+
+}  // namespace zelvo::codex

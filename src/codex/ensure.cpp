@@ -1,0 +1,71 @@
+#include "agents/role.hpp"
+#include "codex/codex.hpp"
+#include "locations/locations.hpp"
+#include "templates/templates.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/managed_write.hpp"
+#include "utils/paths.hpp"
+#include "utils/toml_string.hpp"
+
+namespace zelvo::codex {
+namespace {
+
+// EnsureManagedDir where a preserved folder is an answer: false when the
+// caller must write nothing inside it.
+Result<bool> EnsureWritableDir(const std::string& path, bool force) {
+  auto ensured = utils::EnsureManagedDir(path, force);
+  if (ensured) return true;
+  if (Is(ensured.error(), utils::ErrSkipped)) return false;
+  return Fail(ensured.error());
+}
+
+Result<void> WriteAgents(const std::string& agents_dir, bool force, const config::Setup& setup) {
+  for (const agents::Role& role : agents::Roles()) {
+    agents::Spec spec = ZELVO_TRY(agents::SpecFromClaude(role, setup));
+    std::string content = ZELVO_TRY(RenderAgentFile(spec));
+    ZELVO_TRY(utils::WriteFileIfMissing(utils::JoinPath(agents_dir, spec.RoleID + ".toml"), content, force));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> RenderAgentFile(const agents::Spec& spec) {
+  const utils::Json data = {
+      {"NameLiteral", utils::QuoteTOML(spec.Name)},
+      {"DescriptionLiteral", utils::QuoteTOML(spec.Description)},
+      {"DeveloperInstructionsLiteral", utils::QuoteTOML(spec.DeveloperInstructions)},
+  };
+  return templates::RenderAny("codex/agents/" + spec.RoleID + ".toml.tmpl", data);
+}
+
+Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
+  const templates::Data data = templates::NewData(setup);
+  const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
+  if (!ZELVO_TRY(EnsureWritableDir(codex_dir, force))) return {};
+  const std::string prompts_dir = utils::JoinPath(codex_dir, "prompts");
+  const bool write_prompts = ZELVO_TRY(EnsureWritableDir(prompts_dir, force));
+  const std::string agents_dir = utils::JoinPath(codex_dir, "agents");
+  const bool write_agents = ZELVO_TRY(EnsureWritableDir(agents_dir, force));
+  ZELVO_TRY(templates::WriteRendered("codex/AGENTS.md.tmpl", utils::JoinPath(codex_dir, "AGENTS.md"), force,
+                                     data));
+  if (write_prompts) ZELVO_TRY(templates::CopyPromptTemplates(prompts_dir, force, data));
+  if (write_agents) ZELVO_TRY(WriteAgents(agents_dir, force, setup));
+  return {};
+}
+
+bool IsComplete(const std::string& /*project_dir*/) {
+  auto codex_dir = locations::CodexDir();
+  if (!codex_dir) return false;
+  static constexpr std::string_view kRequired[] = {
+      "AGENTS.md",        "agents/supervisor.toml", "agents/backend.toml",
+      "agents/frontend.toml", "agents/techlead.toml", "agents/qa.toml",
+      "agents/knowledge.toml", "agents/bootloader.toml", "prompts/RFC.md",
+  };
+  for (std::string_view relative : kRequired) {
+    if (!utils::PathExists(utils::JoinPath(*codex_dir, relative))) return false;
+  }
+  return true;
+}
+
+}  // namespace zelvo::codex
