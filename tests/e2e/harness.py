@@ -165,3 +165,183 @@ def tmux_kill(t):
         os.unlink(t.config)
     except OSError:
         pass
+
+
+FAKE_NAMES = ("apt-get", "dnf", "yum", "pacman", "snap", "sudo", "npm", "node", "claude", "codex", "obsidian")
+
+
+def fake_bin(folder, names=FAKE_NAMES):
+    """Fills `folder` with links to the fake programs of tests/fixtures/fakebin
+    (see the header of fake-program for the FAKE_* variables they answer to)
+    and returns it. A PATH made of this folder alone hides the machine's own
+    tools; the fakes need nothing else on PATH."""
+    program = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-program")
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        os.symlink(program, os.path.join(folder, name))
+    return folder
+
+
+def fake_calls(log_path):
+    """The calls a fake program logged to FAKE_LOG, as "name arg arg" lines."""
+    if not os.path.exists(log_path):
+        return []
+    with open(log_path, encoding="utf-8") as log:
+        return [line.rstrip("\n").split("\t", 1)[0] for line in log]
+
+
+def start_fake_release(mode="ok"):
+    """Starts the fake release service on loopback; returns (process, base URL),
+    the URL being the value for ZELVO_GITHUB_API_URL. Stop it with
+    stop_fake_release."""
+    program = os.path.join(BUILD_DIR, "tests", "fixtures", "fake_release")
+    process = subprocess.Popen([program, "--mode", mode], stdout=subprocess.PIPE, text=True)
+    port = process.stdout.readline().strip()
+    if not port:
+        process.kill()
+        process.wait()
+        raise RuntimeError("fake_release did not start")
+    return process, "http://127.0.0.1:" + port
+
+
+def stop_fake_release(process):
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    process.stdout.close()
+
+
+# --- Fake outside programs and the fake release service ---------------------
+
+import json
+import stat
+import urllib.request
+
+FAKE_PROGRAM = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-program")
+FAKE_PROGRAM_NAMES = ("apt-get", "dnf", "yum", "pacman", "snap", "sudo", "npm", "node", "claude", "codex",
+                      "obsidian")
+FAKE_RELEASE_BIN = os.path.join(BUILD_DIR, "tests", "fixtures", "fake_release") if BUILD_DIR else ""
+
+
+def make_fake_bin(folder, programs):
+    """A folder of links to the fake program, one per name; the folder."""
+    os.makedirs(folder, exist_ok=True)
+    for name in programs:
+        link = os.path.join(folder, name)
+        if not os.path.lexists(link):
+            os.symlink(FAKE_PROGRAM, link)
+    return folder
+
+
+def fake_calls(log_path):
+    """The calls the fake programs logged, as "name arg arg ..." texts (the
+    working folder dropped), in order. No log yet means no calls."""
+    try:
+        with open(log_path, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\t", 1)[0] for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
+def fake_npm_install(prefix, *packages):
+    """Puts packages where the fake npm looks for them (`npm list -g` then
+    finds them), as if they had been installed earlier."""
+    for package in packages:
+        folder = os.path.join(prefix, "lib", "node_modules", package)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "package.json"), "w", encoding="utf-8") as f:
+            json.dump({"name": package, "version": "1.0.0"}, f)
+
+
+class FakeRelease:
+    """The fake release service (tests/fixtures/fake_release) on loopback;
+    `url` is the value for ZELVO_GITHUB_API_URL."""
+
+    def __init__(self, mode="ok"):
+        if not FAKE_RELEASE_BIN or not os.access(FAKE_RELEASE_BIN, os.X_OK):
+            raise AssertionError("fake_release não encontrado em ZELVO_BUILD_DIR (%r)" % FAKE_RELEASE_BIN)
+        self.proc = subprocess.Popen([FAKE_RELEASE_BIN, "--mode", mode], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.isdigit():
+            self.proc.kill()
+            raise AssertionError("fake_release não informou a porta: %r" % line)
+        self.url = "http://127.0.0.1:%s" % line
+
+    def set_mode(self, mode):
+        request = urllib.request.Request(self.url + "/control/mode", data=mode.encode(), method="POST")
+        urllib.request.urlopen(request, timeout=5).read()
+
+    def requests(self):
+        """The paths asked so far, with their user agents."""
+        with urllib.request.urlopen(self.url + "/control/requests", timeout=5) as answer:
+            return json.loads(answer.read())
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+
+
+# --- Running with fewer rights ------------------------------------------------
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# Still user 0 (elevated for zelvo), but without the capabilities that let
+# root write into folders whose permissions forbid it.
+ROOT_WITHOUT_OVERRIDE = ["setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                         "--bounding-set=-dac_override,-dac_read_search"]
+
+
+def can_drop_privileges():
+    """Whether this process may run programs as another user (it is root and
+    setpriv exists)."""
+    return os.geteuid() == 0 and shutil.which("setpriv") is not None
+
+
+def open_to_everyone(root):
+    """Makes a temporary tree readable and writable by any user, so a run as
+    an unprivileged user can work in it."""
+    for folder, dirs, files in os.walk(root):
+        os.chmod(folder, 0o777)
+        for name in files:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path):
+                os.chmod(path, os.stat(path).st_mode | stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH |
+                         stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH)
+
+
+def run_zelvo_wrapped(wrapper, args, home=None, cwd=None, env=None, input=None, timeout=60):
+    """Like run_zelvo, with the binary started through `wrapper` (for example
+    NOBODY)."""
+    full_env = dict(home.env) if home else dict(os.environ)
+    if env:
+        full_env.update(env)
+    return subprocess.run(
+        list(wrapper) + [ZELVO_BIN] + list(args),
+        cwd=cwd or (home.project if home else None),
+        env=full_env,
+        input=input,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
+
+
+def init_logs(project):
+    """The init log files of a project, oldest name first."""
+    folder = os.path.join(project, ".zelvo", "logs")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
