@@ -167,53 +167,6 @@ def tmux_kill(t):
         pass
 
 
-FAKE_NAMES = ("apt-get", "dnf", "yum", "pacman", "snap", "sudo", "npm", "node", "claude", "codex", "obsidian")
-
-
-def fake_bin(folder, names=FAKE_NAMES):
-    """Fills `folder` with links to the fake programs of tests/fixtures/fakebin
-    (see the header of fake-program for the FAKE_* variables they answer to)
-    and returns it. A PATH made of this folder alone hides the machine's own
-    tools; the fakes need nothing else on PATH."""
-    program = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-program")
-    os.makedirs(folder, exist_ok=True)
-    for name in names:
-        os.symlink(program, os.path.join(folder, name))
-    return folder
-
-
-def fake_calls(log_path):
-    """The calls a fake program logged to FAKE_LOG, as "name arg arg" lines."""
-    if not os.path.exists(log_path):
-        return []
-    with open(log_path, encoding="utf-8") as log:
-        return [line.rstrip("\n").split("\t", 1)[0] for line in log]
-
-
-def start_fake_release(mode="ok"):
-    """Starts the fake release service on loopback; returns (process, base URL),
-    the URL being the value for ZELVO_GITHUB_API_URL. Stop it with
-    stop_fake_release."""
-    program = os.path.join(BUILD_DIR, "tests", "fixtures", "fake_release")
-    process = subprocess.Popen([program, "--mode", mode], stdout=subprocess.PIPE, text=True)
-    port = process.stdout.readline().strip()
-    if not port:
-        process.kill()
-        process.wait()
-        raise RuntimeError("fake_release did not start")
-    return process, "http://127.0.0.1:" + port
-
-
-def stop_fake_release(process):
-    process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-    process.stdout.close()
-
-
 # --- Fake outside programs and the fake release service ---------------------
 
 import json
