@@ -1,0 +1,52 @@
+#include "locations/locations.hpp"
+#include "mcp/mcp.hpp"
+#include "mcp/runtime_file.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/toml_string.hpp"
+
+namespace zelvo::mcp {
+
+std::string codexBlock(const config::Setup& setup) {
+  using utils::QuoteTOML;
+  std::string block = "# zelvo-ruvek:start\n";
+  if (setup.MCPFilesystem) {
+    block += "[mcp_servers.zelvo_filesystem]\n";
+    block += "command = \"npx\"\n";
+    block += "args = [\"-y\", " + QuoteTOML("@modelcontextprotocol/server-filesystem") + ", " +
+             QuoteTOML(setup.VaultPath) + "]\n";
+    block += "startup_timeout_sec = 20\n";
+    block += "tool_timeout_sec = 120\n";
+    block += "\n";
+  }
+  if (setup.MCPMemory) {
+    block += "[mcp_servers.zelvo_memory]\n";
+    block += "command = \"npx\"\n";
+    block += "args = [\"-y\", " + QuoteTOML("@modelcontextprotocol/server-memory") + "]\n";
+    block += "startup_timeout_sec = 20\n";
+    block += "tool_timeout_sec = 120\n";
+    block += "[mcp_servers.zelvo_memory.env]\n";
+    block += "MEMORY_FILE_PATH = " + QuoteTOML(utils::JoinPath(setup.VaultPath, "AI/Memory/mcp-memory.jsonl")) + "\n";
+    block += "\n";
+  }
+  return block + "# zelvo-ruvek:end\n";
+}
+
+std::string codexCloudAgentsBlock() {
+  return "# zelvo-ruvek-cloud-agents:start\n"
+         "[mcp_servers.zelvo_cloud_agents]\n"
+         "command = \"zelvo\"\n"
+         "args = [\"mcp-cloud\", \"serve\"]\n"
+         "startup_timeout_sec = 20\n"
+         "tool_timeout_sec = 120\n"
+         "# zelvo-ruvek-cloud-agents:end\n";
+}
+
+Result<void> WriteCodexConfig(const std::string& /*project_dir*/, const config::Setup& setup) {
+  const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
+  if (!ZELVO_TRY(EnsureRuntimeDir(codex_dir, false))) return {};
+  const std::string path = utils::JoinPath(codex_dir, "config.toml");
+  std::string existing = ZELVO_TRY(ReadIfPresent(path));
+  return WriteRuntimeFile(path, replaceManagedBlock(existing, codexBlock(setup)), false);
+}
+
+}  // namespace zelvo::mcp

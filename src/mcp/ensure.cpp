@@ -1,0 +1,11 @@
+#include "mcp/mcp.hpp"
+
+namespace zelvo::mcp {
+
+Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup) {
+  if (setup.Agent.WantsClaude()) ZELVO_TRY(WriteClaudeConfig(project_dir, force, setup));
+  if (setup.Agent.WantsCodex()) ZELVO_TRY(WriteCodexConfig(project_dir, setup));
+  return {};
+}
+
+}  // namespace zelvo::mcp

@@ -1,0 +1,59 @@
+// The MCP servers registered with both AI runtimes: the published filesystem
+// server pointed at the vault, the published memory server keeping its graph
+// in the vault, and zelvo's own cloud-agents server. Claude Code gets entries
+// in <ClaudeDir>/mcp.json; Codex CLI gets marked blocks in
+// <CodexDir>/config.toml, the rest of which stays the user's.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/setup.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::mcp {
+
+// WriteClaudeConfig when the setup's runtime choice wants Claude Code, then
+// WriteCodexConfig when it wants Codex CLI; the first error is returned.
+Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+
+// Puts the servers the setup switches on into <ClaudeDir>/mcp.json, keeping
+// the file's other servers (with `force`, dropping them).
+Result<void> WriteClaudeConfig(const std::string& project_dir, bool force, const config::Setup& setup);
+
+// Replaces the "zelvo-ruvek" block of <CodexDir>/config.toml.
+Result<void> WriteCodexConfig(const std::string& project_dir, const config::Setup& setup);
+
+// Registers `zelvo mcp-cloud serve` with Claude Code, then with Codex CLI.
+// `force` only governs the runtime folders; both files are always written.
+Result<void> WriteCloudAgentsConfig(bool force);
+
+// Whether a known agent configuration file mentions the published
+// filesystem / memory server.
+bool HasFilesystem(const std::string& project_dir);
+bool HasMemory(const std::string& project_dir);
+
+// `existing` with the block between "# <marker>:start" and "# <marker>:end"
+// replaced by `block`, or `block` appended after one empty line when the
+// text holds no such block.
+std::string replaceNamedManagedBlock(std::string_view existing, std::string_view block,
+                                     std::string_view marker);
+// The same for the MCP block, marker "zelvo-ruvek".
+std::string replaceManagedBlock(std::string_view existing, std::string_view block);
+
+// The "zelvo-ruvek" block built from the setup, and the fixed
+// "zelvo-ruvek-cloud-agents" block.
+std::string codexBlock(const config::Setup& setup);
+std::string codexCloudAgentsBlock();
+
+// The runtime configuration files that may register MCP servers, in search
+// order, cleaned and without repeats: six under the project folder and six
+// under the home folder, then those under ZELVO_CLAUDE_HOME, CODEX_HOME and
+// APPDATA when set.
+std::vector<std::string> configSourcePaths(const std::string& project_dir);
+
+// Whether one of those files can be read and contains `needle`.
+bool configContains(const std::string& project_dir, std::string_view needle);
+
+}  // namespace zelvo::mcp

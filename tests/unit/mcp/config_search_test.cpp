@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "../support/provisioning.hpp"
+#include "mcp/mcp.hpp"
+
+namespace zelvo::mcp {
+namespace {
+
+using testing::ScopedEnv;
+
+TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
+  ScopedEnv home("HOME", "/home/ana");
+  ScopedEnv claude("ZELVO_CLAUDE_HOME", "/home/ana/.claude/");
+  ScopedEnv codex("CODEX_HOME", "/opt/codex");
+  ScopedEnv appdata("APPDATA", "/win/AppData");
+  EXPECT_EQ(configSourcePaths("/work/p"), (std::vector<std::string>{
+                                              "/work/p/.mcp.json",
+                                              "/work/p/.claude.json",
+                                              "/work/p/.claude/settings.json",
+                                              "/work/p/.claude/mcp.json",
+                                              "/work/p/.claude/config.json",
+                                              "/work/p/.codex/config.toml",
+                                              "/home/ana/.mcp.json",
+                                              "/home/ana/.claude.json",
+                                              "/home/ana/.claude/settings.json",
+                                              "/home/ana/.claude/mcp.json",
+                                              "/home/ana/.claude/config.json",
+                                              "/home/ana/.codex/config.toml",
+                                              "/opt/codex/config.toml",
+                                              "/win/AppData/Claude/settings.json",
+                                              "/win/AppData/Claude/mcp.json",
+                                          }));
+}
+
+TEST(ConfigSourcePaths, SkipsBlankFoldersAndRepeats) {
+  ScopedEnv home("HOME", "/home/ana");
+  ScopedEnv claude("ZELVO_CLAUDE_HOME", " ");
+  ScopedEnv codex("CODEX_HOME", std::nullopt);
+  ScopedEnv appdata("APPDATA", "");
+  std::vector<std::string> paths = configSourcePaths("/home/ana/./");
+  EXPECT_EQ(paths.size(), 6u);
+  EXPECT_EQ(paths.front(), "/home/ana/.mcp.json");
+  EXPECT_EQ(configSourcePaths("").size(), 6u);
+}
+
+class ConfigContains : public testing::TempHomeTest {};
+
+TEST_F(ConfigContains, FindsTheServersWrittenForClaude) {
+  EXPECT_FALSE(HasMemory(project_));
+  EXPECT_FALSE(HasFilesystem(project_));
+  config::Setup setup = DefaultTestSetup();
+  setup.MCPFilesystem = false;
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, setup));
+  EXPECT_TRUE(configContains(project_, "@modelcontextprotocol/server-memory"));
+  EXPECT_TRUE(HasMemory(project_));
+  EXPECT_FALSE(HasFilesystem(project_));
+}
+
+TEST_F(ConfigContains, LooksInTheProjectAndSkipsUnreadableFiles) {
+  testing::WriteAll(project_ + "/.mcp.json", R"({"mcpServers": {"fs": {"args": ["@modelcontextprotocol/server-filesystem"]}}})");
+  std::filesystem::create_directories(home_ + "/.claude.json");  // a folder where a file is looked for
+  EXPECT_TRUE(HasFilesystem(project_));
+  EXPECT_FALSE(HasMemory(project_));
+  EXPECT_FALSE(configContains(project_, "nada disso"));
+}
+
+}  // namespace
+}  // namespace zelvo::mcp

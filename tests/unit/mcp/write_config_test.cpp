@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../support/provisioning.hpp"
+#include "mcp/mcp.hpp"
+#include "utils/active_write_session.hpp"
+#include "utils/json.hpp"
+#include "utils/write_session.hpp"
+
+namespace zelvo::mcp {
+namespace {
+
+using testing::Exists;
+using testing::ReadAll;
+using testing::WriteAll;
+using utils::Json;
+
+class MCPConfig : public testing::TempHomeTest {
+ protected:
+  Json ClaudeFile() const {
+    auto parsed = utils::ParseJSON(ReadAll(C("mcp.json")));
+    EXPECT_TRUE(parsed.has_value()) << ReadAll(C("mcp.json"));
+    return parsed ? *parsed : Json();
+  }
+  Json FilesystemEntry() const {
+    return {{"type", "stdio"},
+            {"command", "npx"},
+            {"args", {"-y", "@modelcontextprotocol/server-filesystem", vault_}}};
+  }
+  Json MemoryEntry() const {
+    return {{"type", "stdio"},
+            {"command", "npx"},
+            {"args", {"-y", "@modelcontextprotocol/server-memory"}},
+            {"env", {{"MEMORY_FILE_PATH", vault_ + "/AI/Memory/mcp-memory.jsonl"}}}};
+  }
+};
+
+TEST_F(MCPConfig, WritesTheClaudeServers) {
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  const std::string text = ReadAll(C("mcp.json"));
+  EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", FilesystemEntry()}, {"zelvo-memory", MemoryEntry()}}}}));
+  // Two-space indent, member order type, command, args, env, one line feed.
+  EXPECT_TRUE(text.starts_with("{\n  \"mcpServers\": {\n    \"zelvo-filesystem\": {\n      \"type\": \"stdio\",\n"
+                               "      \"command\": \"npx\",\n      \"args\": [\n"))
+      << text;
+  EXPECT_TRUE(text.ends_with("}\n}\n")) << text;
+  EXPECT_FALSE(Exists(X("config.toml")));
+}
+
+TEST_F(MCPConfig, KeepsOtherServersUnlessForced) {
+  WriteAll(C("mcp.json"), R"({
+  "mcpServers": {
+    "remoto": {"type": "http", "url": "https://mcp.exemplo/x", "headers": {"X-Key": "k"}},
+    "other": {"command": "other-server", "args": ["--flag"]},
+    "zelvo-memory": {"command": "velho"}
+  },
+  "preferencia": true
+})");
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  Json file = ClaudeFile();
+  EXPECT_EQ(file["mcpServers"]["other"], Json::parse(R"({"command": "other-server", "args": ["--flag"]})"));
+  EXPECT_EQ(file["mcpServers"]["remoto"],
+            Json::parse(R"({"type": "http", "url": "https://mcp.exemplo/x", "headers": {"X-Key": "k"}})"));
+  EXPECT_EQ(file["mcpServers"]["zelvo-memory"], MemoryEntry());
+  EXPECT_EQ(file["preferencia"], true);
+  // Server names come out sorted.
+  const std::string text = ReadAll(C("mcp.json"));
+  EXPECT_LT(text.find("\"other\""), text.find("\"remoto\""));
+  EXPECT_LT(text.find("\"remoto\""), text.find("\"zelvo-filesystem\""));
+
+  ASSERT_TRUE(WriteClaudeConfig(project_, true, DefaultTestSetup()));
+  EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", FilesystemEntry()}, {"zelvo-memory", MemoryEntry()}}}}));
+}
+
+TEST_F(MCPConfig, OnlyTheSwitchedOnServersAreWrittenAndNoneIsRemoved) {
+  WriteAll(C("mcp.json"), R"({"mcpServers": {"zelvo-filesystem": {"command": "antigo"}}})");
+  config::Setup setup = DefaultTestSetup();
+  setup.MCPFilesystem = false;
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, setup));
+  EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", {{"command", "antigo"}}}, {"zelvo-memory", MemoryEntry()}}}}));
+}
+
+TEST_F(MCPConfig, EmptyOrNullFilesStartOver) {
+  for (const std::string content : {"", "  \n", "null", R"({"mcpServers": null})"}) {
+    WriteAll(C("mcp.json"), content);
+    ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup())) << content;
+    EXPECT_EQ(ClaudeFile()["mcpServers"].size(), 2u) << content;
+  }
+}
+
+TEST_F(MCPConfig, AMalformedClaudeFileIsReportedAndLeftAlone) {
+  for (const std::string content : {"{\"mcpServers\": {", "[]", "42", R"({"mcpServers": ["x"]})"}) {
+    WriteAll(C("mcp.json"), content);
+    auto result = WriteClaudeConfig(project_, false, DefaultTestSetup());
+    ASSERT_FALSE(result.has_value()) << content;
+    EXPECT_TRUE(result.error().message().starts_with("mcp.json do Claude inválido: ")) << result.error().message();
+    EXPECT_EQ(ReadAll(C("mcp.json")), content);
+    auto cloud = WriteCloudAgentsConfig(false);
+    EXPECT_FALSE(cloud.has_value()) << content;
+    EXPECT_EQ(ReadAll(C("mcp.json")), content);
+    EXPECT_FALSE(Exists(X("config.toml")));
+  }
+  // With force the file starts over anyway.
+  ASSERT_TRUE(WriteClaudeConfig(project_, true, DefaultTestSetup()));
+  EXPECT_EQ(ClaudeFile()["mcpServers"].size(), 2u);
+}
+
+TEST_F(MCPConfig, WritesTheCodexBlockAndKeepsTheUsersSettings) {
+  const std::string above = "model = \"o3\"\n# comentário do usuário\n\n[profiles.x]\nmodel = \"gpt\"\n";
+  const std::string below = "\n\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n";
+  WriteAll(X("config.toml"), above + "\n# zelvo-ruvek:start\nvelho\n# zelvo-ruvek:end" + below);
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  const std::string once = ReadAll(X("config.toml"));
+  EXPECT_EQ(once, above + "\n" + codexBlock(DefaultTestSetup()) + "\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n")
+      << once;
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  EXPECT_EQ(ReadAll(X("config.toml")), once);
+  Json parsed = testing::ParseTOMLWithPython(X("config.toml"));
+  EXPECT_EQ(parsed["model"], "o3");
+  EXPECT_EQ(parsed["mcp_servers"]["meu"]["command"], "meu-servidor");
+  EXPECT_EQ(parsed["mcp_servers"]["zelvo_filesystem"]["args"][2], vault_);
+  EXPECT_FALSE(Exists(C("mcp.json")));
+}
+
+TEST_F(MCPConfig, AnEmptyCodexFileBecomesExactlyTheBlock) {
+  WriteAll(X("config.toml"), "");
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()));
+  std::filesystem::remove_all(codex_);
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()));
+}
+
+TEST_F(MCPConfig, VaultPathsWithQuotesBackslashesAndAccentsReadBackExactly) {
+  config::Setup setup = DefaultTestSetup();
+  setup.VaultPath = root_ + "/Cofre \"Ação\" \\ 日本";
+  ASSERT_TRUE(WriteCodexConfig(project_, setup));
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, setup));
+  Json toml = testing::ParseTOMLWithPython(X("config.toml"));
+  EXPECT_EQ(toml["mcp_servers"]["zelvo_filesystem"],
+            (Json{{"command", "npx"},
+                  {"args", {"-y", "@modelcontextprotocol/server-filesystem", setup.VaultPath}},
+                  {"startup_timeout_sec", 20},
+                  {"tool_timeout_sec", 120}}));
+  EXPECT_EQ(toml["mcp_servers"]["zelvo_memory"]["env"]["MEMORY_FILE_PATH"],
+            setup.VaultPath + "/AI/Memory/mcp-memory.jsonl");
+  EXPECT_EQ(ClaudeFile()["mcpServers"]["zelvo-filesystem"]["args"][2], setup.VaultPath);
+}
+
+TEST_F(MCPConfig, CloudAgentsBlockFollowsTheMCPBlock) {
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(false));
+  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()) + "\n" + codexCloudAgentsBlock());
+  Json claude = ClaudeFile();
+  EXPECT_EQ(claude["mcpServers"]["zelvo-cloud-agents"],
+            (Json{{"type", "stdio"}, {"command", "zelvo"}, {"args", {"mcp-cloud", "serve"}}}));
+  EXPECT_EQ(claude["mcpServers"].size(), 3u);
+  // Both writers replace their own block only.
+  ASSERT_TRUE(WriteCodexConfig(project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(false));
+  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()) + "\n" + codexCloudAgentsBlock());
+  Json toml = testing::ParseTOMLWithPython(X("config.toml"));
+  EXPECT_EQ(toml["mcp_servers"]["zelvo_cloud_agents"]["args"], (Json{"mcp-cloud", "serve"}));
+}
+
+TEST_F(MCPConfig, LinkedConfigurationFilesStayLinksAndKeepTheirMode) {
+  const std::string dotfiles = root_ + "/dotfiles";
+  WriteAll(dotfiles + "/config.toml", "model = \"o3\"\n");
+  WriteAll(dotfiles + "/mcp.json", "{}\n");
+  std::filesystem::permissions(dotfiles + "/config.toml", std::filesystem::perms(0600));
+  std::filesystem::permissions(dotfiles + "/mcp.json", std::filesystem::perms(0640));
+  std::filesystem::create_directories(claude_);
+  std::filesystem::create_directories(codex_);
+  std::filesystem::create_symlink(dotfiles + "/config.toml", X("config.toml"));
+  // A relative link, as dotfile managers make them.
+  std::filesystem::create_symlink("../../dotfiles/mcp.json", C("mcp.json"));
+  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(false));
+  EXPECT_TRUE(testing::IsSymlink(X("config.toml")));
+  EXPECT_TRUE(testing::IsSymlink(C("mcp.json")));
+  EXPECT_EQ(testing::ModeOf(dotfiles + "/config.toml"), 0600u);
+  EXPECT_EQ(testing::ModeOf(dotfiles + "/mcp.json"), 0640u);
+  EXPECT_NE(ReadAll(dotfiles + "/config.toml").find("# zelvo-ruvek-cloud-agents:end"), std::string::npos);
+  EXPECT_TRUE(ReadAll(dotfiles + "/config.toml").starts_with("model = \"o3\"\n\n# zelvo-ruvek:start\n"));
+  EXPECT_EQ(ClaudeFile()["mcpServers"].size(), 3u);
+  EXPECT_EQ(testing::TreeOf(dotfiles).size(), 2u);  // no temporary file left behind
+}
+
+TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
+  struct Case {
+    std::string agent;
+    bool claude, codex;
+  };
+  for (const Case& c : {Case{"claude", true, false}, Case{"codex", false, true}, Case{"both", true, true}}) {
+    std::filesystem::remove_all(home_);
+    config::Setup setup = DefaultTestSetup();
+    setup.Agent = c.agent;
+    ASSERT_TRUE(Ensure(project_, false, setup)) << c.agent;
+    EXPECT_EQ(Exists(C("mcp.json")), c.claude) << c.agent;
+    EXPECT_EQ(Exists(X("config.toml")), c.codex) << c.agent;
+  }
+}
+
+class MCPConfigInSession : public MCPConfig {
+ protected:
+  std::shared_ptr<utils::WriteSession> Open(std::shared_ptr<utils::ConflictResolver> resolver, bool dry_run = false) {
+    utils::WriteSessionOptions options;
+    options.ProjectDir = project_;
+    options.Resolver = std::move(resolver);
+    options.DryRun = dry_run;
+    auto session = utils::NewWriteSession(options);
+    EXPECT_TRUE(session.has_value());
+    return *session;
+  }
+};
+
+TEST_F(MCPConfigInSession, APreservedRuntimeFolderLeavesItsFileUntouched) {
+  WriteAll(C("mcp.json"), "{}\n");
+  WriteAll(X("config.toml"), "model = \"o3\"\n");
+  auto resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
+  {
+    utils::ActiveWriteSessionScope scope(Open(resolver));
+    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  }
+  EXPECT_EQ(ReadAll(C("mcp.json")), "{}\n");
+  EXPECT_EQ(ReadAll(X("config.toml")), "model = \"o3\"\n");
+  EXPECT_EQ(resolver->dir_questions, (std::vector<std::string>{claude_, codex_}));
+}
+
+TEST_F(MCPConfigInSession, TheSessionDecidesAboutChangedFiles) {
+  WriteAll(C("mcp.json"), "{}\n");
+  WriteAll(X("config.toml"), "model = \"o3\"\n");
+  auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
+  {
+    utils::ActiveWriteSessionScope scope(Open(resolver));
+    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  }
+  EXPECT_EQ(ReadAll(C("mcp.json")), "{}\n");
+  EXPECT_EQ(ReadAll(X("config.toml")), "model = \"o3\"\n");
+  EXPECT_EQ(resolver->file_questions, (std::vector<std::string>{C("mcp.json"), X("config.toml")}));
+
+  // The cloud-agents writer always writes, session or not.
+  {
+    utils::ActiveWriteSessionScope scope(Open(resolver));
+    ASSERT_TRUE(WriteCloudAgentsConfig(false));
+  }
+  EXPECT_NE(ReadAll(X("config.toml")).find("zelvo_cloud_agents"), std::string::npos);
+}
+
+TEST_F(MCPConfigInSession, ADryRunWritesNothing) {
+  auto session = Open(nullptr, true);
+  {
+    utils::ActiveWriteSessionScope scope(session);
+    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  }
+  EXPECT_FALSE(Exists(home_ + "/.claude"));
+  EXPECT_FALSE(Exists(home_ + "/.codex"));
+  EXPECT_EQ(session->manifest().Files.size(), 4u);
+}
+
+}  // namespace
+}  // namespace zelvo::mcp
