@@ -168,6 +168,16 @@ TEST_F(NodeInstallTest, FailingSudoFailsTheInstall) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"sudo apt-get update"}));
 }
 
+TEST_F(NodeInstallTest, NotRootWithoutSudoNamesTheManager) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root needs no sudo";
+  Link({"yum"});
+  auto outcome = Accepting().EnsureNode(Context::Background());
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().message(),
+            "permissões elevadas são necessárias para executar yum; rode `sudo zelvo init` ou instale manualmente");
+  EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(NodeInstallTest, RefusedOrFailedConfirmationRunsNothing) {
   Link({"apt-get", "sudo"});
   Installer declining = NewWithOptions(utils::NewRunner(&out_, &err_),

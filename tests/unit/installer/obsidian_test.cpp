@@ -33,6 +33,7 @@ class ObsidianTest : public FakeToolsTest {
     }
     ASSERT_NE(service_.Port(), 0);
     Set("ZELVO_GITHUB_API_URL", service_.BaseURL());
+    Set("no_proxy", "127.0.0.1");  // the fake is on loopback, whatever proxy the machine sets
   }
 
   Installer Accepting(bool skip_install = false) {

@@ -87,10 +87,12 @@ class LatestAssetTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(service_.Port(), 0);
     api_.emplace("ZELVO_GITHUB_API_URL", service_.BaseURL());
+    no_proxy_.emplace("no_proxy", "127.0.0.1");  // the fake is on loopback, whatever proxy the machine sets
   }
 
   fixtures::FakeReleaseService service_;
   std::optional<EnvOverride> api_;
+  std::optional<EnvOverride> no_proxy_;
 };
 
 TEST_F(LatestAssetTest, FirstAppImageWithTheUserAgent) {
