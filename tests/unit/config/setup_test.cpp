@@ -35,7 +35,7 @@ TEST(AgentChoice, WantsRuntimes) {
 }
 
 TEST(ApplyDefaults, FillsBlanksAndFollowsLegacyAliases) {
-  Setup setup;
+  config::Setup setup;
   setup.TechLeadName = "   ";
   setup.ArchitectName = "Ana";
   setup.OrchestratorName = "Orquestra";
@@ -53,7 +53,7 @@ TEST(ApplyDefaults, FillsBlanksAndFollowsLegacyAliases) {
 }
 
 TEST(Validate, ReportsTheFirstProblem) {
-  Setup setup = DefaultSetup("/p");
+  config::Setup setup = DefaultSetup("/p");
   EXPECT_EQ(setup.Validate().error().message(), "caminho do Vault é obrigatório");
   setup.VaultPath = "/v";
   EXPECT_TRUE(setup.Validate());
@@ -82,7 +82,7 @@ class ProjectFile : public ::testing::Test {
 
 TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
   WriteConfig(R"({"Orchestrator_Name": "Orq", "VAULT_PATH": "/v", "mcp_memory": "0", "mcp_filesystem": 1})");
-  Setup setup;
+  config::Setup setup;
   ASSERT_TRUE(LoadProject(dir_.string(), setup));
   EXPECT_EQ(setup.SupervisorName, "Orq");
   EXPECT_FALSE(setup.MCPMemory);
@@ -96,7 +96,7 @@ TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
 }
 
 TEST_F(ProjectFile, WritesTheTwelveKeysInOrder) {
-  Setup setup = DefaultSetup("/p");
+  config::Setup setup = DefaultSetup("/p");
   setup.VaultPath = "/v";
   auto json = SetupToJSON(setup);
   std::vector<std::string> keys;
@@ -107,7 +107,7 @@ TEST_F(ProjectFile, WritesTheTwelveKeysInOrder) {
 }
 
 TEST_F(ProjectFile, BadFilesGiveClearErrors) {
-  Setup setup;
+  config::Setup setup;
   auto missing = LoadProject((dir_ / "nowhere").string(), setup);
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().message().find("config.json"), std::string::npos);
@@ -130,7 +130,7 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
 
 TEST_F(ProjectFile, SaveRefusesAnInvalidRecordAndWritesNothing) {
   std::filesystem::remove_all(dir_ / ".zelvo");
-  Setup setup = DefaultSetup(dir_.string());
+  config::Setup setup = DefaultSetup(dir_.string());
   EXPECT_FALSE(SaveProject(dir_.string(), setup));
   EXPECT_FALSE(std::filesystem::exists(dir_ / ".zelvo"));
 }
