@@ -298,3 +298,58 @@ def init_logs(project):
 def read_text(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+# --- Real programs from the npm registry --------------------------------------
+
+import fcntl
+import sys
+
+NPM_PEERS_DIR = os.path.join(BUILD_DIR, "npm-peers") if BUILD_DIR else ""
+
+
+def npm_peer(package, command, timeout=600):
+    """The path of `command` from the npm package `package`, installed once
+    under <build>/npm-peers and reused by later runs. When npm or the
+    registry cannot be had, the calling test is skipped with the reason,
+    said loudly on standard error."""
+    if not NPM_PEERS_DIR:
+        raise unittest.SkipTest("ZELVO_BUILD_DIR is not set: no place to install " + package)
+    binary = os.path.join(NPM_PEERS_DIR, "node_modules", ".bin", command)
+    os.makedirs(NPM_PEERS_DIR, exist_ok=True)
+    # Tests running at the same time install one at a time into one folder.
+    with open(os.path.join(NPM_PEERS_DIR, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.access(binary, os.X_OK):
+            return binary
+        npm = shutil.which("npm")
+        if npm is None:
+            _skip_loudly(package, "npm is not installed")
+        try:
+            done = subprocess.run([npm, "install", "--prefix", NPM_PEERS_DIR, "--no-audit", "--no-fund", package],
+                                  capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            _skip_loudly(package, "npm install took longer than %d s" % timeout)
+        if done.returncode != 0 or not os.access(binary, os.X_OK):
+            _skip_loudly(package, "npm install failed (exit %d): %s" % (
+                done.returncode, (done.stderr or done.stdout).strip()[-2000:]))
+        return binary
+
+
+def _skip_loudly(package, reason):
+    message = "SKIPPED: the real %s could not be installed from the npm registry: %s" % (package, reason)
+    print("\n" + "!" * 78 + "\n" + message + "\n" + "!" * 78, file=sys.stderr, flush=True)
+    raise unittest.SkipTest(message)
+
+
+PROVISION_DRIVER = os.path.join(BUILD_DIR, "tests", "fixtures", "provision_driver") if BUILD_DIR else ""
+
+
+def run_provision(home, *args, env=None, timeout=120):
+    """Runs the provisioning driver (vault, Obsidian, Claude Code, Codex CLI
+    and MCP configuration) in a TempHome; the completed process."""
+    full_env = dict(home.env)
+    if env:
+        full_env.update(env)
+    return subprocess.run([PROVISION_DRIVER, "--project", home.project] + list(args), cwd=home.project,
+                          env=full_env, capture_output=True, text=True, timeout=timeout)
