@@ -4,7 +4,7 @@
 
 #include <utf8proc.h>
 
-#include "environment/expand_references.hpp"
+#include "utils/expand_env.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/trim_space.hpp"
 
@@ -71,7 +71,7 @@ std::vector<std::string> UniqueEntries(const std::vector<std::string>& entries) 
   std::vector<std::string> kept;
   std::set<std::string> seen;
   for (const std::string& entry : entries) {
-    std::string expanded = ExpandReferences(entry);
+    std::string expanded = utils::ExpandEnvironment(entry);
     std::string trimmed(utils::TrimSpace(expanded));
     if (trimmed.empty()) continue;
     if (!seen.insert(FolderKey(trimmed)).second) continue;

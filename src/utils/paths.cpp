@@ -8,66 +8,12 @@
 #include <vector>
 
 #include "utils/clean_path.hpp"
+#include "utils/expand_env.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::utils {
 namespace {
-
-bool IsNameChar(char c) {
-  return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The shell's one-character parameters ($1, $?, ...), also accepted in braces.
-bool IsSpecialName(char c) {
-  return c == '*' || c == '#' || c == '$' || c == '@' || c == '!' || c == '?' || c == '-' ||
-         (c >= '0' && c <= '9');
-}
-
-struct Reference {
-  std::string_view name;  // empty when the text after "$" names nothing
-  std::size_t length;     // characters after the "$" that the reference uses
-};
-
-// Reads the reference that follows a "$". A "${" without its closing brace,
-// and "${}", are eaten; a "$" followed by no name stays as it is.
-Reference ReadReference(std::string_view rest) {
-  if (rest.front() == '{') {
-    if (rest.size() > 2 && IsSpecialName(rest[1]) && rest[2] == '}') return {rest.substr(1, 1), 3};
-    std::size_t close = rest.find('}');
-    if (close == std::string_view::npos) return {{}, 1};
-    if (close == 1) return {{}, 2};
-    return {rest.substr(1, close - 1), close + 1};
-  }
-  if (IsSpecialName(rest.front())) return {rest.substr(0, 1), 1};
-  std::size_t end = 0;
-  while (end < rest.size() && IsNameChar(rest[end])) ++end;
-  return {rest.substr(0, end), end};
-}
-
-std::string EnvValue(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value ? value : "";
-}
-
-std::string ExpandEnvironment(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '$' || i + 1 == text.size()) {
-      out += text[i++];
-      continue;
-    }
-    Reference ref = ReadReference(text.substr(i + 1));
-    if (!ref.name.empty()) {
-      out += EnvValue(ref.name);
-    } else if (ref.length == 0) {
-      out += '$';
-    }
-    i += 1 + ref.length;
-  }
-  return out;
-}
 
 Result<std::string> ExpandTilde(const std::string& path) {
   if (path == "~") return HomeDir();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../utils/env_override.hpp"
-#include "environment/expand_references.hpp"
+#include "utils/expand_env.hpp"
 #include "environment/refresh_path.hpp"
 #include "environment/search_path.hpp"
 
@@ -58,7 +58,7 @@ TEST(WidenedSearchPath, WideningTwiceChangesNothing) {
   }
 }
 
-TEST(ExpandReferences, ShellForms) {
+TEST(ExpandEnvironment, ShellForms) {
   EnvOverride name("ZELVO_TEST_NAME", "valor");
   EnvOverride unset("ZELVO_TEST_UNSET", std::nullopt);
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -71,7 +71,7 @@ TEST(ExpandReferences, ShellForms) {
       {"${}x", "x"},
       {"${ZELVO_TEST_NAME", "ZELVO_TEST_NAME"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(ExpandReferences(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(utils::ExpandEnvironment(text), expected) << text;
 }
 
 TEST(RefreshProcessPath, SetsTheWidenedPathOnce) {

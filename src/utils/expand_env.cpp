@@ -1,18 +1,18 @@
-#include "environment/expand_references.hpp"
+#include "utils/expand_env.hpp"
 
 #include <cstdlib>
 
-namespace zelvo::environment {
+namespace zelvo::utils {
 namespace {
 
 bool IsNameChar(char c) {
   return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+}  // namespace zelvo::utils
 
 bool IsSpecialName(char c) {
   return c == '*' || c == '#' || c == '$' || c == '@' || c == '!' || c == '?' || c == '-' ||
          (c >= '0' && c <= '9');
-}
+}  // namespace zelvo::utils
 
 struct Reference {
   std::string_view name;  // empty when nothing is named
@@ -31,11 +31,11 @@ Reference ReadReference(std::string_view rest) {
   std::size_t end = 0;
   while (end < rest.size() && IsNameChar(rest[end])) ++end;
   return {rest.substr(0, end), end};
-}
+}  // namespace zelvo::utils
 
 }  // namespace
 
-std::string ExpandReferences(std::string_view text) {
+std::string ExpandEnvironment(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -52,6 +52,6 @@ std::string ExpandReferences(std::string_view text) {
     i += 1 + ref.length;
   }
   return out;
-}
+}  // namespace zelvo::utils
 
-}  // namespace zelvo::environment
+}  // namespace zelvo::utils
