@@ -1,0 +1,108 @@
+#include "cmd/conflict_resolver.hpp"
+
+#include <utility>
+
+#include "ui/questions.hpp"
+#include "utils/clean_path.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+// The resolver's questions belong to the "write files" step of init.
+constexpr int kStep = 7;
+constexpr int kSteps = 8;
+
+constexpr const char* kQuestion = "O que deseja fazer?";
+
+const std::vector<std::string> kFileOptions = {
+    "[S] Substituir", "[I] Ignorar", "[R] Renomear", "[A] Aplicar substituir para todos", "[N] Ignorar todos",
+};
+constexpr const char* kFileDefault = "[I] Ignorar";
+
+const std::vector<std::string> kDirOptions = {
+    "[M] Mesclar", "[I] Ignorar", "[R] Renomear", "[A] Aplicar mesclar para todos", "[N] Ignorar todos",
+};
+constexpr const char* kDirDefault = "[M] Mesclar";
+
+// Answers are told apart by their "[X]" key, not by their wording.
+std::string AnswerKey(const std::string& answer) { return answer.substr(0, 3); }
+
+bool IsOutside(const std::string& relative) {
+  return relative == ".." || relative.starts_with("../") || relative.starts_with('/');
+}
+
+}  // namespace
+
+conflictResolver::conflictResolver(bool interactive, std::string projectDir, ui::Session* screen)
+    : interactive(interactive), projectDir(std::move(projectDir)), screen(screen) {}
+
+Result<utils::WriteStrategy> conflictResolver::ResolveFile(const std::string& path, bool is_protected) {
+  if (!interactive) return utils::StrategyPreserve;
+  if (!fileAll.Empty()) return fileAll;
+
+  std::vector<std::string> details = {"Arquivo já existe:", "", displayPath(path)};
+  if (is_protected) {
+    details.insert(details.end(), {"", "Este arquivo está em uma área de conhecimento protegido."});
+  }
+  const std::string answer = ZELVO_TRY(askSelect("Conflito de arquivo", kFileOptions, kFileDefault, details));
+
+  const std::string key = AnswerKey(answer);
+  if (key == "[S]") return utils::StrategyReplace;
+  if (key == "[R]") return utils::StrategyRename;
+  if (key == "[A]") return fileAll = utils::StrategyReplace;
+  if (key == "[N]") return fileAll = utils::StrategyPreserve;
+  return utils::StrategyPreserve;
+}
+
+Result<utils::WriteStrategy> conflictResolver::ResolveDir(const std::string& path, bool is_protected) {
+  if (!interactive) return utils::StrategyMerge;
+  if (!dirAll.Empty()) return dirAll;
+
+  std::vector<std::string> details = {"Pasta já existe:", "", displayPath(path)};
+  if (is_protected) {
+    details.insert(details.end(), {"", "Esta pasta está em uma área de conhecimento protegido."});
+  }
+  const std::string answer = ZELVO_TRY(askSelect("Conflito de pasta", kDirOptions, kDirDefault, details));
+
+  const std::string key = AnswerKey(answer);
+  if (key == "[R]") return utils::StrategyRename;
+  if (key == "[A]") return dirAll = utils::StrategyMerge;
+  if (key == "[N]") return dirAll = utils::StrategyPreserve;
+  if (key == "[I]") return utils::StrategyPreserve;
+  return utils::StrategyMerge;
+}
+
+Result<bool> conflictResolver::ConfirmProtected(const std::string& path) {
+  if (!interactive) return false;
+  const std::vector<std::string> details = {
+      "ATENÇÃO",
+      "",
+      "Você está prestes a sobrescrever conhecimento existente.",
+      "Essa ação pode causar perda de memória e documentação.",
+      "",
+      displayPath(path),
+  };
+  ui::SetStep(screen, kStep, kSteps, "Conhecimento protegido");
+  return ui::AskConfirmWithDetails(screen, "Deseja continuar?", false, details);
+}
+
+Result<std::string> conflictResolver::askSelect(const std::string& title, const std::vector<std::string>& options,
+                                                const std::string& default_option,
+                                                const std::vector<std::string>& details) {
+  ui::SetStep(screen, kStep, kSteps, title);
+  return ui::AskSelectWithDetails(screen, kQuestion, options, default_option, details);
+}
+
+// Relative to the project when the path lies inside it, as received otherwise.
+// Absolute and relative paths are never compared with each other.
+std::string conflictResolver::displayPath(const std::string& path) const {
+  const bool absolute = path.starts_with('/');
+  if (absolute != projectDir.starts_with('/')) return path;
+  // Anchoring relative paths at "/" lets one lexical rule serve both forms.
+  const std::string base = utils::CleanPath(absolute ? projectDir : "/" + projectDir);
+  const std::string target = utils::CleanPath(absolute ? path : "/" + path);
+  const std::string relative = utils::RelativePath(base, target);
+  return IsOutside(relative) ? path : relative;
+}
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,43 @@
+// The conflict resolver that init gives its write session: when a managed
+// file or folder already exists it asks the user on the init screen what to
+// do, can remember one answer for all later conflicts of the same kind, and
+// asks for an explicit confirmation before protected knowledge is replaced.
+// A run that is not interactive gets the safe answers at once, silently.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/session.hpp"
+#include "utils/conflict_resolver.hpp"
+#include "utils/error.hpp"
+#include "utils/write_strategy.hpp"
+
+namespace zelvo::cmd {
+
+class conflictResolver : public utils::ConflictResolver {
+ public:
+  conflictResolver(bool interactive, std::string projectDir, ui::Session* screen);
+
+  // Not interactive: false. Otherwise a yes/no question that defaults to no.
+  Result<bool> ConfirmProtected(const std::string& path) override;
+  // Not interactive: "merge". Otherwise the remembered answer, or a question
+  // whose default merges.
+  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool is_protected) override;
+  // Not interactive: "preserve". Otherwise the remembered answer, or a
+  // question whose default keeps the file.
+  Result<utils::WriteStrategy> ResolveFile(const std::string& path, bool is_protected) override;
+
+  bool interactive;
+  std::string projectDir;   // paths inside it are shown relative to it
+  ui::Session* screen;      // the init screen; may be null
+  utils::WriteStrategy fileAll;  // once set, every later file conflict gets it
+  utils::WriteStrategy dirAll;   // once set, every later folder conflict gets it
+
+ private:
+  std::string displayPath(const std::string& path) const;
+  Result<std::string> askSelect(const std::string& title, const std::vector<std::string>& options,
+                                const std::string& default_option, const std::vector<std::string>& details);
+};
+
+}  // namespace zelvo::cmd
