@@ -30,7 +30,8 @@ utils::OrderedJson ToJSON(const ClaudeServer& server) {
 std::map<std::string, ClaudeServer> ManagedClaudeServers(const config::Setup& setup) {
   std::map<std::string, ClaudeServer> servers;
   if (setup.MCPFilesystem) {
-    servers["zelvo-filesystem"] = {"stdio", "npx", {"-y", "@modelcontextprotocol/server-filesystem", setup.VaultPath}, {}};
+    servers["zelvo-filesystem"] = {
+        "stdio", "npx", {"-y", "@modelcontextprotocol/server-filesystem", setup.VaultPath}, {}};
   }
   if (setup.MCPMemory) {
     servers["zelvo-memory"] = {
