@@ -1,0 +1,21 @@
+// What the status operations report about the stored login.
+#pragma once
+
+#include <string>
+
+#include "cloud/user.hpp"
+#include "utils/json.hpp"
+
+namespace zelvo::cloud {
+
+struct AccountStatus {
+  bool Authenticated = false;  // "authenticated": the service confirmed the session
+  std::string BaseURL;         // "base_url"
+  cloud::User User;                 // "user": always written
+  std::string Message;         // "message", left out when empty: why it is not confirmed
+  std::string SessionPath;     // "session_path", left out when empty
+};
+
+void to_json(utils::OrderedJson& json, const AccountStatus& status);
+
+}  // namespace zelvo::cloud

@@ -1,0 +1,53 @@
+#include "cloud/client.hpp"
+
+#include "cloud/base_url.hpp"
+#include "cloud/text.hpp"
+
+namespace zelvo::cloud {
+
+Client::Client(std::string_view base_url, std::chrono::milliseconds timeout)
+    : base_url_(NormalizeBaseURL(base_url)), timeout_(timeout) {}
+
+Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) { return Client(base_url, timeout); }
+
+Result<std::string> Client::exchange(const Context& ctx, std::string_view method, std::string_view path,
+                                     std::string_view access_token, const Body& body) const {
+  HTTPRequest request;
+  request.method = std::string(method);
+  request.url = base_url_ + std::string(path);
+  if (body) {
+    request.body = utils::DumpJSON(*body);
+    request.headers.push_back("Content-Type: application/json");
+  }
+  request.headers.push_back("Accept: application/json");
+  if (!IsBlank(access_token)) request.headers.push_back("Authorization: Bearer " + std::string(access_token));
+
+  HTTPAnswer answer = ZELVO_TRY(SendHTTP(ctx, request, timeout_, kMaxErrorBodyBytes));
+  if (answer.status < 200 || answer.status > 299) return Fail(parseAPIError(answer.status, answer.body).ToError());
+  return std::move(answer.body);
+}
+
+Result<void> Client::doJSON(const Context& ctx, std::string_view method, std::string_view path,
+                            std::string_view access_token, const Body& body) const {
+  ZELVO_TRY(exchange(ctx, method, path, access_token, body));
+  return {};
+}
+
+bool Client::ShouldRefresh(const Error& error, const Session& session) {
+  return StatusOf(error) == 401 && !IsBlank(session.RefreshToken);
+}
+
+void DecodeValue(const utils::Json& value, AuthResponse& answer) {
+  FieldReader reader(value, "resposta de autenticação");
+  reader.Text("accessToken", answer.AccessToken);
+  reader.Text("refreshToken", answer.RefreshToken);
+  reader.Text("tokenType", answer.TokenType);
+  reader.Record("user", answer.User);
+}
+
+void DecodeValue(const utils::Json& value, MeResponse& answer) {
+  FieldReader reader(value, "resposta de usuário");
+  reader.Record("user", answer.User);
+}
+
+}  // namespace zelvo::cloud

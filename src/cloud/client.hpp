@@ -1,0 +1,142 @@
+// The REST client of Zelvo Cloud: one per command run or bridge request,
+// never shared between threads. Every call blocks until the answer or the
+// total time-out.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cloud/account_status.hpp"
+#include "cloud/api_error.hpp"
+#include "cloud/cloud_agent_records.hpp"
+#include "cloud/http_exchange.hpp"
+#include "cloud/json_decode.hpp"
+#include "cloud/session.hpp"
+#include "cloud/sync_records.hpp"
+#include "cloud/workspace_records.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+#include "utils/json.hpp"
+
+namespace zelvo::cloud {
+
+// A request body; absent for requests without one.
+using Body = std::optional<utils::OrderedJson>;
+
+// The body of the login, register and refresh answers.
+struct AuthResponse {
+  std::string AccessToken;   // "accessToken"
+  std::string RefreshToken;  // "refreshToken"
+  std::string TokenType;     // "tokenType"
+  cloud::User User;          // "user"
+};
+void DecodeValue(const utils::Json& value, AuthResponse& answer);
+
+// The body of the current-user answer.
+struct MeResponse {
+  cloud::User User;  // "user"
+};
+void DecodeValue(const utils::Json& value, MeResponse& answer);
+
+class Client {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+
+  // `base_url` is normalised (NormalizeBaseURL); `timeout` bounds each
+  // request as a whole: connection, headers and body.
+  explicit Client(std::string_view base_url, std::chrono::milliseconds timeout = kDefaultTimeout);
+
+  const std::string& BaseURL() const { return base_url_; }
+  std::chrono::milliseconds Timeout() const { return timeout_; }
+
+  // Authentication. The password goes into the request body and nowhere
+  // else; the e-mail and name are trimmed, the password is sent as given.
+  Result<Session> Login(const Context& ctx, std::string_view email, std::string_view password) const;
+  Result<Session> Register(const Context& ctx, std::string_view name, std::string_view email,
+                           std::string_view password) const;
+  Result<Session> Refresh(const Context& ctx, std::string_view refresh_token) const;
+  // Does nothing when the session has no refresh token.
+  Result<void> Logout(const Context& ctx, const Session& session) const;
+  // The current user, refreshing the tokens once on a 401; `session` becomes
+  // the session the call ended with (also when the repeated query fails).
+  Result<AccountStatus> Status(const Context& ctx, Session& session) const;
+  Session sessionFromAuth(const AuthResponse& answer) const;
+
+  // Workspaces, members and invites. Every operation refreshes once on a
+  // 401 and leaves in `session` the session it ended with; the caller saves
+  // it when it changed (SaveSessionIfChanged).
+  Result<std::vector<Workspace>> ListWorkspaces(const Context& ctx, Session& session) const;
+  // Sends `name` always, `slug` and `local_path` only when not blank.
+  Result<utils::Json> CreateWorkspaceWithPath(const Context& ctx, Session& session, std::string_view name,
+                                              std::string_view slug, std::string_view local_path) const;
+  Result<utils::Json> CreateWorkspace(const Context& ctx, Session& session, std::string_view name,
+                                      std::string_view slug) const;
+  // Sends `role` even when empty.
+  Result<WorkspaceInvite> InviteWorkspaceMember(const Context& ctx, Session& session, std::string_view workspace_id,
+                                                std::string_view email, std::string_view role) const;
+  Result<utils::Json> AcceptWorkspaceInvite(const Context& ctx, Session& session, std::string_view token) const;
+  Result<std::vector<WorkspaceMember>> ListWorkspaceMembers(const Context& ctx, Session& session,
+                                                            std::string_view workspace_id) const;
+  Result<WorkspaceMember> UpdateWorkspaceMemberRole(const Context& ctx, Session& session,
+                                                    std::string_view workspace_id, std::string_view member_id,
+                                                    std::string_view role) const;
+  Result<utils::Json> RemoveWorkspaceMember(const Context& ctx, Session& session, std::string_view workspace_id,
+                                            std::string_view member_id) const;
+  Result<utils::Json> DeleteWorkspace(const Context& ctx, Session& session, std::string_view workspace_id) const;
+
+  // Files and synchronisation.
+  Result<std::vector<WorkspaceFile>> ListWorkspaceFiles(const Context& ctx, Session& session,
+                                                        std::string_view workspace_id) const;
+  Result<std::vector<WorkspaceSyncLog>> ListWorkspaceSyncLogs(const Context& ctx, Session& session,
+                                                              std::string_view workspace_id) const;
+  Result<WorkspacePullResult> PullWorkspaceFiles(const Context& ctx, Session& session, std::string_view workspace_id,
+                                                 long long since_revision) const;
+  Result<WorkspacePushResult> PushWorkspaceFiles(const Context& ctx, Session& session, std::string_view workspace_id,
+                                                 const WorkspacePushInput& input) const;
+
+  // Cloud agents.
+  Result<std::vector<CloudAgentSummary>> ListCloudAgents(const Context& ctx, Session& session) const;
+  Result<CloudAgentDetail> GetCloudAgent(const Context& ctx, Session& session, std::string_view slug) const;
+
+  // One exchange: `path` (with its own query) is appended to the base URL;
+  // the access token, when not blank, goes in "Authorization: Bearer". A 2xx
+  // answer is decoded into `out` (an empty body is then an error); any other
+  // status is an APIError.
+  template <class T>
+  Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
+                      std::string_view access_token, const Body& body, T& out) const {
+    std::string answer = ZELVO_TRY(exchange(ctx, method, path, access_token, body));
+    return DecodeAnswer(answer, out);
+  }
+  // The same, ignoring the answer's body.
+  Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
+                      std::string_view access_token, const Body& body) const;
+
+  // doJSON with the session's access token; on a 401, when the session has a
+  // refresh token, one refresh and one repetition with the new token.
+  template <class T>
+  Result<void> doAuthed(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
+                        Session& session, T& out) const {
+    auto first = doJSON(ctx, method, path, session.AccessToken, body, out);
+    if (first || !ShouldRefresh(first.error(), session)) return first;
+    session = ZELVO_TRY(Refresh(ctx, session.RefreshToken));
+    return doJSON(ctx, method, path, session.AccessToken, body, out);
+  }
+
+ private:
+  // The body of a 2xx answer, or the error.
+  Result<std::string> exchange(const Context& ctx, std::string_view method, std::string_view path,
+                               std::string_view access_token, const Body& body) const;
+  static bool ShouldRefresh(const Error& error, const Session& session);
+
+  std::string base_url_;
+  std::chrono::milliseconds timeout_;
+};
+
+// The one way to build a client.
+Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout = Client::kDefaultTimeout);
+
+}  // namespace zelvo::cloud

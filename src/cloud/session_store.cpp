@@ -1,0 +1,138 @@
+#include "cloud/session_store.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cloud/base_url.hpp"
+#include "cloud/json_decode.hpp"
+#include "cloud/text.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/files.hpp"
+#include "utils/time_format.hpp"
+
+namespace zelvo::cloud {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+Result<std::string> WorkingFolder() {
+  std::string buffer(4096, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    return Fail(Errorf("pasta atual indeterminada: {}", utils::SystemReason(errno)));
+  }
+  return std::string(buffer.c_str());
+}
+
+// The user's configuration folder, as the desktop conventions define it.
+Result<std::string> ConfigFolder() {
+  const std::string xdg = Environment("XDG_CONFIG_HOME");
+  if (!xdg.empty()) {
+    if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
+    return xdg;
+  }
+  const std::string home = Environment("HOME");
+  if (home.empty()) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
+  return utils::JoinPath(home, ".config");
+}
+
+// Creates the missing folders of `folder` one by one with mode 0700;
+// existing ones are left as they are.
+Result<void> MakeFolders(const std::string& folder) {
+  std::string prefix;
+  std::string_view rest = folder;
+  while (!rest.empty()) {
+    auto slash = rest.find('/', 1);
+    prefix += std::string(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (prefix == "/") continue;
+    if (::mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+      return Fail(Errorf("criar pasta {}: {}", prefix, utils::SystemReason(errno)));
+    }
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Fail(Errorf("criar pasta {}: não é uma pasta", folder));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> SessionPath() {
+  const std::string configured = TrimSpace(Environment("ZELVO_CLOUD_SESSION_FILE"));
+  if (!configured.empty()) {
+    if (configured.starts_with('/')) return utils::CleanPath(configured);
+    std::string here = ZELVO_TRY(WorkingFolder());
+    return utils::CleanPath(utils::JoinPath(here, configured));
+  }
+  auto config = ConfigFolder();
+  if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
+  const std::string home = Environment("HOME");
+  if (!home.empty()) return utils::JoinPath(utils::JoinPath(home, ".zelvo"), "cloud-session.json");
+  if (!config) return Fail(config.error());
+  return Fail("pasta pessoal indeterminada: $HOME não está definido");
+}
+
+Result<Session> LoadSession() {
+  const std::string path = ZELVO_TRY(SessionPath());
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return Fail(ErrNoSession);
+  std::string text = ZELVO_TRY(utils::ReadFileText(path));
+
+  auto parsed = utils::ParseJSON(text);
+  if (!parsed) return Fail(Errorf("sessão Zelvo Cloud inválida em {}: {}", path, parsed.error().message()));
+  Session session;
+  try {
+    DecodeValue(*parsed, session);
+  } catch (const DecodeError& error) {
+    return Fail(Errorf("sessão Zelvo Cloud inválida em {}: {}", path, error.what()));
+  }
+  session.BaseURL = NormalizeBaseURL(session.BaseURL);
+  if (IsBlank(session.AccessToken) && IsBlank(session.RefreshToken)) return Fail(ErrNoSession);
+  return session;
+}
+
+Result<void> SaveSession(Session session) {
+  const std::string path = ZELVO_TRY(SessionPath());
+  ZELVO_TRY(MakeFolders(utils::DirName(path)));
+
+  session.BaseURL = NormalizeBaseURL(session.BaseURL);
+  if (session.TokenType.empty()) session.TokenType = "Bearer";
+  session.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+
+  // The atomic write keeps an existing file's mode; tighten it first so the
+  // tokens are never readable by others, not even for a moment.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 07777) != kFileMode) {
+    if (::chmod(path.c_str(), kFileMode) != 0) {
+      return Fail(Errorf("proteger sessão Zelvo Cloud {}: {}", path, utils::SystemReason(errno)));
+    }
+  }
+  auto written = utils::WriteFileAtomic(path, utils::DumpJSONFile(utils::OrderedJson(session)), kFileMode);
+  if (!written) return Fail(Wrap(written.error(), "salvar sessão Zelvo Cloud: %w"));
+  return {};
+}
+
+Result<void> ClearSession() {
+  const std::string path = ZELVO_TRY(SessionPath());
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return Fail(Errorf("remover sessão Zelvo Cloud {}: {}", path, utils::SystemReason(errno)));
+  }
+  return {};
+}
+
+bool SaveSessionIfChanged(const Session& before, const Session& after) {
+  if (!TokensDiffer(before, after) && before.BaseURL == after.BaseURL) return false;
+  (void)SaveSession(after);
+  return true;
+}
+
+}  // namespace zelvo::cloud

@@ -1,0 +1,39 @@
+// The session file that keeps the tokens between runs: one JSON object,
+// mode 0600 in a folder of mode 0700.
+#pragma once
+
+#include <string>
+
+#include "cloud/session.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::cloud {
+
+// No stored login: no session file, or one whose two tokens are blank.
+inline const Error ErrNoSession = Sentinel("cloud.no_session", "sessao Zelvo Cloud nao encontrada");
+
+// ZELVO_CLOUD_SESSION_FILE made absolute; else
+// <configuration folder>/Zelvo Ruvek/cloud-session.json (XDG_CONFIG_HOME,
+// else ~/.config); else ~/.zelvo/cloud-session.json.
+Result<std::string> SessionPath();
+
+// The stored session with its base URL normalised (an empty one becomes
+// the environment's or the default address). ErrNoSession when there is no
+// login; a corrupt file is an error and is left as it is.
+Result<Session> LoadSession();
+
+// Writes the session (base URL normalised, token type "Bearer" when empty,
+// updated now) atomically, creating the folder with mode 0700; the file
+// always ends up with mode 0600.
+Result<void> SaveSession(Session session);
+
+// Removes the file; a missing file is success.
+Result<void> ClearSession();
+
+// The rule after an authenticated call: when the access token, the refresh
+// token or the base URL changed, store `after`. A failure to store is
+// ignored (the call itself succeeded or failed on its own). Returns whether
+// it tried.
+bool SaveSessionIfChanged(const Session& before, const Session& after);
+
+}  // namespace zelvo::cloud

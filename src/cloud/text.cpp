@@ -1,0 +1,65 @@
+#include "cloud/text.hpp"
+
+#include <utf8proc.h>
+
+namespace zelvo::cloud {
+namespace {
+
+bool IsSpace(utf8proc_int32_t rune) {
+  switch (rune) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
+      return true;
+    default:
+      return rune >= 0x2000 && rune <= 0x200A;
+  }
+}
+
+// The character at `at` and its length; an invalid byte is U+FFFD of length 1.
+std::pair<utf8proc_int32_t, std::size_t> RuneAt(std::string_view text, std::size_t at) {
+  utf8proc_int32_t rune = 0;
+  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                 static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
+  if (length <= 0) return {0xFFFD, 1};
+  return {rune, static_cast<std::size_t>(length)};
+}
+
+}  // namespace
+
+std::string TrimSpace(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    auto [rune, length] = RuneAt(text, begin);
+    if (!IsSpace(rune)) break;
+    begin += length;
+  }
+  // Walk forward to find where the trailing run of white space starts.
+  std::size_t end = begin;
+  for (std::size_t at = begin; at < text.size();) {
+    auto [rune, length] = RuneAt(text, at);
+    at += length;
+    if (!IsSpace(rune)) end = at;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string ValidUTF8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    utf8proc_int32_t rune = 0;
+    auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                   static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
+    if (length <= 0) {
+      out += "\xEF\xBF\xBD";
+      at += 1;
+    } else {
+      out.append(text.substr(at, static_cast<std::size_t>(length)));
+      at += static_cast<std::size_t>(length);
+    }
+  }
+  return out;
+}
+
+}  // namespace zelvo::cloud

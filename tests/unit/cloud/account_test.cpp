@@ -1,0 +1,132 @@
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cloud/account.hpp"
+#include "cloud_client_fixture.hpp"
+
+namespace zelvo::cloud {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::CloudServiceTest;
+using testing::ModeOf;
+using testing::ReadAll;
+using testing::WriteAll;
+
+using AccountTest = CloudServiceTest;
+
+TEST_F(AccountTest, LoginAndSaveStoresTheSessionWithoutThePassword) {
+  SignUp("Ana Souza", "ana@zelvo.dev", "segredo-ímpar-91");
+  auto status = LoginAndSave(ctx, fake->BaseURL(), " ana@zelvo.dev ", "segredo-ímpar-91");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_TRUE(status->Authenticated);
+  EXPECT_EQ(status->BaseURL, fake->BaseURL());
+  EXPECT_EQ(status->User.Name, "Ana Souza");
+  EXPECT_TRUE(status->SessionPath.empty());
+
+  const std::string stored = ReadAll(session_path);
+  EXPECT_THAT(stored, HasSubstr("\"refresh_token\""));
+  EXPECT_THAT(stored, ::testing::Not(HasSubstr("segredo-ímpar-91")));
+  EXPECT_EQ(ModeOf(session_path), 0600u);
+  auto loaded = LoadSession();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->User.Email, "ana@zelvo.dev");
+  EXPECT_EQ(loaded->BaseURL, fake->BaseURL());
+}
+
+TEST_F(AccountTest, RegisterAndSaveCreatesTheAccount) {
+  auto status = RegisterAndSave(ctx, fake->BaseURL(), " Bia ", "bia@zelvo.dev", "  senha com espaço ");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(status->User.Name, "Bia");
+  EXPECT_TRUE(std::filesystem::exists(session_path));
+  EXPECT_TRUE(client.Login(ctx, "bia@zelvo.dev", "  senha com espaço "));
+}
+
+TEST_F(AccountTest, ARefusedLoginWritesNothing) {
+  SignUp();
+  auto status = LoginAndSave(ctx, fake->BaseURL(), "ana@zelvo.dev", "errada");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "Zelvo Cloud retornou HTTP 401: Credenciais inválidas");
+  EXPECT_FALSE(std::filesystem::exists(session_path));
+}
+
+TEST_F(AccountTest, AFailedConfirmationKeepsTheWrittenSession) {
+  SignUp();
+  fake->AddFault({{"path", "/auth/me"}, {"status", 500}, {"body", "instável"}});
+  auto status = LoginAndSave(ctx, fake->BaseURL(), "ana@zelvo.dev", "senha-forte");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "Zelvo Cloud retornou HTTP 500: instável");
+  EXPECT_TRUE(LoadSession());
+}
+
+TEST_F(AccountTest, LoginUsesTheEnvironmentAddressWhenNoneIsGiven) {
+  SignUp();
+  testing::ScopedEnv api("ZELVO_CLOUD_API_URL", fake->Origin());
+  auto status = LoginAndSave(ctx, "", "ana@zelvo.dev", "senha-forte");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_EQ(status->BaseURL, fake->BaseURL());
+}
+
+TEST_F(AccountTest, LocalStatusWithoutSession) {
+  auto status = LocalStatus(ctx, fake->BaseURL() + "/");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_FALSE(status->Authenticated);
+  EXPECT_EQ(status->BaseURL, fake->BaseURL());
+  EXPECT_EQ(status->SessionPath, session_path);
+  EXPECT_TRUE(status->Message.empty());
+}
+
+TEST_F(AccountTest, LocalStatusConfirmsTheStoredSession) {
+  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  auto status = LocalStatus(ctx, "");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_TRUE(status->Authenticated);
+  EXPECT_EQ(status->User.Email, "ana@zelvo.dev");
+  EXPECT_EQ(status->SessionPath, session_path);
+}
+
+TEST_F(AccountTest, LocalStatusStoresRefreshedTokens) {
+  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  const Session before = *LoadSession();
+  fake->ExpireAccessTokens();
+  auto status = LocalStatus(ctx, "");
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_TRUE(status->Authenticated);
+  const Session after = *LoadSession();
+  EXPECT_TRUE(TokensDiffer(before, after));
+  // And the stored tokens are the live ones: a second status works.
+  fake->ExpireAccessTokens();
+  EXPECT_TRUE(LocalStatus(ctx, "")->Authenticated);
+}
+
+TEST_F(AccountTest, LocalStatusReportsAServiceThatIsDownOrRefuses) {
+  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  auto down = LocalStatus(ctx, "http://127.0.0.1:1");
+  ASSERT_TRUE(down) << down.error().message();
+  EXPECT_FALSE(down->Authenticated);
+  EXPECT_EQ(down->BaseURL, "http://127.0.0.1:1/api/v1");
+  EXPECT_THAT(down->Message, HasSubstr("não foi possível conectar"));
+  EXPECT_EQ(down->SessionPath, session_path);
+
+  Session stored = *LoadSession();
+  ASSERT_TRUE(client.Logout(ctx, stored));
+  fake->ExpireAccessTokens();
+  auto refused = LocalStatus(ctx, "");
+  ASSERT_TRUE(refused) << refused.error().message();
+  EXPECT_FALSE(refused->Authenticated);
+  EXPECT_EQ(refused->Message, "Zelvo Cloud retornou HTTP 401: Refresh token inválido");
+}
+
+TEST_F(AccountTest, LocalStatusKeepsACorruptFile) {
+  WriteAll(session_path, "{corrompido");
+  auto status = LocalStatus(ctx, "");
+  ASSERT_FALSE(status);
+  EXPECT_THAT(status.error().message(), HasSubstr("sessão Zelvo Cloud inválida"));
+  EXPECT_EQ(ReadAll(session_path), "{corrompido");
+}
+
+}  // namespace
+}  // namespace zelvo::cloud

@@ -1,0 +1,259 @@
+#include <openssl/evp.h>
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cloud_client_fixture.hpp"
+
+namespace zelvo::cloud {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::CloudServiceTest;
+using utils::Json;
+
+using ResourcesTest = CloudServiceTest;
+
+std::string SHA256(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+WorkspacePushFile FileOf(const std::string& path, const std::string& content) {
+  return {.Path = path, .Hash = SHA256(content), .Content = content};
+}
+
+Json BodyOf(const Json& request) { return Json::parse(request["body"].get<std::string>()); }
+
+TEST_F(ResourcesTest, CreatesAndListsWorkspaces) {
+  Session session = SignUp();
+  fake->ClearRequests();
+  auto created = client.CreateWorkspaceWithPath(ctx, session, "  Time de Produto ", "  ", "\t");
+  ASSERT_TRUE(created) << created.error().message();
+  EXPECT_EQ((*created)["name"], "Time de Produto");
+  EXPECT_EQ((*created)["workspace"]["slug"], "time-de-produto");
+  auto with_path = client.CreateWorkspaceWithPath(ctx, session, "Docs", " docs-2 ", " /home/ana/vault ");
+  ASSERT_TRUE(with_path) << with_path.error().message();
+
+  Json sent = fake->RequestsTo("POST", "/api/v1/workspaces");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(BodyOf(sent[0]), (Json{{"name", "Time de Produto"}}));
+  EXPECT_EQ(BodyOf(sent[1]), (Json{{"name", "Docs"}, {"slug", "docs-2"}, {"localPath", "/home/ana/vault"}}));
+
+  auto listed = client.ListWorkspaces(ctx, session);
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), 2u);
+  const Workspace& docs = (*listed)[1];
+  EXPECT_EQ(docs.Name, "Docs");
+  EXPECT_EQ(docs.Slug, "docs-2");
+  EXPECT_EQ(docs.Role, "owner");
+  EXPECT_EQ(docs.OwnerID, session.User.ID);
+  EXPECT_EQ(docs.LocalPath, "/home/ana/vault");
+  EXPECT_EQ(docs.MembersCount, 1);
+  EXPECT_EQ(docs.FilesCount, 0);
+
+  EXPECT_EQ(utils::DumpJSON(utils::OrderedJson(Workspace{.ID = "w", .Name = "n", .Slug = "s", .OwnerID = "o"})),
+            R"({"id":"w","name":"n","slug":"s","ownerId":"o"})");
+}
+
+TEST_F(ResourcesTest, InvitesAcceptsAndManagesMembers) {
+  Session owner = SignUp();
+  Session guest = SignUp("Bruno", "bruno@zelvo.dev");
+  const std::string id = (*client.CreateWorkspace(ctx, owner, "Time", ""))["id"];
+
+  fake->ClearRequests();
+  auto invite = client.InviteWorkspaceMember(ctx, owner, id, " bruno@zelvo.dev ", "");
+  ASSERT_TRUE(invite) << invite.error().message();
+  EXPECT_EQ(BodyOf(fake->RequestsTo("POST", "/api/v1/workspaces/")[0]), (Json{{"email", "bruno@zelvo.dev"}, {"role", ""}}));
+  EXPECT_EQ(invite->Email, "bruno@zelvo.dev");
+  EXPECT_EQ(invite->Role, "contributor");
+  EXPECT_EQ(invite->Status, "pending");
+  EXPECT_FALSE(invite->Token.empty());
+
+  auto accepted = client.AcceptWorkspaceInvite(ctx, guest, "  " + invite->Token + "  ");
+  ASSERT_TRUE(accepted) << accepted.error().message();
+  EXPECT_EQ((*accepted)["workspaceId"], id);
+  auto again = client.AcceptWorkspaceInvite(ctx, guest, invite->Token);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(StatusOf(again.error()), 409);
+
+  auto members = client.ListWorkspaceMembers(ctx, owner, id);
+  ASSERT_TRUE(members) << members.error().message();
+  ASSERT_EQ(members->size(), 2u);
+  const WorkspaceMember& bruno = (*members)[1];
+  EXPECT_EQ(bruno.UserID, guest.User.ID);
+  EXPECT_EQ(bruno.Role, "contributor");
+  ASSERT_TRUE(bruno.User.has_value());
+  EXPECT_EQ(bruno.User->Email, "bruno@zelvo.dev");
+
+  auto promoted = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.ID, " admin ");
+  ASSERT_TRUE(promoted) << promoted.error().message();
+  EXPECT_EQ(promoted->Role, "admin");
+  auto refused = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.ID, "chefe");
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message(), HasSubstr("role must be one of"));
+
+  auto removed = client.RemoveWorkspaceMember(ctx, owner, id, bruno.ID);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_EQ((*removed)["success"], true);
+  auto gone = client.ListWorkspaceMembers(ctx, guest, id);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(StatusOf(gone.error()), 403);
+
+  auto deleted = client.DeleteWorkspace(ctx, owner, id);
+  ASSERT_TRUE(deleted) << deleted.error().message();
+  EXPECT_TRUE(client.ListWorkspaces(ctx, owner)->empty());
+}
+
+TEST_F(ResourcesTest, IdentifiersAreSentAsOnePercentEncodedSegment) {
+  Session session = SignUp();
+  fake->ClearRequests();
+  auto missing = client.ListWorkspaceMembers(ctx, session, "a/b c?d");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(StatusOf(missing.error()), 404);
+  client.RemoveWorkspaceMember(ctx, session, "w 1", "m/2");
+  client.GetCloudAgent(ctx, session, "ação/x");
+  client.ListWorkspaceFiles(ctx, session, "");
+  Json requests = fake->Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0]["target"], "/api/v1/workspaces/a%2Fb%20c%3Fd/members");
+  EXPECT_EQ(requests[1]["target"], "/api/v1/workspaces/w%201/members/m%2F2");
+  EXPECT_EQ(requests[1]["method"], "DELETE");
+  EXPECT_EQ(requests[2]["target"], "/api/v1/cloud-agents/a%C3%A7%C3%A3o%2Fx");
+  EXPECT_EQ(requests[3]["target"], "/api/v1/workspaces//files");
+}
+
+TEST_F(ResourcesTest, PullAsksFromTheGivenRevision) {
+  Session session = SignUp();
+  const std::string id = (*client.CreateWorkspace(ctx, session, "Time", ""))["id"];
+  fake->ClearRequests();
+  ASSERT_TRUE(client.PullWorkspaceFiles(ctx, session, id, 0));
+  ASSERT_TRUE(client.PullWorkspaceFiles(ctx, session, id, -3));
+  Json requests = fake->Requests();
+  EXPECT_EQ(requests[0]["target"], "/api/v1/workspaces/" + id + "/sync/pull?sinceRevision=0");
+  EXPECT_EQ(requests[1]["target"], "/api/v1/workspaces/" + id + "/sync/pull?sinceRevision=-3");
+}
+
+TEST_F(ResourcesTest, PushesPullsAndReportsConflicts) {
+  Session ana = SignUp();
+  Session bruno = SignUp("Bruno", "bruno@zelvo.dev");
+  const std::string id = (*client.CreateWorkspace(ctx, ana, "Time", ""))["id"];
+  auto invite = client.InviteWorkspaceMember(ctx, ana, id, "bruno@zelvo.dev", "contributor");
+  ASSERT_TRUE(client.AcceptWorkspaceInvite(ctx, bruno, invite->Token));
+
+  WorkspacePushInput first{.BaseRevision = 0, .Files = {FileOf("docs/a.md", "# A\n"), FileOf("b.md", "b")}};
+  fake->ClearRequests();
+  auto pushed = client.PushWorkspaceFiles(ctx, ana, id, first);
+  ASSERT_TRUE(pushed) << pushed.error().message();
+  EXPECT_EQ(BodyOf(fake->Requests()[0]),
+            (Json{{"baseRevision", 0},
+                  {"files", Json::array({{{"path", "docs/a.md"}, {"hash", SHA256("# A\n")}, {"content", "# A\n"}},
+                                         {{"path", "b.md"}, {"hash", SHA256("b")}, {"content", "b"}}})}}));
+  EXPECT_EQ(pushed->Status, "ok");
+  EXPECT_EQ(pushed->WorkspaceRevision, 1);
+  EXPECT_EQ(pushed->Created, 2);
+  ASSERT_EQ(pushed->Files.size(), 2u);
+  EXPECT_EQ(pushed->Files[0].Status, "created");
+  EXPECT_EQ(pushed->Files[0].Revision, 1);
+  EXPECT_TRUE(pushed->Conflicts.empty());
+
+  // Bruno changes a.md on top of revision 1; Ana then sends her own change
+  // from that same base: a conflict carrying Bruno's content.
+  WorkspacePushInput edit{.BaseRevision = 1, .Files = {FileOf("docs/a.md", "# A de Bruno\n")}};
+  auto bruno_push = client.PushWorkspaceFiles(ctx, bruno, id, edit);
+  ASSERT_TRUE(bruno_push) << bruno_push.error().message();
+  EXPECT_EQ(bruno_push->Updated, 1);
+  EXPECT_EQ(bruno_push->WorkspaceRevision, 2);
+
+  WorkspacePushInput stale{.BaseRevision = 1, .Files = {FileOf("docs/a.md", "# A de Ana\n"), FileOf("b.md", "b")}};
+  auto conflicted = client.PushWorkspaceFiles(ctx, ana, id, stale);
+  ASSERT_TRUE(conflicted) << conflicted.error().message();
+  EXPECT_EQ(conflicted->Status, "conflict");
+  EXPECT_EQ(conflicted->Unchanged, 1);
+  ASSERT_EQ(conflicted->Conflicts.size(), 1u);
+  const WorkspaceFileConflict& conflict = conflicted->Conflicts[0];
+  EXPECT_EQ(conflict.Path, "docs/a.md");
+  EXPECT_EQ(conflict.LocalHash, SHA256("# A de Ana\n"));
+  EXPECT_EQ(conflict.RemoteHash, SHA256("# A de Bruno\n"));
+  EXPECT_EQ(conflict.RemoteRevision, 2);
+  EXPECT_EQ(conflict.Content, "# A de Bruno\n");
+
+  auto pulled = client.PullWorkspaceFiles(ctx, ana, id, 1);
+  ASSERT_TRUE(pulled) << pulled.error().message();
+  EXPECT_EQ(pulled->WorkspaceRevision, 2);
+  ASSERT_EQ(pulled->Files.size(), 1u);
+  EXPECT_EQ(pulled->Files[0].Path, "docs/a.md");
+  EXPECT_EQ(pulled->Files[0].Content, "# A de Bruno\n");
+  EXPECT_EQ(pulled->Files[0].AuthorID, bruno.User.ID);
+
+  auto files = client.ListWorkspaceFiles(ctx, ana, id);
+  ASSERT_TRUE(files) << files.error().message();
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[1].Path, "docs/a.md");
+  EXPECT_EQ((*files)[1].CurrentRevision, 2);
+
+  auto logs = client.ListWorkspaceSyncLogs(ctx, ana, id);
+  ASSERT_TRUE(logs) << logs.error().message();
+  ASSERT_EQ(logs->size(), 4u);
+  EXPECT_EQ((*logs)[0].Direction, "push");
+  EXPECT_EQ((*logs)[0].FilesChanged, 2);
+  EXPECT_EQ((*logs)[3].Direction, "pull");
+}
+
+TEST_F(ResourcesTest, ReadsTheCloudAgentCatalogue) {
+  Session session = SignUp();
+  auto agents = client.ListCloudAgents(ctx, session);
+  ASSERT_TRUE(agents) << agents.error().message();
+  ASSERT_EQ(agents->size(), 2u);
+  EXPECT_EQ((*agents)[0].Slug, "arquiteto-de-software");
+  EXPECT_EQ((*agents)[0].PackagePath, std::optional<std::string>("agents/arquiteto-de-software"));
+  EXPECT_FALSE((*agents)[1].PackagePath.has_value());
+  EXPECT_EQ(utils::DumpJSON(utils::OrderedJson((*agents)[1])),
+            R"({"slug":"revisor-de-fluxos","name":"Revisor de Fluxos","role":"reviewer",)"
+            R"("description":"Documenta os fluxos críticos.","version":"0.9.1","runtime":"claude","type":"agent",)"
+            R"("phase":"phase-4","checksum":"sha256:revisor","packagePath":null})");
+
+  auto detail = client.GetCloudAgent(ctx, session, "arquiteto-de-software");
+  ASSERT_TRUE(detail) << detail.error().message();
+  EXPECT_EQ(detail->Name, "Arquiteto de Software");
+  EXPECT_EQ(detail->Instructions, "Descreva camadas, módulos e dependências.");
+  ASSERT_EQ(detail->PackageFiles.size(), 1u);
+  EXPECT_EQ(detail->PackageFiles[0].Path, "checklist.md");
+  EXPECT_EQ(detail->GlobalInstructions, "Responda em português.");
+
+  auto bare = client.GetCloudAgent(ctx, session, "revisor-de-fluxos");
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->PackageFiles.empty());
+  utils::OrderedJson written = *bare;
+  EXPECT_TRUE(written["packageFiles"].is_null());
+  EXPECT_EQ(written["globalInstructions"], "");
+
+  auto missing = client.GetCloudAgent(ctx, session, "nenhum");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "Zelvo Cloud retornou HTTP 404: Agente não encontrado");
+}
+
+TEST_F(ResourcesTest, AnyOperationRefreshesAnExpiredSession) {
+  Session session = SignUp();
+  const std::string id = (*client.CreateWorkspace(ctx, session, "Time", ""))["id"];
+  const Session before = session;
+  fake->ExpireAccessTokens();
+  auto agents = client.ListCloudAgents(ctx, session);
+  ASSERT_TRUE(agents) << agents.error().message();
+  EXPECT_TRUE(TokensDiffer(session, before));
+
+  const Session second = session;
+  fake->ExpireAccessTokens();
+  auto pushed = client.PushWorkspaceFiles(ctx, session, id, {.BaseRevision = 0, .Files = {FileOf("x.md", "x")}});
+  ASSERT_TRUE(pushed) << pushed.error().message();
+  EXPECT_TRUE(TokensDiffer(session, second));
+}
+
+}  // namespace
+}  // namespace zelvo::cloud

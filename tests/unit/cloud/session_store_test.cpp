@@ -1,0 +1,185 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cloud/session_store.hpp"
+#include "cloud_test_support.hpp"
+
+namespace zelvo::cloud {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadAll;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::WriteAll;
+
+class SessionStoreTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedEnv api{"ZELVO_CLOUD_API_URL", std::nullopt};
+  ScopedEnv file{"ZELVO_CLOUD_SESSION_FILE", dir / "state/cloud/session.json"};
+  std::string path = dir / "state/cloud/session.json";
+};
+
+Session Sample() {
+  return Session{.BaseURL = "http://127.0.0.1:9/api/v1/",
+                 .AccessToken = "at",
+                 .RefreshToken = "rt",
+                 .TokenType = "",
+                 .User = {.ID = "u1", .Name = "", .Email = "ana@x.io"}};
+}
+
+TEST_F(SessionStoreTest, PathComesFromTheEnvironmentOrTheConfigurationFolder) {
+  EXPECT_EQ(*SessionPath(), path);
+  {
+    ScopedEnv relative("ZELVO_CLOUD_SESSION_FILE", "  sub/../s.json ");
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(*SessionPath(), here + "/s.json");
+  }
+  ScopedEnv blank("ZELVO_CLOUD_SESSION_FILE", "  ");
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir / "xdg");
+    EXPECT_EQ(*SessionPath(), dir / "xdg/Zelvo Ruvek/cloud-session.json");
+  }
+  ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt);
+  {
+    ScopedEnv home("HOME", dir / "home");
+    EXPECT_EQ(*SessionPath(), dir / "home/.config/Zelvo Ruvek/cloud-session.json");
+  }
+  {
+    // A relative XDG_CONFIG_HOME is refused; the home folder is used instead.
+    ScopedEnv xdg("XDG_CONFIG_HOME", "relative");
+    ScopedEnv home("HOME", dir / "home");
+    EXPECT_EQ(*SessionPath(), dir / "home/.zelvo/cloud-session.json");
+  }
+  ScopedEnv no_home("HOME", std::nullopt);
+  auto missing = SessionPath();
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("HOME"), std::string::npos);
+}
+
+TEST_F(SessionStoreTest, SavesPrivatelyInKeyOrderWithOneFinalNewline) {
+  ASSERT_TRUE(SaveSession(Sample()));
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(ModeOf(dir / "state/cloud"), 0700u);
+  EXPECT_EQ(ModeOf(dir / "state"), 0700u);
+
+  const std::string text = ReadAll(path);
+  ASSERT_TRUE(text.ends_with("}\n"));
+  EXPECT_FALSE(text.ends_with("\n\n"));
+  auto parsed = utils::ParseOrderedJSON(text);
+  ASSERT_TRUE(parsed);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : parsed->items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"base_url", "access_token", "refresh_token", "token_type", "user",
+                                            "updated_at"}));
+  EXPECT_EQ((*parsed)["base_url"], "http://127.0.0.1:9/api/v1");
+  EXPECT_EQ((*parsed)["token_type"], "Bearer");
+  EXPECT_EQ(utils::DumpJSON((*parsed)["user"]), R"({"id":"u1","email":"ana@x.io"})");
+  EXPECT_FALSE((*parsed)["updated_at"].get<std::string>().empty());
+  EXPECT_NE(text.find("\n  \"access_token\": \"at\",\n"), std::string::npos) << text;
+}
+
+TEST_F(SessionStoreTest, SavingTightensAnExistingFileAndKeepsItsFolder) {
+  WriteAll(path, "{}");
+  ::chmod(path.c_str(), 0644);
+  ::chmod((dir / "state").c_str(), 0755);
+  ASSERT_TRUE(SaveSession(Sample()));
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(ModeOf(dir / "state"), 0755u) << "existing folders are not changed";
+}
+
+TEST_F(SessionStoreTest, LoadsWhatWasSaved) {
+  ASSERT_TRUE(SaveSession(Sample()));
+  auto loaded = LoadSession();
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->BaseURL, "http://127.0.0.1:9/api/v1");
+  EXPECT_EQ(loaded->AccessToken, "at");
+  EXPECT_EQ(loaded->RefreshToken, "rt");
+  EXPECT_EQ(loaded->User.Email, "ana@x.io");
+}
+
+TEST_F(SessionStoreTest, ReportsAMissingLogin) {
+  auto missing = LoadSession();
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(Is(missing.error(), ErrNoSession));
+  EXPECT_EQ(missing.error().message(), "sessao Zelvo Cloud nao encontrada");
+
+  WriteAll(path, R"({"base_url":"http://x/api/v1","access_token":"  ","refresh_token":"","user":{"id":"u"}})");
+  auto blank = LoadSession();
+  ASSERT_FALSE(blank);
+  EXPECT_TRUE(Is(blank.error(), ErrNoSession));
+}
+
+TEST_F(SessionStoreTest, AnEmptyBaseURLLoadsAsTheDefault) {
+  WriteAll(path, R"({"base_url":"","access_token":"at"})");
+  auto loaded = LoadSession();
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->BaseURL.ends_with("/api/v1"));
+  ScopedEnv api_env("ZELVO_CLOUD_API_URL", "http://10.0.0.1:1");
+  EXPECT_EQ(LoadSession()->BaseURL, "http://10.0.0.1:1/api/v1");
+}
+
+TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
+  for (const std::string& corrupt : {std::string("{\"access_token\": "), std::string("not json"),
+                                    std::string(R"({"access_token": 7})"), std::string(R"({"user": "ana"})"),
+                                    std::string(R"({"access_token":"a"} trailing)")}) {
+    SCOPED_TRACE(corrupt);
+    WriteAll(path, corrupt);
+    auto loaded = LoadSession();
+    ASSERT_FALSE(loaded);
+    EXPECT_FALSE(Is(loaded.error(), ErrNoSession));
+    EXPECT_NE(loaded.error().message().find("sessão Zelvo Cloud inválida"), std::string::npos)
+        << loaded.error().message();
+    EXPECT_EQ(ReadAll(path), corrupt);
+  }
+}
+
+TEST_F(SessionStoreTest, ClearRemovesTheFileAndToleratesItsAbsence) {
+  ASSERT_TRUE(SaveSession(Sample()));
+  ASSERT_TRUE(ClearSession());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(ClearSession());
+}
+
+TEST_F(SessionStoreTest, SavesAChangedSessionOnly) {
+  Session before = Sample();
+  EXPECT_FALSE(SaveSessionIfChanged(before, before));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  struct Case {
+    const char* name;
+    void (*change)(Session&);
+  };
+  const Case cases[] = {
+      {"access token", [](Session& s) { s.AccessToken = "new"; }},
+      {"refresh token", [](Session& s) { s.RefreshToken = "new"; }},
+      {"base URL", [](Session& s) { s.BaseURL = "http://other/api/v1"; }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove(path);
+    Session after = before;
+    test.change(after);
+    EXPECT_TRUE(SaveSessionIfChanged(before, after));
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  Session renamed = before;
+  renamed.User.Name = "Outra";
+  std::filesystem::remove(path);
+  EXPECT_FALSE(SaveSessionIfChanged(before, renamed));
+}
+
+TEST_F(SessionStoreTest, AFailedSaveIsReported) {
+  WriteAll(dir / "state", "a file where the folder should be");
+  auto saved = SaveSession(Sample());
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().message().find("state"), std::string::npos) << saved.error().message();
+}
+
+}  // namespace
+}  // namespace zelvo::cloud
