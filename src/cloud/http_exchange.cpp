@@ -70,6 +70,10 @@ std::string Reason(CURLcode code, const char* detail, std::chrono::milliseconds 
       break;
     case CURLE_ABORTED_BY_CALLBACK:
       return "operação cancelada";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+      text = "falha na conexão segura (TLS)";
+      break;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
       text = "resposta interrompida";

@@ -353,3 +353,88 @@ def run_provision(home, *args, env=None, timeout=120):
         full_env.update(env)
     return subprocess.run([PROVISION_DRIVER, "--project", home.project] + list(args), cwd=home.project,
                           env=full_env, capture_output=True, text=True, timeout=timeout)
+
+
+# --- The fake Zelvo Cloud service ---------------------------------------------
+
+FAKE_CLOUD_BIN = os.path.join(BUILD_DIR, "tests", "fixtures", "fake_cloud") if BUILD_DIR else ""
+
+
+class FakeCloud:
+    """The fake cloud service (tests/fixtures/fake_cloud) on loopback, with
+    real accounts and tokens; `api_url` is the value for ZELVO_CLOUD_API_URL
+    or --api-url."""
+
+    def __init__(self):
+        if not FAKE_CLOUD_BIN or not os.access(FAKE_CLOUD_BIN, os.X_OK):
+            raise AssertionError("fake_cloud não encontrado em ZELVO_BUILD_DIR (%r)" % FAKE_CLOUD_BIN)
+        self.proc = subprocess.Popen([FAKE_CLOUD_BIN], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.isdigit():
+            self.proc.kill()
+            raise AssertionError("fake_cloud não informou a porta: %r" % line)
+        self.origin = "http://127.0.0.1:%s" % line
+        self.api_url = self.origin + "/api/v1"
+
+    def _call(self, method, path, body=None, token=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.origin + path, data=data, method=method)
+        request.add_header("Content-Type", "application/json")
+        if token:
+            request.add_header("Authorization", "Bearer " + token)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                return answer.status, json.loads(answer.read() or b"null")
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read() or b"null")
+
+    def expire_access_tokens(self):
+        self._call("POST", "/__control/expire-access-tokens", {})
+
+    def add_fault(self, **fault):
+        """path, method, times, status, body, contentType, delayMs, truncate."""
+        self._call("POST", "/__control/faults", fault)
+
+    def state(self):
+        return self._call("GET", "/__control/state")[1]
+
+    def requests(self):
+        return self._call("GET", "/__control/requests")[1]
+
+    def api(self, method, path, body=None, token=None):
+        """A direct API call: (status, decoded answer)."""
+        return self._call(method, "/api/v1" + path, body, token)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+
+
+def closed_port():
+    """A loopback port where nothing listens."""
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def files_containing(root, secret):
+    """Every file under `root` whose bytes contain `secret`."""
+    needle = secret.encode()
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            try:
+                with open(path, "rb") as f:
+                    if needle in f.read():
+                        found.append(path)
+            except OSError:
+                pass
+    return found

@@ -1,0 +1,154 @@
+#include "cmd/account.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "cloud/account.hpp"
+#include "cloud/client.hpp"
+#include "cloud/session_store.hpp"
+#include "cloud/text.hpp"
+#include "cmd/families.hpp"
+#include "ui/banner.hpp"
+#include "ui/prompt.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+// A password may hold only blanks; only an empty one is refused.
+Result<void> ValidatePassword(const std::string& answer) {
+  if (answer.empty()) return Fail("resposta obrigatória");
+  return {};
+}
+
+Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question) {
+  std::string value = cloud::TrimSpace(flag);
+  if (!value.empty()) return value;
+  return ui::PromptInput(question, "", ui::ValidateRequired);
+}
+
+void PrintTitle(std::ostream& out, std::string_view title) {
+  ui::RenderHeader(&out);
+  out << "\n" << title << "\n\n";
+}
+
+}  // namespace
+
+std::string firstAccountNonEmpty(std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) {
+    if (!cloud::IsBlank(text)) return std::string(text);
+  }
+  return "";
+}
+
+std::string accountUserLabel(const cloud::User& user) {
+  if (!cloud::IsBlank(user.Name) && !cloud::IsBlank(user.Email)) return user.Name + " <" + user.Email + ">";
+  if (!cloud::IsBlank(user.Email)) return user.Email;
+  return user.ID;
+}
+
+void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
+  PrintTitle(out, "Zelvo Cloud");
+  out << fmt::format("API: {}\n", status.BaseURL);
+  if (!status.SessionPath.empty()) out << fmt::format("Sessão local: {}\n", status.SessionPath);
+  if (status.Authenticated) {
+    out << fmt::format("Usuário: {}\n", accountUserLabel(status.User));
+  } else {
+    out << "\n" << status.Message << "\n\n";
+    out << "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta.\n";
+  }
+  out.flush();
+}
+
+Result<accountCredentials> collectEmailPassword(const accountOptions& options, std::string_view title,
+                                                std::ostream& out) {
+  if (!cloud::IsBlank(title)) PrintTitle(out, title);
+  out.flush();
+  accountCredentials credentials;
+  credentials.email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail:"));
+  credentials.password = options.password;
+  if (credentials.password.empty()) credentials.password = ZELVO_TRY(ui::PromptPassword("Senha:", ValidatePassword));
+  return credentials;
+}
+
+Result<void> runLogin(const accountOptions& options, std::ostream& out) {
+  accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Entrar no Zelvo Cloud", out));
+  auto ctx = Context::Background();
+  cloud::AccountStatus status =
+      ZELVO_TRY(cloud::LoginAndSave(*ctx, options.apiURL, credentials.email, credentials.password));
+  printAccountStatus(out, status);
+  return {};
+}
+
+Result<void> runRegister(const accountOptions& options, std::ostream& out) {
+  std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
+  accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
+  auto ctx = Context::Background();
+  cloud::AccountStatus status =
+      ZELVO_TRY(cloud::RegisterAndSave(*ctx, options.apiURL, name, credentials.email, credentials.password));
+  printAccountStatus(out, status);
+  return {};
+}
+
+Result<void> runLogout(const accountOptions& options, std::ostream& out) {
+  auto session = cloud::LoadSession();
+  if (session) {
+    // The service may be unreachable; the local session goes anyway.
+    auto ctx = Context::Background();
+    (void)cloud::NewClient(firstAccountNonEmpty({options.apiURL, session->BaseURL})).Logout(*ctx, *session);
+  } else if (!Is(session.error(), cloud::ErrNoSession)) {
+    return Fail(session.error());
+  }
+  ZELVO_TRY(cloud::ClearSession());
+  out << "Sessão Zelvo Cloud removida.\n";
+  out.flush();
+  return {};
+}
+
+Result<void> runAccountStatus(const accountOptions& options, std::ostream& out) {
+  auto ctx = Context::Background();
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, options.apiURL));
+  printAccountStatus(out, status);
+  return {};
+}
+
+namespace {
+
+constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
+constexpr const char* kNameHelp = "nome da conta Zelvo Cloud";
+constexpr const char* kEmailHelp = "e-mail da conta Zelvo Cloud";
+constexpr const char* kPasswordHelp = "senha da conta Zelvo Cloud";
+
+}  // namespace
+
+void ConfigureAccount(Command& command) {
+  auto options = std::make_shared<accountOptions>();
+  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.SetAction([options] { return runAccountStatus(*options, std::cout); });
+}
+
+void ConfigureLogin(Command& command) {
+  auto options = std::make_shared<accountOptions>();
+  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.StringFlag("email", 0, options->email, kEmailHelp);
+  command.StringFlag("password", 0, options->password, kPasswordHelp);
+  command.SetAction([options] { return runLogin(*options, std::cout); });
+}
+
+void ConfigureRegister(Command& command) {
+  auto options = std::make_shared<accountOptions>();
+  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.StringFlag("name", 0, options->name, kNameHelp);
+  command.StringFlag("email", 0, options->email, kEmailHelp);
+  command.StringFlag("password", 0, options->password, kPasswordHelp);
+  command.SetAction([options] { return runRegister(*options, std::cout); });
+}
+
+void ConfigureLogout(Command& command) {
+  auto options = std::make_shared<accountOptions>();
+  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.SetAction([options] { return runLogout(*options, std::cout); });
+}
+
+}  // namespace zelvo::cmd

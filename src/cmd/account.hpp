@@ -1,0 +1,50 @@
+// The account commands: login, register, logout and account (the connected
+// Zelvo Cloud account). They collect credentials from flags or prompts, call
+// the cloud package and print the account status.
+#pragma once
+
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cloud/account_status.hpp"
+#include "cloud/user.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::cmd {
+
+// The flags of the four commands (each command binds the ones it has).
+struct accountOptions {
+  std::string apiURL;    // --api-url
+  std::string name;      // --name (register)
+  std::string email;     // --email (login, register)
+  std::string password;  // --password (login, register); never printed
+};
+
+struct accountCredentials {
+  std::string email;
+  std::string password;
+};
+
+// Missing values are asked for in the terminal; everything else is printed
+// on `out`.
+Result<void> runLogin(const accountOptions& options, std::ostream& out);
+Result<void> runRegister(const accountOptions& options, std::ostream& out);
+Result<void> runLogout(const accountOptions& options, std::ostream& out);
+Result<void> runAccountStatus(const accountOptions& options, std::ostream& out);
+
+// The e-mail (--email trimmed, else asked) and the password (--password as
+// given, else asked masked). With a title, the banner and the title first.
+Result<accountCredentials> collectEmailPassword(const accountOptions& options, std::string_view title,
+                                                std::ostream& out);
+
+void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status);
+
+// "Name <e-mail>", else the e-mail, else the identifier.
+std::string accountUserLabel(const cloud::User& user);
+
+// The first text that is not blank, as it was given; empty when none.
+std::string firstAccountNonEmpty(std::initializer_list<std::string_view> texts);
+
+}  // namespace zelvo::cmd
