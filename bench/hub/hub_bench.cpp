@@ -1,6 +1,8 @@
 // Emits a million events into a hub of 500 with 0, 10 and 100 subscribers
 // (one of them never reading, the others reading on their own threads) and
-// prints events per second and the peak memory before and after each run.
+// prints events per second and the peak memory before the run, after its
+// first tenth and at its end: equal figures for the last two mean memory
+// stays flat however many events pass.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -30,6 +32,7 @@ struct RunFigures {
   double events_per_second;
   long delivered;
   long peak_before_kib;
+  long peak_tenth_kib;
   long peak_after_kib;
 };
 
@@ -53,13 +56,17 @@ RunFigures Run(int subscribers, long events) {
   // A realistic event: a message too long for the small-text optimisation.
   const Event event = NewEvent("bootstrap:log", "runtime", "claude",
                                "Analisando a arquitetura do projeto e gerando documentos", "", "info");
+  long peak_tenth = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (long n = 0; n < events; ++n) hub.Emit(event);
+  for (long n = 0; n < events; ++n) {
+    hub.Emit(event);
+    if (n == events / 10) peak_tenth = PeakMemoryKiB();
+  }
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   hub.Close();
   for (auto& reader : readers) reader.join();
-  return {static_cast<double>(events) / elapsed, delivered.load(), peak_before, PeakMemoryKiB()};
+  return {static_cast<double>(events) / elapsed, delivered.load(), peak_before, peak_tenth, PeakMemoryKiB()};
 }
 
 }  // namespace
@@ -70,8 +77,9 @@ int main(int argc, char** argv) {
   for (int subscribers : {0, 10, 100}) {
     RunFigures figures = Run(subscribers, events);
     std::printf(
-        "hub: %3d assinantes: %12.0f eventos/s  entregues %10ld  pico de memória %ld KiB -> %ld KiB\n",
-        subscribers, figures.events_per_second, figures.delivered, figures.peak_before_kib,
+        "hub: %3d assinantes: %12.0f eventos/s  entregues %10ld  pico de memória %ld KiB, %ld KiB após 10%%, "
+        "%ld KiB no fim\n",
+        subscribers, figures.events_per_second, figures.delivered, figures.peak_before_kib, figures.peak_tenth_kib,
         figures.peak_after_kib);
   }
   return 0;
