@@ -5,17 +5,6 @@
 namespace zelvo::cloud {
 namespace {
 
-bool IsSpace(utf8proc_int32_t rune) {
-  switch (rune) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000:
-      return true;
-    default:
-      return rune >= 0x2000 && rune <= 0x200A;
-  }
-}
-
 // The character at `at` and its length; an invalid byte is U+FFFD of length 1.
 std::pair<utf8proc_int32_t, std::size_t> RuneAt(std::string_view text, std::size_t at) {
   utf8proc_int32_t rune = 0;
@@ -26,23 +15,6 @@ std::pair<utf8proc_int32_t, std::size_t> RuneAt(std::string_view text, std::size
 }
 
 }  // namespace
-
-std::string TrimSpace(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    auto [rune, length] = RuneAt(text, begin);
-    if (!IsSpace(rune)) break;
-    begin += length;
-  }
-  // Walk forward to find where the trailing run of white space starts.
-  std::size_t end = begin;
-  for (std::size_t at = begin; at < text.size();) {
-    auto [rune, length] = RuneAt(text, at);
-    at += length;
-    if (!IsSpace(rune)) end = at;
-  }
-  return std::string(text.substr(begin, end - begin));
-}
 
 std::string ValidUTF8(std::string_view text) {
   std::string out;

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "utils/trim_space.hpp"
+
 namespace zelvo::cloud {
 
-// Without leading and trailing white space: the ASCII blanks, U+0085,
-// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-std::string TrimSpace(std::string_view text);
-
-inline bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
+// Without leading and trailing white space (Unicode-aware), as an owned text.
+inline std::string TrimSpace(std::string_view text) { return std::string(utils::TrimSpace(text)); }
+using utils::IsBlank;
 
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUTF8(std::string_view text);

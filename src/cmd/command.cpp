@@ -103,6 +103,7 @@ std::string Command::UsageText() const {
   for (const auto& child : children_) {
     if (!child->hidden_) visible.push_back(child.get());
   }
+  std::sort(visible.begin(), visible.end(), [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   std::string out = "Usage:\n";
   if (Runnable()) out += "  " + Path() + " [flags]\n";
   if (!visible.empty()) out += "  " + Path() + " [command]\n";

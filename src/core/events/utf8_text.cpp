@@ -5,17 +5,6 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-bool IsSpace(char32_t rune) {
-  switch (rune) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000:
-      return true;
-    default:
-      return rune >= 0x2000 && rune <= 0x200A;
-  }
-}
-
 }  // namespace
 
 DecodedRune DecodeRune(std::string_view text) {
@@ -64,22 +53,5 @@ void AppendUTF8(std::string& out, char32_t rune) {
   }
 }
 
-std::string_view TrimSpace(std::string_view text) {
-  // The text is valid UTF-8 here (the writer replaced anything else), so a
-  // backward scan can find each character's first byte.
-  while (!text.empty()) {
-    DecodedRune first = DecodeRune(text);
-    if (!IsSpace(first.rune)) break;
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
-    DecodedRune last = DecodeRune(text.substr(start));
-    if (start + last.length != text.size() || !IsSpace(last.rune)) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
 
 }  // namespace zelvo::core

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/trim_space.hpp"
+
 namespace zelvo::core {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -22,7 +24,6 @@ DecodedRune DecodeRune(std::string_view text);
 
 void AppendUTF8(std::string& out, char32_t rune);
 
-// The text without leading and trailing Unicode white space.
-std::string_view TrimSpace(std::string_view text);
+using utils::TrimSpace;
 
 }  // namespace zelvo::core
