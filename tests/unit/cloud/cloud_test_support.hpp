@@ -3,6 +3,8 @@
 // a child process with its control routes.
 #pragma once
 
+#include "../support/scoped_env.hpp"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,30 +27,10 @@ extern char** environ;
 
 namespace zelvo::cloud::testing {
 
+using zelvo::testing::ScopedEnv;
+
 using utils::Json;
 
-class ScopedEnv {
- public:
-  // nullopt removes the variable for the scope.
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 class TempDir {
  public:

@@ -4,6 +4,8 @@
 // resolver that always gives the same answers.
 #pragma once
 
+#include "scoped_env.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,28 +28,6 @@
 
 namespace zelvo::testing {
 
-class ScopedEnv {
- public:
-  // nullopt removes the variable for the scope.
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,60 +1,11 @@
-// Test helpers: an environment variable changed for one scope, and a
-// temporary folder removed at the end of the test.
+// Test helpers of the utils tests, under the names they use.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
-
-#include <unistd.h>
+#include "../support/scoped_env.hpp"
 
 namespace zelvo::utils::testing {
 
-class EnvOverride {
- public:
-  // nullopt removes the variable for the scope.
-  EnvOverride(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    Set(value);
-  }
-  ~EnvOverride() { Set(old_); }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
-};
+using EnvOverride = zelvo::testing::ScopedEnv;
+using zelvo::testing::TempFolder;
 
 }  // namespace zelvo::utils::testing
