@@ -1,6 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= 2
-ARGS ?= --help
+ARGS ?= init
+PROJECT ?= $(CURDIR)
 
 .PHONY: deps build run test bench clean
 
@@ -11,9 +12,9 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# Builds and runs zelvo: make run ARGS='doctor'
+# Builds and runs zelvo in the project folder: make run ARGS='doctor' PROJECT=~/code/app
 run: build
-	./$(BUILD_DIR)/zelvo $(ARGS)
+	cd "$(PROJECT)" && "$(CURDIR)/$(BUILD_DIR)/zelvo" $(ARGS)
 
 # Builds and runs every unit, end-to-end and fixture test.
 test: build
