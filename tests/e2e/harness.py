@@ -245,17 +245,19 @@ class FakeRelease:
 
 # --- Running with fewer rights ------------------------------------------------
 
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# Absolute, because the runs' own PATH may hold nothing but fake programs.
+SETPRIV = shutil.which("setpriv") or "/usr/bin/setpriv"
+NOBODY = [SETPRIV, "--reuid=65534", "--regid=65534", "--clear-groups"]
 # Still user 0 (elevated for zelvo), but without the capabilities that let
 # root write into folders whose permissions forbid it.
-ROOT_WITHOUT_OVERRIDE = ["setpriv", "--inh-caps=-dac_override,-dac_read_search",
+ROOT_WITHOUT_OVERRIDE = [SETPRIV, "--inh-caps=-dac_override,-dac_read_search",
                          "--bounding-set=-dac_override,-dac_read_search"]
 
 
 def can_drop_privileges():
     """Whether this process may run programs as another user (it is root and
     setpriv exists)."""
-    return os.geteuid() == 0 and shutil.which("setpriv") is not None
+    return os.geteuid() == 0 and os.access(SETPRIV, os.X_OK)
 
 
 def open_to_everyone(root):
@@ -288,16 +290,52 @@ def run_zelvo_wrapped(wrapper, args, home=None, cwd=None, env=None, input=None, 
 
 
 def init_logs(project):
-    """The init log files of a project, oldest name first."""
+    """The init log files of a project, oldest first: by their time stamp,
+    then by the counter that names a second run in the same second
+    (init-<stamp>.log, init-<stamp>-2.log, ...)."""
     folder = os.path.join(project, ".zelvo", "logs")
     if not os.path.isdir(folder):
         return []
-    return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+    def order(name):
+        found = re.match(r"^init-(\d{4}(?:-\d\d){5})(?:-(\d+))?\.log$", name)
+        return (found.group(1), int(found.group(2) or 1)) if found else (name, 0)
+
+    return [os.path.join(folder, name) for name in sorted(os.listdir(folder), key=order)]
 
 
 def read_text(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+def use_fake_programs(home, programs):
+    """Points a TempHome's PATH at nothing but a folder of fake programs
+    (<root>/bin): the package managers put node and npm there, npm installs
+    under <home>/.npm-global, the calls are logged in <root>/fake.log, and
+    the release service is a closed loopback port unless a test sets one.
+    Returns the folder."""
+    folder = make_fake_bin(home.path("bin"), programs)
+    home.env.update({
+        "PATH": folder,
+        "FAKE_LOG": home.path("fake.log"),
+        "FAKE_PM_BIN_DIR": folder,
+        "ZELVO_GITHUB_API_URL": "http://127.0.0.1:9",
+    })
+    return folder
+
+
+def tmux_start_zelvo(home, args, cwd=None, width=120, height=60):
+    """Runs the built binary in a fresh terminal, in the project folder (or
+    `cwd`) with the TempHome's environment. The home's PATH (perhaps nothing
+    but fake programs) is given to zelvo alone, so tmux and the shell around
+    it still find their own programs."""
+    env = dict(home.env)
+    zelvo_path = env.pop("PATH", "")
+    env["PATH"] = os.environ.get("PATH", "/usr/bin:/bin")
+    command = "cd %s && PATH=%s %s" % (shlex.quote(cwd or home.project), shlex.quote(zelvo_path),
+                                       shlex.join([ZELVO_BIN] + list(args)))
+    return tmux_start(command, env=env, width=width, height=height)
 
 
 # --- Real programs from the npm registry --------------------------------------
