@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "claude/claude.hpp"
 #include "cmd/conflict_resolver.hpp"
 #include "cmd/families.hpp"
@@ -121,6 +123,12 @@ class InitRun {
   Result<CollectedSetup> Setup(const InitResumeState* resumed) {
     if (resumed == nullptr) return collectSetup(options_, project_, &screen_);
     ui::Logf(&screen_, "Retomando instalação a partir da sessão {}", options_.resume);
+    // The file's setup is used as it stands, but checked before anything is
+    // written: a blank agent name would otherwise reach the vault and the
+    // runtimes' agent files before the configuration is refused.
+    if (auto valid = resumed->setup.Validate(); !valid) {
+      return Fail(Wrap(valid.error(), fmt::format("sessão de resume {} inválida: %w", options_.resume)));
+    }
     return CollectedSetup{resumed->setup, Installs()};
   }
 
@@ -292,7 +300,9 @@ Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeS
     std::error_code error;
     std::filesystem::current_path(state.project_dir, error);
     if (error) return Fail(Errorf("não foi possível entrar em {}: {}", state.project_dir, error.message()));
-    project = state.project_dir;
+    // Read back as an absolute folder: a relative one in the file named it
+    // from the old working folder, not from the new one.
+    project = ZELVO_TRY(WorkingFolder());
   }
   options.force = state.options.force;
   options.safe = state.options.safe;

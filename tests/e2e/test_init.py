@@ -261,6 +261,11 @@ class InitDryRunTest(InitTestCase):
         self.assertNotIn("Resumo de escrita", log)
 
 
+RESUMED_SETUP = {"supervisor_name": "Aurora", "techlead_name": "Rade", "backend_name": "Vezezod",
+                 "frontend_name": "Reduz", "qa_name": "Vevava", "knowledge_name": "Zazed",
+                 "bootloader_name": "Sentinel", "agent": "codex", "mcp_filesystem": True, "mcp_memory": False}
+
+
 class InitResumeTest(InitTestCase):
     def write_resume(self, folder, ident, content):
         path = os.path.join(folder, ".zelvo", "resume", ident + ".json")
@@ -303,10 +308,7 @@ class InitResumeTest(InitTestCase):
             "created_at": "2026-01-01T10:10:10Z",
             "project_dir": other,
             "stage": "install",
-            "setup": {"supervisor_name": "Aurora", "techlead_name": "Rade", "backend_name": "Vezezod",
-                      "frontend_name": "Reduz", "qa_name": "Vevava", "knowledge_name": "Zazed",
-                      "bootloader_name": "Sentinel", "vault_path": vault, "agent": "codex",
-                      "mcp_filesystem": True, "mcp_memory": False, "project_dir": other},
+            "setup": dict(RESUMED_SETUP, vault_path=vault, project_dir=other),
             "options": {"runtime": "both", "force": False, "safe": False, "dry_run": False,
                         "skip_install": True, "verbose": False, "mcp_filesystem": True, "mcp_memory": True},
             "pending": ["codex"],
@@ -327,6 +329,37 @@ class InitResumeTest(InitTestCase):
         self.assertFalse(os.path.exists(self.claude_home))
         self.assertEqual(self.install_calls(), [], "skip_install do arquivo vale")
         self.assertStatusRow(result.stdout, "Memory MCP", "SKIP")
+
+    def test_relative_project_folder_is_taken_from_the_current_one(self):
+        self.tools_ready()
+        nested = os.path.join(self.home.project, "sub", "dir")
+        os.makedirs(nested)
+        vault = self.home.path("vault-retomado")
+        self.write_resume(self.home.project, "relativo", {
+            "project_dir": "sub/dir",
+            "setup": dict(RESUMED_SETUP, vault_path=vault),
+            "options": {"dry_run": True},
+        })
+        result = self.zelvo("init", "--resume", "relativo")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+        self.assertIn("Iniciando zelvo init em %s\n" % nested, self.only_log(nested))
+        self.assertFalse(os.path.exists(os.path.join(nested, "sub")), "sub/dir não é lido a partir de sub/dir")
+        self.assertIn("Dry-run concluído\n", result.stdout)
+
+    def test_resumed_setup_is_checked_before_anything_is_written(self):
+        self.tools_ready()
+        vault = self.home.path("vault-retomado")
+        os.makedirs(vault)
+        self.write_resume(self.home.project, "sem-nomes", {
+            "setup": {"vault_path": vault, "agent": "codex", "mcp_filesystem": False, "mcp_memory": False},
+            "options": {"skip_install": True},
+        })
+        message = "sessão de resume sem-nomes inválida: nome do agente Supervisor é obrigatório"
+        result = self.zelvo("init", "--resume", "sem-nomes")
+        self.assertFailedWith(result, message)
+        self.assertErrorDrawnAndLogged(result, message)
+        self.assertEqual(os.listdir(vault), [], "nada do Vault foi escrito")
+        self.assertFalse(os.path.exists(self.codex_home), "nenhum agente sem nome foi escrito")
 
     def test_resume_modes_are_checked_like_flags(self):
         self.write_resume(self.home.project, "modos", {"options": {"force": True, "safe": True}})

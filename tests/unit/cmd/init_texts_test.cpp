@@ -1,0 +1,121 @@
+// The fixed texts of the init screen: the diagnosis lines, the security
+// notice and the wording of the status table.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cmd/init_texts.hpp"
+#include "installer/package_manager.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::string Separator() {
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "\u2500";
+  return line;
+}
+
+preflight::Info MachineWith(bool everything) {
+  preflight::Info info;
+  info.OS = "linux";
+  info.Arch = "amd64";
+  info.Username = everything ? "ana" : "";
+  info.IsElevated = everything;
+  info.SudoAvailable = everything;
+  info.ProjectWritable = everything;
+  for (const char* name : {"Apt", "Dnf", "Yum", "Pacman", "Snap"}) {
+    info.PackageManagers.push_back({name, "", everything && std::string(name) == "Apt"});
+  }
+  info.NodeInstalled = info.ClaudeInstalled = info.CodexInstalled = everything;
+  info.ObsidianFound = info.FilesystemMCP = info.MemoryMCP = everything;
+  return info;
+}
+
+TEST(PreflightDetailsTest, EveryLineInOrderWithTheDottedColumn) {
+  EXPECT_THAT(preflightDetails(MachineWith(true)),
+              ElementsAre("Diagnóstico inicial:", "Sistema operacional..... linux/amd64",
+                          "Usuário atual........... ana", "Permissões elevadas..... sim",
+                          "sudo disponível......... sim", "Diretório gravável...... sim", "Apt..................... OK",
+                          "Dnf..................... MISSING", "Yum..................... MISSING",
+                          "Pacman.................. MISSING", "Snap.................... MISSING",
+                          "Node.................... OK", "Claude.................. OK", "Codex................... OK",
+                          "Obsidian................ OK", "Filesystem MCP.......... OK", "Memory MCP.............. OK"));
+}
+
+TEST(PreflightDetailsTest, NothingAvailableAndNoUserName) {
+  auto lines = preflightDetails(MachineWith(false));
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[2], "Usuário atual........... -");
+  EXPECT_EQ(lines[3], "Permissões elevadas..... não");
+  EXPECT_EQ(lines[4], "sudo disponível......... não");
+  EXPECT_EQ(lines[5], "Diretório gravável...... não");
+  EXPECT_EQ(lines[6], "Apt..................... MISSING");
+  for (std::size_t i = 11; i < lines.size(); ++i) EXPECT_TRUE(lines[i].ends_with("... MISSING")) << lines[i];
+}
+
+TEST(PreflightDetailsTest, ManagerNamesArePaddedToTwentyFourAtLeastOneDot) {
+  preflight::Info info = MachineWith(false);
+  info.PackageManagers = {{"Gerenciador-com-nome-longo", "x", true}, {"Exatamente24Caracteres..", "y", false},
+                          {"", "z", true}};
+  auto lines = preflightDetails(info);
+  EXPECT_EQ(lines[6], "Gerenciador-com-nome-longo. OK");
+  EXPECT_EQ(lines[7], "Exatamente24Caracteres... MISSING");
+  EXPECT_EQ(lines[8], std::string(24, '.') + " OK");
+  EXPECT_EQ(lines.size(), 15u) << "one line per manager given";
+}
+
+TEST(PreflightDetailsTest, UserNameOfSpacesCountsAsBlank) {
+  preflight::Info info = MachineWith(true);
+  info.Username = "  \t";
+  EXPECT_EQ(preflightDetails(info)[2], "Usuário atual........... -");
+}
+
+TEST(SecurityNoticeTest, TwentyFourLinesBetweenTwoSeparators) {
+  auto lines = securityNotice();
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines.front(), Separator());
+  EXPECT_EQ(lines.back(), Separator());
+  EXPECT_EQ(Separator().size(), 120u) << "40 characters of 3 bytes";
+  EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end() - 1),
+              ElementsAre("", "ZELVO RUVEK", "", "Algumas operações podem exigir permissões elevadas:", "",
+                          "- Instalação de Node.js", "- Instalação de Claude Code", "- Instalação de Codex",
+                          "- Instalação de MCPs", "- Registro em PATH global", "- Configuração de diretórios protegidos",
+                          "", "Recomendação:", "",
+                          "Execute o Zelvo com privilégios administrativos para uma instalação completa.", "",
+                          "macOS/Linux:", "sudo zelvo init", "", "Windows:", "Executar como Administrador", ""));
+}
+
+TEST(StatusWordingTest, SmallWords) {
+  struct Case {
+    std::string got;
+    std::string want;
+  };
+  const Case cases[] = {
+      {initRuntimeLabel(config::AgentChoice("codex")), "Codex"},
+      {initRuntimeLabel(config::AgentChoice("claude")), "Claude"},
+      {initRuntimeLabel(config::AgentChoice("both")), "Claude + Codex"},
+      {initRuntimeLabel(config::AgentChoice("")), "Claude + Codex"},
+      {initRuntimeLabel(config::AgentChoice("Codex")), "Claude + Codex"},
+      {installedStatus(true), "instalado"},
+      {installedStatus(false), "ausente"},
+      {okMissing(true), "OK"},
+      {okMissing(false), "MISSING"},
+      {yesNo(true), "sim"},
+      {yesNo(false), "não"},
+      {valueOrDash("root"), "root"},
+      {valueOrDash(" root "), " root "},
+      {valueOrDash(""), "-"},
+      {valueOrDash(" \n"), "-"},
+      {selectedStatus(true, "configurado"), "configurado"},
+      {selectedStatus(false, "configurado"), "SKIP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+}  // namespace
+}  // namespace zelvo::cmd
