@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -382,26 +383,51 @@ struct Ending {
   int wait_error = 0;  // errno of a failed wait; the status is then unknown
 };
 
+// A descriptor that turns readable when the child ends (Linux 5.3 and
+// later), or -1.
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Sleeps until the child ends or the time passes; true when the context was
+// cancelled meanwhile. With a pidfd the end of the child wakes the wait at
+// once, so a quick program (a `--version` check) is not held until the next
+// check; a cancellation is then seen at the next check, within 50 ms.
+// Without one, the context's own wait stands in.
+bool WaitForEndOrCancel(int pidfd, const ContextPtr& context, std::chrono::milliseconds interval) {
+  if (pidfd < 0) return context->WaitFor(interval);
+  pollfd ended{pidfd, POLLIN, 0};
+  ::poll(&ended, 1, static_cast<int>(interval.count()));
+  return context->Cancelled();
+}
+
 // Waits for the child to end; a cancelled context kills it first. The
 // context can only be waited on by itself, so the child's state is checked
-// between waits that grow from 1 ms to 50 ms: short runs end at once, long
-// ones cost a few wake-ups a second.
+// between waits that grow from 1 ms to 50 ms: long runs cost a few wake-ups
+// a second.
 Ending WaitForChild(pid_t pid, const ContextPtr& context, bool own_group) {
   Ending ending;
   if (context) {
+    const int pidfd = OpenPidFd(pid);
     auto interval = 1ms;
     while (true) {
       siginfo_t info{};
       int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
       if (waited != 0 && errno == EINTR) continue;
       if (waited != 0 || info.si_pid == pid) break;
-      if (context->WaitFor(interval)) {
+      if (WaitForEndOrCancel(pidfd, context, interval)) {
         Kill(pid, own_group);
         ending.cancelled = true;
         break;
       }
       interval = std::min<std::chrono::milliseconds>(interval * 2, 50ms);
     }
+    if (pidfd >= 0) ::close(pidfd);
   }
   while (::waitpid(pid, &ending.status, 0) < 0) {
     if (errno == EINTR) continue;
