@@ -58,6 +58,8 @@ class ProjectTestCase(ZelvoTestCase):
 
     def prepared(self, *flags):
         """A project prepared by `init --yes` with every tool present."""
+        if os.geteuid() != 0:
+            self.skipTest("SKIPPED LOUDLY: o projeto é preparado por zelvo init, que exige uid efetivo 0")
         self.tools_ready()
         result = self.zelvo("init", "--yes", *flags)
         self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
@@ -77,7 +79,13 @@ class ProjectTestCase(ZelvoTestCase):
         return fake_calls(self.home.path("fake.log"))
 
     def install_calls(self):
-        return [c for c in self.calls() if " install" in c or " update" in c]
+        """The install calls, each once: a call through sudo is logged by sudo
+        and again by the program it starts; as root sudo is never used."""
+        calls = [c for c in self.calls() if " install" in c or " update" in c]
+        through_sudo = [c for c in calls if c.startswith("sudo ")]
+        if calls:
+            self.assertEqual(bool(through_sudo), os.geteuid() != 0, calls)
+        return [c for c in calls if not c.startswith("sudo ")]
 
     def assertFailedWith(self, result, message):
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
@@ -225,7 +233,7 @@ class RepairTest(ProjectTestCase):
         self.assertIn(self.vault, read_text(self.obsidian_json))
         self.assertFalse(os.path.exists(self.claude_home))
 
-    def test_install_tools_with_yes_as_root(self):
+    def test_install_tools_with_yes(self):
         use_fake_programs(self.home, ("apt-get", "sudo"))
         release = FakeRelease("ok")
         self.addCleanup(release.stop)
@@ -252,9 +260,9 @@ class RepairTest(ProjectTestCase):
         result = run_zelvo_wrapped(NOBODY, ["repair", "--install-tools", "--yes", "--vault", self.vault],
                                    home=self.home)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(self.install_calls()[:4], ["sudo apt-get update", "apt-get update",
-                                                    "sudo apt-get install -y nodejs npm",
-                                                    "apt-get install -y nodejs npm"])
+        calls = [c for c in self.calls() if " install" in c or " update" in c]
+        self.assertEqual(calls[:4], ["sudo apt-get update", "apt-get update", "sudo apt-get install -y nodejs npm",
+                                     "apt-get install -y nodejs npm"])
         self.assertFalse([c for c in self.calls() if c.startswith("sudo npm")], "npm nunca com sudo")
 
     @unittest.skipUnless(can_drop_privileges(), "precisa de root e setpriv para rodar como outro usuário")

@@ -16,6 +16,10 @@ from harness import (NOBODY, ROOT_WITHOUT_OVERRIDE, FakeRelease, ZelvoTestCase, 
 FILESYSTEM_MCP = "@modelcontextprotocol/server-filesystem"
 MEMORY_MCP = "@modelcontextprotocol/server-memory"
 TOOLS = ("node", "npm", "claude", "codex")
+# init refuses to run without administrative rights: every run that gets past
+# that check needs the tests to run as root.
+needs_root = unittest.skipUnless(os.geteuid() == 0, "SKIPPED LOUDLY: zelvo init exige uid efetivo 0; rode os "
+                                                    "testes como root para testá-lo além da recusa")
 INSTALL_WORDS = ("install", "update", "-S")
 
 
@@ -78,6 +82,7 @@ class InitTestCase(ZelvoTestCase):
         self.assertIn("- %s: %s\n" % (row, value), part)
 
 
+@needs_root
 class InitWithYesTest(InitTestCase):
     """--yes confirms every plan automatically and installs through the fakes."""
 
@@ -190,6 +195,7 @@ class InitWithYesTest(InitTestCase):
         self.assertEqual((config["mcp_filesystem"], config["mcp_memory"]), (False, False))
 
 
+@needs_root
 class InitNonInteractiveTest(InitTestCase):
     def test_default_vault_is_created_and_obsidian_is_never_installed(self):
         self.tools_ready(obsidian=False)
@@ -233,6 +239,7 @@ class InitNonInteractiveTest(InitTestCase):
                                       "codex: falha simulada em --version")
 
 
+@needs_root
 class InitDryRunTest(InitTestCase):
     def test_changes_nothing_but_the_log(self):
         use_fake_programs(self.home, ("apt-get", "sudo", "obsidian"))
@@ -297,6 +304,7 @@ class InitResumeTest(InitTestCase):
                 self.assertEqual(init_logs(self.home.project), [], "erros antes da tela não criam log")
                 self.assertNotIn("Zelvo Ruvek", result.stdout)
 
+    @needs_root
     def test_resume_runs_in_the_named_project_and_asks_nothing(self):
         self.tools_ready()
         other = self.home.path("outro-projeto")
@@ -330,6 +338,7 @@ class InitResumeTest(InitTestCase):
         self.assertEqual(self.install_calls(), [], "skip_install do arquivo vale")
         self.assertStatusRow(result.stdout, "Memory MCP", "SKIP")
 
+    @needs_root
     def test_relative_project_folder_is_taken_from_the_current_one(self):
         self.tools_ready()
         nested = os.path.join(self.home.project, "sub", "dir")
@@ -346,6 +355,7 @@ class InitResumeTest(InitTestCase):
         self.assertFalse(os.path.exists(os.path.join(nested, "sub")), "sub/dir não é lido a partir de sub/dir")
         self.assertIn("Dry-run concluído\n", result.stdout)
 
+    @needs_root
     def test_resumed_setup_is_checked_before_anything_is_written(self):
         self.tools_ready()
         vault = self.home.path("vault-retomado")
@@ -375,6 +385,7 @@ class InitBadInputTest(InitTestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home.project, ".zelvo")))
         self.assertEqual(self.calls(), [])
 
+    @needs_root
     def test_invalid_runtime(self):
         for flag in ("--runtime", "--agent"):
             with self.subTest(flag=flag):
@@ -383,6 +394,7 @@ class InitBadInputTest(InitTestCase):
                 self.assertIn("ERRO: escolha de runtime inválida", read_text(init_logs(self.home.project)[-1]))
         self.assertEqual(self.install_calls(), [])
 
+    @needs_root
     def test_vault_that_is_a_file(self):
         target = self.home.path("vault.txt")
         with open(target, "w") as f:
@@ -407,6 +419,7 @@ class InitBadInputTest(InitTestCase):
         self.assertIn("ERRO: open %s/.zelvo-write-check-" % locked, self.only_log())
         self.assertEqual(os.listdir(locked), [])
 
+    @needs_root
     def test_failing_package_manager(self):
         self.home.env["FAKE_APT_GET_FAIL_ON"] = "install"
         result = self.zelvo("init", "--yes")
@@ -420,6 +433,7 @@ class InitBadInputTest(InitTestCase):
         doctor = self.zelvo("doctor")
         self.assertIn("Node.................... MISSING\n", doctor.stdout)
 
+    @needs_root
     def test_failing_npm_install_counts_nothing_as_installed(self):
         use_fake_programs(self.home, ("node", "npm", "claude", "obsidian"))
         self.home.env["FAKE_NPM_FAIL_ON"] = "@openai/codex"
@@ -432,6 +446,7 @@ class InitBadInputTest(InitTestCase):
         doctor = self.zelvo("doctor")
         self.assertIn("Codex................... MISSING\n", doctor.stdout)
 
+    @needs_root
     def test_no_usable_package_manager(self):
         for programs in (("sudo",), ("sudo", "snap")):
             with self.subTest(programs=programs):
@@ -443,6 +458,7 @@ class InitBadInputTest(InitTestCase):
                                               "instalar Node.js")
                 self.assertEqual(self.install_calls(), [])
 
+    @needs_root
     def test_release_service_failures_leave_no_obsidian(self):
         service = None
         cases = (
@@ -475,14 +491,17 @@ class InitBadInputTest(InitTestCase):
                 doctor = self.zelvo("doctor")
                 self.assertIn("Obsidian................ MISSING\n", doctor.stdout)
 
-    @unittest.skipUnless(can_drop_privileges(), "precisa de root e setpriv para rodar como outro usuário")
     def test_refused_without_administrative_rights(self):
+        # As root the run is made as nobody; otherwise the tests' own user will do.
+        if os.geteuid() == 0 and not can_drop_privileges():
+            self.skipTest("SKIPPED LOUDLY: setpriv ausente; a recusa sem root não foi testada")
+        wrapper = NOBODY if os.geteuid() == 0 else []
         open_to_everyone(self.home.root)
         message = ("permissões administrativas são obrigatórias para executar `zelvo init`; "
                    "execute `sudo zelvo init`")
         for extra in ([], ["--dry-run"], ["--yes", "--skip-install"]):
             with self.subTest(flags=extra):
-                result = run_zelvo_wrapped(NOBODY, ["init"] + extra, home=self.home)
+                result = run_zelvo_wrapped(wrapper, ["init"] + extra, home=self.home)
                 self.assertFailedWith(result, message)
                 out = result.stdout
                 self.assertIn("Etapa 1/8 - Diagnóstico inicial\n", out)
@@ -493,7 +512,7 @@ class InitBadInputTest(InitTestCase):
                 self.assertIn("Erro\n\n" + message, out)
                 log = read_text(init_logs(self.home.project)[-1])
                 for line in ("Diagnóstico inicial:\n", "Permissões elevadas..... não\n", "sudo disponível......... sim\n",
-                             "Usuário atual........... nobody\n", "Apt..................... OK\n",
+                             "Apt..................... OK\n",
                              "ERRO: " + message + "\n"):
                     self.assertIn(line, log)
         self.assertEqual(self.calls(), [])

@@ -21,6 +21,8 @@ WAIT = 15.0
 
 
 @unittest.skipUnless(tmux_available(), "SKIPPED LOUDLY: tmux não está instalado; o init interativo não foi testado")
+@unittest.skipUnless(os.geteuid() == 0, "SKIPPED LOUDLY: zelvo init exige uid efetivo 0; o init interativo não "
+                                        "foi testado")
 class InteractiveInitTest(ZelvoTestCase):
     def setUp(self):
         super().setUp()

@@ -64,6 +64,9 @@ def registry_problem(env):
 
 class RealNpmTest(ZelvoTestCase):
     def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("SKIPPED LOUDLY: zelvo init exige uid efetivo 0; o teste contra o registro npm real "
+                          "não foi executado")
         super().setUp()
         fakes = use_fake_programs(self.home, ("apt-get", "sudo", "obsidian"))
         # The real node and npm, and the sh that npm runs package scripts with.
