@@ -18,15 +18,6 @@
 namespace zelvo::claude {
 namespace {
 
-// EnsureManagedDir where a preserved folder is an answer: false when the
-// caller must write nothing inside it.
-Result<bool> EnsureWritableDir(const std::string& path, bool force) {
-  auto ensured = utils::EnsureManagedDir(path, force);
-  if (ensured) return true;
-  if (Is(ensured.error(), utils::ErrSkipped)) return false;
-  return Fail(ensured.error());
-}
-
 // Where the write session put the file it just handled: the path asked for,
 // or its place inside a folder the user had renamed aside.
 std::string LandedPath(const utils::WriteSession& session, const std::string& path) {
@@ -52,7 +43,7 @@ Result<void> MakeExecutable(const std::string& path) {
 }
 
 Result<void> WriteHooks(const std::string& hooks_dir, bool force, const config::Setup& setup) {
-  if (!ZELVO_TRY(EnsureWritableDir(hooks_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(hooks_dir, force))) return {};
   for (std::string_view name : hookFiles()) {
     std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + hookFile(name)));
     std::string script = agents::ApplyNames(asset, setup);
@@ -92,7 +83,7 @@ templates::TransformFunc NameTransform(const config::Setup& setup) {
 Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
   const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
-  if (!ZELVO_TRY(EnsureWritableDir(claude_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
   ZELVO_TRY(templates::WriteRendered("claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
                                      force, data));
   ZELVO_TRY(templates::CopyEmbeddedDir("claude/agents-template", utils::JoinPath(claude_dir, "agents"),

@@ -10,15 +10,6 @@
 namespace zelvo::codex {
 namespace {
 
-// EnsureManagedDir where a preserved folder is an answer: false when the
-// caller must write nothing inside it.
-Result<bool> EnsureWritableDir(const std::string& path, bool force) {
-  auto ensured = utils::EnsureManagedDir(path, force);
-  if (ensured) return true;
-  if (Is(ensured.error(), utils::ErrSkipped)) return false;
-  return Fail(ensured.error());
-}
-
 Result<void> WriteAgents(const std::string& agents_dir, bool force, const config::Setup& setup) {
   for (const agents::Role& role : agents::Roles()) {
     agents::Spec spec = ZELVO_TRY(agents::SpecFromClaude(role, setup));
@@ -42,11 +33,11 @@ Result<std::string> RenderAgentFile(const agents::Spec& spec) {
 Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(EnsureWritableDir(codex_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, force))) return {};
   const std::string prompts_dir = utils::JoinPath(codex_dir, "prompts");
-  const bool write_prompts = ZELVO_TRY(EnsureWritableDir(prompts_dir, force));
+  const bool write_prompts = ZELVO_TRY(utils::EnsureWritableDir(prompts_dir, force));
   const std::string agents_dir = utils::JoinPath(codex_dir, "agents");
-  const bool write_agents = ZELVO_TRY(EnsureWritableDir(agents_dir, force));
+  const bool write_agents = ZELVO_TRY(utils::EnsureWritableDir(agents_dir, force));
   ZELVO_TRY(templates::WriteRendered("codex/AGENTS.md.tmpl", utils::JoinPath(codex_dir, "AGENTS.md"), force,
                                      data));
   if (write_prompts) ZELVO_TRY(templates::CopyPromptTemplates(prompts_dir, force, data));

@@ -2,6 +2,7 @@
 #include "mcp/claude_server.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
+#include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
 
 namespace zelvo::mcp {
@@ -9,7 +10,7 @@ namespace {
 
 Result<void> WriteClaudeCloudAgents(bool force) {
   const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
-  if (!ZELVO_TRY(EnsureRuntimeDir(claude_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
   file.SetServer("zelvo-cloud-agents", CloudAgentsClaudeServer());
@@ -18,7 +19,7 @@ Result<void> WriteClaudeCloudAgents(bool force) {
 
 Result<void> WriteCodexCloudAgents(bool force) {
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(EnsureRuntimeDir(codex_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, force))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   std::string existing = ZELVO_TRY(ReadIfPresent(path));
   return WriteRuntimeFile(

@@ -1,6 +1,7 @@
 #include "locations/locations.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
+#include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/toml_string.hpp"
 
@@ -43,7 +44,7 @@ std::string codexCloudAgentsBlock() {
 
 Result<void> WriteCodexConfig(const std::string& /*project_dir*/, const config::Setup& setup) {
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(EnsureRuntimeDir(codex_dir, false))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, false))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   std::string existing = ZELVO_TRY(ReadIfPresent(path));
   return WriteRuntimeFile(path, replaceManagedBlock(existing, codexBlock(setup)), false);

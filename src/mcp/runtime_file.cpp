@@ -8,13 +8,6 @@
 
 namespace zelvo::mcp {
 
-Result<bool> EnsureRuntimeDir(const std::string& path, bool force) {
-  auto ensured = utils::EnsureManagedDir(path, force);
-  if (ensured) return true;
-  if (Is(ensured.error(), utils::ErrSkipped)) return false;
-  return Fail(ensured.error());
-}
-
 Result<std::string> ReadIfPresent(const std::string& path) {
   if (!utils::PathExists(path)) return std::string();
   return utils::ReadFileText(path);

@@ -8,10 +8,6 @@
 
 namespace zelvo::mcp {
 
-// EnsureManagedDir of a runtime folder: false when the user preserved it,
-// and then nothing is written inside.
-Result<bool> EnsureRuntimeDir(const std::string& path, bool force);
-
 // The file's text, or "" when there is no file.
 Result<std::string> ReadIfPresent(const std::string& path);
 

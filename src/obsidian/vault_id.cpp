@@ -3,7 +3,7 @@
 #include <utf8proc.h>
 
 #include "utils/clean_path.hpp"
-#include "utils/sha1.hpp"
+#include "utils/digest.hpp"
 
 namespace zelvo::obsidian {
 namespace {

@@ -17,15 +17,6 @@ std::string TreeChild(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// EnsureManagedDir where a preserved folder is an answer, not a failure:
-// true when the caller may write inside the folder.
-Result<bool> EnsureWritableDir(const std::string& path, bool force) {
-  auto ensured = utils::EnsureManagedDir(path, force);
-  if (ensured) return true;
-  if (Is(ensured.error(), utils::ErrSkipped)) return false;
-  return Fail(ensured.error());
-}
-
 struct DirCopy {
   const embedded::FileSystem& files;
   const Data& data;
@@ -48,7 +39,7 @@ struct DirCopy {
         continue;
       }
       std::string target = utils::JoinPath(target_dir, entry.name);
-      if (ZELVO_TRY(EnsureWritableDir(target, force))) ZELVO_TRY(CopyContents(source, target));
+      if (ZELVO_TRY(utils::EnsureWritableDir(target, force))) ZELVO_TRY(CopyContents(source, target));
     }
     return {};
   }
@@ -63,7 +54,7 @@ Result<void> CopyPromptTemplates(const std::string& target_dir, bool force, cons
 Result<void> CopyPromptTemplates(const embedded::FileSystem& files, const std::string& target_dir,
                                  bool force, const Data& data) {
   auto entries = ZELVO_TRY(files.ReadDir(kPromptsDir));
-  if (!ZELVO_TRY(EnsureWritableDir(target_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(target_dir, force))) return {};
   for (const embedded::Entry& entry : entries) {
     if (entry.is_dir) continue;
     ZELVO_TRY(WriteRendered(files, TreeChild(kPromptsDir, entry.name),
@@ -83,7 +74,7 @@ Result<void> CopyEmbeddedDir(const embedded::FileSystem& files, const std::strin
                              const TransformFunc& transform) {
   // A source that is not a folder of the tree fails before anything is made.
   ZELVO_TRY(files.ReadDir(source_dir));
-  if (!ZELVO_TRY(EnsureWritableDir(target_dir, force))) return {};
+  if (!ZELVO_TRY(utils::EnsureWritableDir(target_dir, force))) return {};
   return DirCopy{files, data, force, transform}.CopyContents(source_dir, target_dir);
 }
 

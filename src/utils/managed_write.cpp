@@ -18,4 +18,11 @@ Result<void> WriteFileIfMissing(const std::string& path, std::string_view conten
   return managed_fs::WriteNewFile(path, content);
 }
 
+Result<bool> EnsureWritableDir(const std::string& path, bool force) {
+  auto ensured = EnsureManagedDir(path, force);
+  if (ensured) return true;
+  if (Is(ensured.error(), ErrSkipped)) return false;
+  return Fail(ensured.error());
+}
+
 }  // namespace zelvo::utils

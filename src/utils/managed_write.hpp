@@ -17,4 +17,8 @@ inline const Error ErrSkipped = Sentinel("skipped", "operação ignorada");
 Result<void> EnsureManagedDir(const std::string& path, bool force);
 Result<void> WriteFileIfMissing(const std::string& path, std::string_view content, bool force);
 
+// EnsureManagedDir where a preserved folder is an answer, not a failure:
+// true when the caller may write inside the folder, false when it must not.
+Result<bool> EnsureWritableDir(const std::string& path, bool force);
+
 }  // namespace zelvo::utils

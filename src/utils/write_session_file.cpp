@@ -7,7 +7,7 @@
 #include "utils/merged_text.hpp"
 #include "utils/protected_path.hpp"
 #include "utils/renamed_path.hpp"
-#include "utils/sha256.hpp"
+#include "utils/digest.hpp"
 #include "utils/write_session.hpp"
 
 namespace zelvo::utils {

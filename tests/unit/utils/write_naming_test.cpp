@@ -11,7 +11,7 @@
 #include "utils/merged_text.hpp"
 #include "utils/protected_path.hpp"
 #include "utils/renamed_path.hpp"
-#include "utils/sha256.hpp"
+#include "utils/digest.hpp"
 #include "write_session_support.hpp"
 
 namespace zelvo::utils::write_testing {

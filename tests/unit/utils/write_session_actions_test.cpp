@@ -10,7 +10,7 @@
 
 #include "utils/managed_write.hpp"
 #include "utils/merged_text.hpp"
-#include "utils/sha256.hpp"
+#include "utils/digest.hpp"
 #include "utils/write_session.hpp"
 #include "write_session_support.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "utils/json.hpp"
 #include "utils/managed_write.hpp"
-#include "utils/sha256.hpp"
+#include "utils/digest.hpp"
 #include "utils/write_session.hpp"
 #include "write_session_support.hpp"
 

@@ -1,13 +1,14 @@
-#include "utils/sha1.hpp"
+#include "utils/digest.hpp"
 
 #include <openssl/evp.h>
 
 namespace zelvo::utils {
+namespace {
 
-std::string SHA1Hex(std::string_view data) {
+std::string HexDigest(std::string_view data, const EVP_MD* algorithm) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr);
+  EVP_Digest(data.data(), data.size(), digest, &length, algorithm, nullptr);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(length * 2);
@@ -17,5 +18,11 @@ std::string SHA1Hex(std::string_view data) {
   }
   return hex;
 }
+
+}  // namespace
+
+std::string SHA256Hex(std::string_view data) { return HexDigest(data, EVP_sha256()); }
+
+std::string SHA1Hex(std::string_view data) { return HexDigest(data, EVP_sha1()); }
 
 }  // namespace zelvo::utils
