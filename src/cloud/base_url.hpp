@@ -12,7 +12,8 @@ std::string DefaultBaseURL();
 // `raw` trimmed, else ZELVO_CLOUD_API_URL, else the default; "https://" in
 // front when there is no scheme; query and fragment dropped; trailing
 // slashes removed; "/api/v1" as the path when there is none. Text that does
-// not parse as a URL with a host is only stripped of trailing slashes.
+// not parse as a URL with a host, or any text when libcurl is not installed,
+// is only stripped of trailing slashes.
 std::string NormalizeBaseURL(std::string_view raw);
 
 }  // namespace zelvo::cloud

@@ -1,27 +1,27 @@
 #include "cloud/http_exchange.hpp"
 
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
+
+#include "utils/curl_library.hpp"
 
 namespace zelvo::cloud {
 namespace {
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using utils::CurlLibrary;
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   const Context* ctx = nullptr;
   std::size_t error_body_limit = 0;
@@ -35,7 +35,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+  transfer->curl->easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
   if (!IsSuccess(status)) {
     // An error body is only read up to the limit; stopping here is not a
     // failure of the exchange.
@@ -56,7 +56,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return transfer->ctx->Cancelled() ? 1 : 0;
 }
 
-std::string Reason(CURLcode code, const char* detail, std::chrono::milliseconds timeout) {
+std::string Reason(const CurlLibrary& curl, CURLcode code, const char* detail, std::chrono::milliseconds timeout) {
   std::string text;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -81,7 +81,7 @@ std::string Reason(CURLcode code, const char* detail, std::chrono::milliseconds 
     default:
       text = "falha de comunicação";
   }
-  std::string why = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
+  std::string why = detail != nullptr && detail[0] != '\0' ? detail : curl.easy_strerror(code);
   return text + ": " + why;
 }
 
@@ -89,56 +89,57 @@ std::string Reason(CURLcode code, const char* detail, std::chrono::milliseconds 
 
 Result<HTTPAnswer> SendHTTP(const Context& ctx, const HTTPRequest& request, std::chrono::milliseconds timeout,
                             std::size_t error_body_limit) {
-  InitCurlOnce();
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  const CurlLibrary& lib = *ZELVO_TRY(utils::Curl());
+  std::unique_ptr<CURL, EasyDeleter> handle(lib.easy_init(), EasyDeleter{&lib});
   if (!handle) return Fail("não foi possível preparar a requisição HTTP");
   CURL* curl = handle.get();
 
-  Transfer transfer{.handle = curl, .ctx = &ctx, .error_body_limit = error_body_limit};
+  Transfer transfer{.curl = &lib, .handle = curl, .ctx = &ctx, .error_body_limit = error_body_limit};
   char detail[CURL_ERROR_SIZE] = {};
 
   curl_slist* raw_headers = nullptr;
-  for (const auto& header : request.headers) raw_headers = curl_slist_append(raw_headers, header.c_str());
+  for (const auto& header : request.headers) raw_headers = lib.slist_append(raw_headers, header.c_str());
   // Bodies go at once; no waiting for a "100 Continue".
-  raw_headers = curl_slist_append(raw_headers, "Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> headers(raw_headers);
+  raw_headers = lib.slist_append(raw_headers, "Expect:");
+  std::unique_ptr<curl_slist, ListDeleter> headers(raw_headers, ListDeleter{&lib});
 
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed like a browser would, but never from HTTPS down
   // to plain HTTP, where the token would travel in the clear.
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.url.starts_with("https:") ? "https" : "http,https");
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.url.starts_with("https:") ? "https" : "http,https");
+  lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   if (request.body) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
   }
   if (request.method == "GET" && !request.body) {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else if (request.method != "POST" || !request.body) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = lib.easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
   // Once an error status has arrived, a failure while reading its body only
   // shortens the message; a cancellation is still reported as such.
   const bool error_answer = status != 0 && !IsSuccess(status);
   if (code != CURLE_OK && !(error_answer && code != CURLE_ABORTED_BY_CALLBACK)) {
-    return Fail(Errorf("falha na requisição {} {}: {}", request.method, request.url, Reason(code, detail, timeout)));
+    return Fail(Errorf("falha na requisição {} {}: {}", request.method, request.url,
+                       Reason(lib, code, detail, timeout)));
   }
   return HTTPAnswer{static_cast<int>(status), std::move(transfer.body)};
 }

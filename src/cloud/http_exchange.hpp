@@ -27,7 +27,8 @@ struct HTTPAnswer {
 };
 
 // A transport failure (no connection, time-out, cancellation, a 2xx body cut
-// short) is an error naming the request; any status is an answer.
+// short) is an error naming the request; any status is an answer. Without
+// libcurl on the system the error says which package to install.
 Result<HTTPAnswer> SendHTTP(const Context& ctx, const HTTPRequest& request, std::chrono::milliseconds timeout,
                             std::size_t error_body_limit);
 

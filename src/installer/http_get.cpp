@@ -1,22 +1,23 @@
 #include "installer/http_get.hpp"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
-#include <curl/curl.h>
-
+#include "utils/curl_library.hpp"
 #include "utils/process.hpp"
 
 namespace zelvo::installer {
 namespace {
 
-void GlobalInitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using utils::CurlLibrary;
+
+struct EasyDeleter {
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
+};
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   const BodySink* sink = nullptr;
   const ContextPtr* context = nullptr;
@@ -27,7 +28,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+  transfer->curl->easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
   if (!IsSuccessStatus(status)) return bytes;  // an error page: read and dropped
   Result<void> taken = (*transfer->sink)(std::string_view(data, bytes));
   if (!taken) {
@@ -44,8 +45,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return (*transfer->context && (*transfer->context)->Cancelled()) ? 1 : 0;
 }
 
-Error TransferError(CURLcode code, const char* detail) {
-  std::string reason = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+Error TransferError(const CurlLibrary& curl, CURLcode code, const char* detail) {
+  std::string reason = detail[0] != '\0' ? detail : curl.easy_strerror(code);
   switch (code) {
     case CURLE_PARTIAL_FILE:
       return Error("download incompleto: a conexão terminou antes do fim dos dados (" + reason + ")");
@@ -67,34 +68,34 @@ Error TransferError(CURLcode code, const char* detail) {
 }  // namespace
 
 Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, const BodySink& sink) {
-  GlobalInitOnce();
   if (context && context->Cancelled()) return Fail(utils::ErrCancelled);
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  const CurlLibrary& curl = *ZELVO_TRY(utils::Curl());
+  std::unique_ptr<CURL, EasyDeleter> handle(curl.easy_init(), EasyDeleter{&curl});
   if (!handle) return Fail("não foi possível iniciar o cliente HTTP");
 
-  Transfer transfer{handle.get(), &sink, &context, std::nullopt};
+  Transfer transfer{&curl, handle.get(), &sink, &context, std::nullopt};
   char detail[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-  CURLcode code = curl_easy_perform(h);
+  CURLcode code = curl.easy_perform(h);
   if (transfer.sink_error) return Fail(*transfer.sink_error);
   if (code == CURLE_ABORTED_BY_CALLBACK || (context && context->Cancelled())) return Fail(utils::ErrCancelled);
-  if (code != CURLE_OK) return Fail(TransferError(code, detail));
+  if (code != CURLE_OK) return Fail(TransferError(curl, code, detail));
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 

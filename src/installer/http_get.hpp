@@ -21,7 +21,8 @@ using BodySink = std::function<Result<void>(std::string_view piece)>;
 // Sends the request and returns the final status code. The body reaches
 // `sink` only when that status is in 200..299; other bodies are discarded.
 // A transfer that breaks off, including a body shorter than announced, is an
-// error with a Portuguese text; a cancelled context gives utils::ErrCancelled.
+// error with a Portuguese text, and so is a system without libcurl; a
+// cancelled context gives utils::ErrCancelled.
 Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, const BodySink& sink);
 
 struct HttpText {
