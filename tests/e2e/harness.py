@@ -56,6 +56,18 @@ def run_zelvo(args, home=None, cwd=None, env=None, input=None, timeout=60):
     )
 
 
+def stop_process(proc):
+    """Ends a fixture started with a stdout pipe: terminate, then kill."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    proc.stdout.close()
+
+
 class ZelvoTestCase(unittest.TestCase):
     """A test case with a fresh temporary home per test."""
 
@@ -233,14 +245,7 @@ class FakeRelease:
             return json.loads(answer.read())
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdout.close()
+        stop_process(self.proc)
 
 
 # --- Running with fewer rights ------------------------------------------------
@@ -444,14 +449,7 @@ class FakeCloud:
         return self._call(method, "/api/v1" + path, body, token)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdout.close()
+        stop_process(self.proc)
 
 
 def closed_port():

@@ -3,6 +3,8 @@
 // a child process with its control routes.
 #pragma once
 
+#include "../support/files.hpp"
+
 #include "../support/scoped_env.hpp"
 
 #include <signal.h>
@@ -47,17 +49,8 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using zelvo::testing::ReadAll;
+using zelvo::testing::WriteAll;
 
 inline unsigned ModeOf(const std::string& path) {
   return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777;

@@ -4,6 +4,8 @@
 // resolver that always gives the same answers.
 #pragma once
 
+#include "files.hpp"
+
 #include "scoped_env.hpp"
 
 #include <sys/stat.h>
@@ -29,17 +31,6 @@
 namespace zelvo::testing {
 
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 inline bool Exists(const std::string& path) {
   std::error_code error;

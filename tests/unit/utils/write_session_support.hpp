@@ -2,6 +2,8 @@
 // scripted conflict resolver and a picture of a folder tree.
 #pragma once
 
+#include "../support/files.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,17 +23,8 @@
 
 namespace zelvo::utils::write_testing {
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using zelvo::testing::ReadAll;
+using zelvo::testing::WriteAll;
 
 inline void MakeDirWithChild(const std::string& path) {
   std::filesystem::create_directories(path);
