@@ -237,7 +237,7 @@ void WriteInput(Fd fd, const std::string& text, int stop_fd) {
   }
 }
 
-// The child's environment: ours with the spec's changes applied.
+// The child's environment: ours with the ProcessSpec's changes applied.
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
   std::vector<std::string> merged;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
