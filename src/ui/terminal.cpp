@@ -1,6 +1,7 @@
 #include "ui/terminal.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
@@ -69,6 +70,47 @@ Result<termios> EnterRawMode(int fd) {
   return saved;
 }
 
+// A signal that ends zelvo while a prompt holds the terminal in raw mode
+// (kill, a closed terminal window) must not leave the user's shell without
+// echo. The handler restores the saved mode with async-signal-safe calls only,
+// then lets the signal do what it would have done.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+volatile std::sig_atomic_t raw_mode_active = 0;
+int raw_mode_fd = -1;
+int raw_mode_out_fd = -1;
+termios raw_mode_saved{};
+struct sigaction previous_actions[std::size(kFatalSignals)];
+
+void RestoreTerminalAndReraise(int signal) {
+  if (raw_mode_active) {
+    tcsetattr(raw_mode_fd, TCSANOW, &raw_mode_saved);
+    static constexpr char kShowCursor[] = "\x1b[?25h\r\n";
+    [[maybe_unused]] ssize_t ignored = ::write(raw_mode_out_fd, kShowCursor, sizeof kShowCursor - 1);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void GuardRawMode(int fd, int out_fd, const termios& saved) {
+  raw_mode_fd = fd;
+  raw_mode_out_fd = out_fd;
+  raw_mode_saved = saved;
+  raw_mode_active = 1;
+  struct sigaction action {};
+  action.sa_handler = RestoreTerminalAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &action, &previous_actions[i]);
+  }
+}
+
+void ReleaseRawModeGuard() {
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &previous_actions[i], nullptr);
+  }
+  raw_mode_active = 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Terminal>> Terminal::Open() {
@@ -104,11 +146,13 @@ Result<std::unique_ptr<Terminal>> Terminal::Open() {
 Terminal::Terminal(int in_fd, bool close_in, int out_fd, bool close_out, const termios& saved)
     : in_fd_(in_fd), close_in_(close_in), out_fd_(out_fd), close_out_(close_out), saved_(saved) {
   style_.colour = EnvironmentAllowsANSI();
+  GuardRawMode(in_fd_, out_fd_, saved_);
 }
 
 Terminal::~Terminal() {
   if (cursor_hidden_) Write("\x1b[?25h");
   tcsetattr(in_fd_, TCSANOW, &saved_);
+  ReleaseRawModeGuard();
   if (close_out_) ::close(out_fd_);
   if (close_in_) ::close(in_fd_);
 }

@@ -2,6 +2,7 @@
 the screen of a small driver that asks one question and prints the answer."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,20 @@ class InterruptTest(PromptTestCase):
                 screen = tmux_wait_for(t, "STATUS=")
                 self.assertIn("ERRO [interrompido]: interrompido pelo usuário", screen)
                 self.assertIn("STATUS=1", screen)
+                settings = tmux_wait_for(t, "icanon")
+                for flag in ("icanon", "echo", "isig", "icrnl"):
+                    self.assertRegex(settings, r"(?<![-\w])%s(?![\w])" % flag,
+                                     "o modo do terminal não foi restaurado: -%s" % flag)
+
+    def test_a_fatal_signal_during_a_prompt_restores_the_terminal(self):
+        for signal_name in ("TERM", "HUP"):
+            with self.subTest(signal=signal_name):
+                t = self.start("input", "Nome:", "--default", "x",
+                               shell_suffix='& echo "PID=$!"; wait $!; echo "STATUS=$?"; stty -a')
+                screen = tmux_wait_for(t, "? Nome: (x)")
+                pid = re.search(r"PID=(\d+)", screen).group(1)
+                subprocess.run(["kill", "-" + signal_name, pid], check=True)
+                tmux_wait_for(t, "STATUS=")
                 settings = tmux_wait_for(t, "icanon")
                 for flag in ("icanon", "echo", "isig", "icrnl"):
                     self.assertRegex(settings, r"(?<![-\w])%s(?![\w])" % flag,
