@@ -18,21 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using zelvo::testdata::TempDirTest;
+using zelvo::testdata::ReadDisk;
+using zelvo::testdata::SampleData;
 using zelvo::testdata::TestFiles;
-
-Data SampleData() {
-  Data data = NewData(config::DefaultSetup("/projeto"));
-  data.VaultPath = "/home/u/Cofre";
-  data.Date = "2026-03-04";
-  return data;
-}
-
-std::string ReadDisk(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Every path below `root`, relative, folders marked with a trailing "/".
 std::set<std::string> Listing(const fs::path& root) {

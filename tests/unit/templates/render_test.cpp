@@ -15,21 +15,9 @@ namespace zelvo::templates {
 namespace {
 
 using zelvo::testdata::TempDirTest;
+using zelvo::testdata::ReadDisk;
+using zelvo::testdata::SampleData;
 using zelvo::testdata::TestFiles;
-
-Data SampleData() {
-  Data data = NewData(config::DefaultSetup("/projeto"));
-  data.VaultPath = "/home/u/Cofre";
-  data.Date = "2026-03-04";
-  return data;
-}
-
-std::string ReadDisk(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(Render, RendersATemplate) {
   auto out = Render(TestFiles(), "copy/x.md.tmpl", SampleData());

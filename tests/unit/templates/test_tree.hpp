@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/files.hpp"
+#include "config/setup.hpp"
 #include "embedded/file_system.hpp"
+#include "templates/data.hpp"
 
 namespace zelvo::testdata {
 
@@ -23,6 +26,16 @@ inline const embedded::FileSystem& TestFiles() {
 inline std::filesystem::path TestTreeSource() {
   return std::filesystem::path(ZELVO_TEST_SOURCE_DIR) / "tests/unit/templates/tree";
 }
+
+// The template data the tree's templates are rendered with.
+inline templates::Data SampleData() {
+  templates::Data data = templates::NewData(config::DefaultSetup("/projeto"));
+  data.VaultPath = "/home/u/Cofre";
+  data.Date = "2026-03-04";
+  return data;
+}
+
+inline std::string ReadDisk(const std::string& path) { return zelvo::testing::ReadAll(path); }
 
 class TempDirTest : public ::testing::Test {
  protected:
