@@ -474,3 +474,21 @@ def files_containing(root, secret):
             except OSError:
                 pass
     return found
+
+
+class FakeProgramsTestCase(ZelvoTestCase):
+    """A temporary home whose PATH holds only the fake programs of PROGRAMS,
+    with the places zelvo writes to named once."""
+
+    PROGRAMS = ()
+
+    def setUp(self):
+        super().setUp()
+        self.bin = use_fake_programs(self.home, self.PROGRAMS)
+        self.vault = os.path.join(self.home.home, "Documents", "Zelvo")
+        self.npm_prefix = os.path.join(self.home.home, ".npm-global")
+        self.claude_home = self.home.env["ZELVO_CLAUDE_HOME"]
+        self.codex_home = self.home.env["CODEX_HOME"]
+        self.obsidian_json = os.path.join(self.home.env["ZELVO_OBSIDIAN_CONFIG_DIR"], "obsidian.json")
+        self.appimage = os.path.join(self.home.home, ".local", "bin", "obsidian.AppImage")
+        self.config = os.path.join(self.home.project, ".zelvo", "config.json")

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (NOBODY, FakeRelease, ZelvoTestCase, can_drop_privileges, fake_calls,  # noqa: E402
+from harness import (FakeProgramsTestCase, NOBODY, FakeRelease, ZelvoTestCase, can_drop_privileges, fake_calls,  # noqa: E402
                      fake_npm_install, open_to_everyone, read_text, run_zelvo_wrapped, tmux_available,
                      tmux_kill, tmux_send, tmux_start_zelvo, tmux_wait_exit, tmux_wait_for,
                      use_fake_programs)
@@ -39,18 +39,8 @@ def report_rows(stdout):
     return rows
 
 
-class ProjectTestCase(ZelvoTestCase):
+class ProjectTestCase(FakeProgramsTestCase):
     PROGRAMS = ()
-
-    def setUp(self):
-        super().setUp()
-        self.bin = use_fake_programs(self.home, self.PROGRAMS)
-        self.vault = os.path.join(self.home.home, "Documents", "Zelvo")
-        self.npm_prefix = os.path.join(self.home.home, ".npm-global")
-        self.claude_home = self.home.env["ZELVO_CLAUDE_HOME"]
-        self.codex_home = self.home.env["CODEX_HOME"]
-        self.obsidian_json = os.path.join(self.home.env["ZELVO_OBSIDIAN_CONFIG_DIR"], "obsidian.json")
-        self.config = os.path.join(self.home.project, ".zelvo", "config.json")
 
     def tools_ready(self, obsidian=True):
         use_fake_programs(self.home, TOOLS + ("apt-get", "sudo") + (("obsidian",) if obsidian else ()))

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (NOBODY, ROOT_WITHOUT_OVERRIDE, FakeRelease, ZelvoTestCase,  # noqa: E402
+from harness import (FakeProgramsTestCase, NOBODY, ROOT_WITHOUT_OVERRIDE, FakeRelease, ZelvoTestCase,  # noqa: E402
                      can_drop_privileges, fake_calls, fake_npm_install, init_logs, open_to_everyone,
                      read_text, run_zelvo_wrapped, use_fake_programs)
 
@@ -23,20 +23,10 @@ needs_root = unittest.skipUnless(os.geteuid() == 0, "SKIPPED LOUDLY: zelvo init 
 INSTALL_WORDS = ("install", "update", "-S")
 
 
-class InitTestCase(ZelvoTestCase):
+class InitTestCase(FakeProgramsTestCase):
     """A temporary home whose PATH holds only the fake programs of PROGRAMS."""
 
     PROGRAMS = ("apt-get", "sudo")
-
-    def setUp(self):
-        super().setUp()
-        self.bin = use_fake_programs(self.home, self.PROGRAMS)
-        self.vault = os.path.join(self.home.home, "Documents", "Zelvo")
-        self.npm_prefix = os.path.join(self.home.home, ".npm-global")
-        self.claude_home = self.home.env["ZELVO_CLAUDE_HOME"]
-        self.codex_home = self.home.env["CODEX_HOME"]
-        self.obsidian_json = os.path.join(self.home.env["ZELVO_OBSIDIAN_CONFIG_DIR"], "obsidian.json")
-        self.appimage = os.path.join(self.home.home, ".local", "bin", "obsidian.AppImage")
 
     # --- the world ---
 
