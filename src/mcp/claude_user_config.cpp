@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <fmt/format.h>
+#include <cerrno>
 
 #include "locations/locations.hpp"
 #include "mcp/runtime_file.hpp"

@@ -583,11 +583,16 @@ class ModelStandIn:
         return {STANDIN_KEY_VARIABLE: "standin"}
 
     def codex_provider_settings(self):
-        """The top-level settings and the provider table of config.toml."""
-        top = 'model = "standin-model"\nmodel_provider = "%s"\n' % STANDIN_PROVIDER
-        table = ('[model_providers.%s]\nname = "Stand-in"\nbase_url = "%s/v1"\nwire_api = "responses"\n'
-                 'env_key = "%s"\n' % (STANDIN_PROVIDER, self.origin, STANDIN_KEY_VARIABLE))
-        return top, table
+        """The top-level settings and the tables of config.toml: the
+        provider, no update check, no analytics. (Codex CLI 0.177 still looks
+        up github.com, api.github.com and chatgpt.com on its own; it answers
+        from the stand-in all the same when they cannot be reached.)"""
+        top = ('model = "standin-model"\nmodel_provider = "%s"\ncheck_for_update_on_startup = false\n'
+               % STANDIN_PROVIDER)
+        tables = ('[model_providers.%s]\nname = "Stand-in"\nbase_url = "%s/v1"\nwire_api = "responses"\n'
+                  'env_key = "%s"\n\n[analytics]\nenabled = false\n'
+                  % (STANDIN_PROVIDER, self.origin, STANDIN_KEY_VARIABLE))
+        return top, tables
 
     def point_codex_at(self, codex_home):
         """Adds the stand-in provider to <codex_home>/config.toml, keeping what
@@ -596,9 +601,9 @@ class ModelStandIn:
         os.makedirs(codex_home, exist_ok=True)
         path = os.path.join(codex_home, "config.toml")
         existing = read_text(path) if os.path.exists(path) else ""
-        top, table = self.codex_provider_settings()
+        top, tables = self.codex_provider_settings()
         with open(path, "w", encoding="utf-8") as f:
-            f.write(top + "\n" + existing.rstrip("\n") + ("\n\n" if existing.strip() else "") + table)
+            f.write(top + "\n" + existing.rstrip("\n") + ("\n\n" if existing.strip() else "") + tables)
 
     def stop(self):
         stop_process(self.proc)

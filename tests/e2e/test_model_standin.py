@@ -16,6 +16,11 @@ What the real runtimes showed here (Claude Code 2.1.347, Codex CLI 0.177.3):
   transcript: warnings, the banner (workdir, model, provider, sandbox), the
   prompt after "user", the answer after "codex" (the file blocks once more),
   then "tokens used" and the count on the next line.
+- With CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC and the other switches of
+  ModelStandIn.claude_env, Claude Code connects to the stand-in only (no
+  name lookups). Codex CLI, even with the update check and analytics off,
+  still looks up github.com, api.github.com and chatgpt.com; it needs none
+  of them to answer.
 """
 
 import json
