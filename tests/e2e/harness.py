@@ -520,6 +520,19 @@ def real_codex_cli():
     return npm_peer(CODEX_CLI_PACKAGE, "codex")
 
 
+def link_real_runtimes(folder, *names):
+    """A folder of links to the real runtimes ("claude", "codex") for a PATH
+    from which zelvo finds them by name (Codex CLI also needs node on that
+    PATH); the folder. Skips loudly when a runtime cannot be installed."""
+    installers = {"claude": real_claude_code, "codex": real_codex_cli}
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        link = os.path.join(folder, name)
+        if not os.path.lexists(link):
+            os.symlink(installers[name](), link)
+    return folder
+
+
 def bootstrap_args(template, project):
     return [arg.replace("{project}", project) for arg in template]
 

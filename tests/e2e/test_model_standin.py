@@ -179,7 +179,7 @@ class RealClaudeCodeTest(RealRuntimeTestCase):
 
 class RealCodexCLITest(RealRuntimeTestCase):
     def setUp(self):
-        self.codex = harness.real_codex_cli()
+        harness.real_codex_cli()  # skips loudly when it cannot be had
         super().setUp()
         # A table already there (zelvo's own blocks, say) stays valid TOML.
         os.makedirs(self.home.env["CODEX_HOME"])
@@ -189,8 +189,11 @@ class RealCodexCLITest(RealRuntimeTestCase):
 
     def test_final_answer_alone_on_stdout_and_the_transcript_on_stderr(self):
         self.standin.set_answers([{"match": "mapa de arquitetura", "text": ARCHITECTURE}])
-        command = [self.codex] + bootstrap_args(CODEX_BOOTSTRAP_ARGS, self.home.project)
-        done = self.run_runtime(command, "Gere o mapa de arquitetura do projeto.", self.standin.codex_env())
+        # Found by name on PATH, as zelvo finds it.
+        runtimes = harness.link_real_runtimes(self.home.path("runtimes"), "codex")
+        env = dict(self.standin.codex_env(), PATH=runtimes + os.pathsep + self.home.env["PATH"])
+        command = ["codex"] + bootstrap_args(CODEX_BOOTSTRAP_ARGS, self.home.project)
+        done = self.run_runtime(command, "Gere o mapa de arquitetura do projeto.", env)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout.strip(), ARCHITECTURE)
         # The transcript repeats the blocks and ends with the token count.
