@@ -6,7 +6,6 @@
 namespace zelvo::mcp {
 namespace {
 
-constexpr const char* kServersKey = "mcpServers";
 
 Error InvalidFile(std::string_view reason) {
   return Errorf("mcp.json do Claude inválido: {}", reason);

@@ -11,6 +11,9 @@
 
 namespace zelvo::mcp {
 
+// The member of a Claude Code configuration that holds its MCP servers.
+inline constexpr const char* kServersKey = "mcpServers";
+
 struct ClaudeServer {
   std::string Type;  // omitted when empty
   std::string Command;

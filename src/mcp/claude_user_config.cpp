@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "locations/locations.hpp"
+#include "mcp/claude_server.hpp"
 #include "mcp/runtime_file.hpp"
 #include "utils/active_write_session.hpp"
 #include "utils/files.hpp"
@@ -15,7 +16,6 @@
 namespace zelvo::mcp {
 namespace {
 
-constexpr const char* kServersKey = "mcpServers";
 // The file holds the user's account and project history: owner only, as
 // Claude Code creates it.
 constexpr mode_t kNewFileMode = 0600;
