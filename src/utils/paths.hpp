@@ -14,7 +14,9 @@ namespace zelvo::utils {
 // current folder. A blank text fails with "caminho é obrigatório".
 Result<std::string> ExpandPath(const std::string& path);
 
-// $HOME, else the home folder of the user's account.
+// Under sudo, the home folder of the account that ran it (from the user
+// database: sudo sets HOME to root's); otherwise $HOME, else the home folder
+// of the user's account.
 Result<std::string> HomeDir();
 
 // The path, cleaned and made absolute against the current folder.
