@@ -20,14 +20,14 @@ Result<std::string> WriteSession::Backup(const std::string& path) {
     return Fail(Errorf("não é possível substituir {}: a pasta contém os backups do Zelvo ({})", path, backups));
   }
   ConfineWrites in_project(options_.ProjectDir);
-  // Backups hold copies of private files (tokens in a config.toml).
-  ZELVO_TRY(managed_fs::MakePrivateDir(backups));
   const std::string stamp_dir = JoinPath(backups, FormatFolderStamp(started_at_));
   std::string destination = JoinPath(stamp_dir, BackupRelativePart(options_.ProjectDir, source));
   // A path replaced twice in one session keeps its first copy, which holds
   // the content from before the session.
   if (managed_fs::KindOf(destination) != managed_fs::PathKind::Absent) destination = NextRenamedPath(destination);
-  auto copied = managed_fs::CopyTree(source, destination);
+  // Backups hold copies of private files (tokens in a config.toml).
+  auto copied = managed_fs::MakePrivateDir(backups);
+  if (copied) copied = managed_fs::CopyTree(source, destination);
   if (!copied) return Fail(Wrap(copied.error(), fmt::format("backup de {} falhou: %w", path)));
   return destination;
 }
