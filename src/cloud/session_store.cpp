@@ -10,6 +10,7 @@
 #include "cloud/text.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
+#include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
 #include "utils/user_file_identity.hpp"
 #include "utils/time_format.hpp"
@@ -33,6 +34,12 @@ Result<std::string> WorkingFolder() {
   return std::string(buffer.c_str());
 }
 
+// $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
+std::string HomeFolder() {
+  if (utils::InvokingUser()) return utils::HomeDir().value_or("");
+  return Environment("HOME");
+}
+
 // The user's configuration folder, as the desktop conventions define it.
 Result<std::string> ConfigFolder() {
   const std::string xdg = Environment("XDG_CONFIG_HOME");
@@ -40,9 +47,9 @@ Result<std::string> ConfigFolder() {
     if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
     return xdg;
   }
-  auto home = utils::HomeDir();
-  if (!home) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
-  return utils::JoinPath(*home, ".config");
+  const std::string home = HomeFolder();
+  if (home.empty()) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
+  return utils::JoinPath(home, ".config");
 }
 
 // Creates the missing folders of `folder` one by one with mode 0700;
@@ -77,8 +84,8 @@ Result<std::string> SessionPath() {
   }
   auto config = ConfigFolder();
   if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
-  auto home = utils::HomeDir();
-  if (home) return utils::JoinPath(utils::JoinPath(*home, ".zelvo"), "cloud-session.json");
+  const std::string home = HomeFolder();
+  if (!home.empty()) return utils::JoinPath(utils::JoinPath(home, ".zelvo"), "cloud-session.json");
   if (!config) return Fail(config.error());
   return Fail("pasta pessoal indeterminada: $HOME não está definido");
 }
