@@ -29,17 +29,15 @@ std::string LandedPath(const utils::WriteSession& session, const std::string& pa
 }
 
 // Hooks must be executable, also when the user kept an existing script.
-// Nothing is changed in a dry run, and nothing but a regular file.
+// Nothing is changed in a dry run, and nothing but a regular file: a link is
+// the user's, and its target's mode is theirs to keep.
 Result<void> MakeExecutable(const std::string& path) {
   auto session = utils::ActiveWriteSession();
   if (session && session->options().DryRun) return {};
   const std::string target = session ? LandedPath(*session, path) : path;
   struct stat info {};
-  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  if (::chmod(target.c_str(), 0755) != 0) {
-    return Fail(Errorf("chmod {}: {}", target, utils::SystemReason(errno)));
-  }
-  return {};
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return utils::SetRegularFileMode(target, 0755);
 }
 
 Result<void> WriteHooks(const std::string& hooks_dir, bool force, const config::Setup& setup) {

@@ -10,6 +10,9 @@
 #include "cloud/text.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
+#include "utils/invoking_user.hpp"
+#include "utils/paths.hpp"
+#include "utils/user_file_identity.hpp"
 #include "utils/time_format.hpp"
 
 namespace zelvo::cloud {
@@ -31,6 +34,12 @@ Result<std::string> WorkingFolder() {
   return std::string(buffer.c_str());
 }
 
+// $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
+std::string HomeFolder() {
+  if (utils::InvokingUser()) return utils::HomeDir().value_or("");
+  return Environment("HOME");
+}
+
 // The user's configuration folder, as the desktop conventions define it.
 Result<std::string> ConfigFolder() {
   const std::string xdg = Environment("XDG_CONFIG_HOME");
@@ -38,7 +47,7 @@ Result<std::string> ConfigFolder() {
     if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
     return xdg;
   }
-  const std::string home = Environment("HOME");
+  const std::string home = HomeFolder();
   if (home.empty()) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
   return utils::JoinPath(home, ".config");
 }
@@ -75,7 +84,7 @@ Result<std::string> SessionPath() {
   }
   auto config = ConfigFolder();
   if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
-  const std::string home = Environment("HOME");
+  const std::string home = HomeFolder();
   if (!home.empty()) return utils::JoinPath(utils::JoinPath(home, ".zelvo"), "cloud-session.json");
   if (!config) return Fail(config.error());
   return Fail("pasta pessoal indeterminada: $HOME não está definido");
@@ -102,6 +111,9 @@ Result<Session> LoadSession() {
 
 Result<void> SaveSession(Session session) {
   const std::string path = ZELVO_TRY(SessionPath());
+  // The session file and its folders are the user's, also under sudo.
+  utils::AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   ZELVO_TRY(MakeFolders(utils::DirName(path)));
 
   session.BaseURL = NormalizeBaseURL(session.BaseURL);
@@ -110,11 +122,9 @@ Result<void> SaveSession(Session session) {
 
   // The atomic write keeps an existing file's mode; tighten it first so the
   // tokens are never readable by others, not even for a moment.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 07777) != kFileMode) {
-    if (::chmod(path.c_str(), kFileMode) != 0) {
-      return Fail(Errorf("proteger sessão Zelvo Cloud {}: {}", path, utils::SystemReason(errno)));
-    }
+  if (utils::PathExists(path)) {
+    auto protected_file = utils::SetRegularFileMode(path, kFileMode);
+    if (!protected_file) return Fail(Wrap(protected_file.error(), "proteger sessão Zelvo Cloud: %w"));
   }
   auto written = utils::WriteFileAtomic(path, utils::DumpJSONFile(utils::OrderedJson(session)), kFileMode);
   if (!written) return Fail(Wrap(written.error(), "salvar sessão Zelvo Cloud: %w"));
@@ -123,6 +133,8 @@ Result<void> SaveSession(Session session) {
 
 Result<void> ClearSession() {
   const std::string path = ZELVO_TRY(SessionPath());
+  utils::AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     return Fail(Errorf("remover sessão Zelvo Cloud {}: {}", path, utils::SystemReason(errno)));
   }

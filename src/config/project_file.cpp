@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "utils/confined_writes.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/managed_write.hpp"
@@ -123,6 +124,7 @@ Result<void> DecodeSetup(const Json& object, KeyMatch match, Setup& setup) {
 
 Result<void> SaveProject(const std::string& project_dir, const Setup& setup) {
   ZELVO_TRY(setup.Validate());
+  utils::ConfineWrites in_project(project_dir);
   auto ensured = utils::EnsureManagedDir(utils::JoinPath(project_dir, ".zelvo"), true);
   if (!ensured && !Is(ensured.error(), utils::ErrSkipped)) return ensured;
   return utils::WriteFileIfMissing(ConfigPath(project_dir), utils::DumpJSONFile(SetupToJSON(setup)), true);

@@ -12,6 +12,7 @@
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::installer {
 namespace {
@@ -49,14 +50,14 @@ class PartialFile {
     return {};
   }
 
-  // Closes the file, sets its mode and renames it over the target.
+  // Sets the mode of the opened file, closes it and renames it over the target.
   Result<void> PutInPlace(const std::string& target, mode_t mode) {
+    if (::fchmod(fd_, mode) != 0) {
+      return Fail(fmt::format("falha ao ajustar permissões de {}: {}", path_, utils::SystemReason(errno)));
+    }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(fmt::format("falha ao gravar {}: {}", path_, utils::SystemReason(errno)));
-    if (::chmod(path_.c_str(), mode) != 0) {
-      return Fail(fmt::format("falha ao ajustar permissões de {}: {}", path_, utils::SystemReason(errno)));
-    }
     if (::rename(path_.c_str(), target.c_str()) != 0) {
       return Fail(fmt::format("falha ao mover o download para {}: {}", target, utils::SystemReason(errno)));
     }
@@ -98,6 +99,9 @@ class Sha256Stream {
 
 Result<void> downloadFile(const ContextPtr& context, const std::string& url, const std::string& target,
                           const DownloadCheck& check) {
+  // The download lands in the user's folders: it is theirs, also under sudo.
+  utils::AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   ZELVO_TRY(utils::EnsureParent(target));
   PartialFile partial = ZELVO_TRY(PartialFile::CreateBeside(target));
   Sha256Stream digest;

@@ -9,6 +9,7 @@
 #include "utils/clean_path.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/paths.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::installer {
 namespace {
@@ -57,7 +58,8 @@ Result<void> Installer::installObsidianLinux(const ContextPtr& context) const {
   ZELVO_TRY(utils::EnsureDir(places.Folder));
   ZELVO_TRY(downloadFile(context, asset.URL, places.AppImage, {ExpectedSHA256(asset.Digest), 0755}));
   // A file or link the user already has under that name is theirs.
-  if (!SomethingAt(places.Link)) (void)::symlink(places.AppImage.c_str(), places.Link.c_str());
+  utils::AsInvokingUser as_user;
+  if (as_user.status() && !SomethingAt(places.Link)) (void)::symlink(places.AppImage.c_str(), places.Link.c_str());
   return {};
 }
 

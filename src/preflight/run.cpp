@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "environment/refresh_path.hpp"
@@ -8,6 +7,7 @@
 #include "mcp/mcp.hpp"
 #include "preflight/preflight.hpp"
 #include "utils/command_lookup.hpp"
+#include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
 
 namespace zelvo::preflight {
@@ -18,14 +18,12 @@ std::string EnvText(const char* name) {
   return value ? value : "";
 }
 
+// The account zelvo works for: the one that ran sudo, else the effective one.
 std::optional<Account> LookupAccount() {
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  std::string buffer(16384, '\0');
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return std::nullopt;
-  }
-  return Account{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+  std::optional<utils::UserAccount> account = utils::InvokingUser();
+  if (!account) account = utils::LookupAccount(::geteuid());
+  if (!account) return std::nullopt;
+  return Account{account->Name, account->Home};
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -48,6 +50,16 @@ std::string ResolveLinks(const std::string& path) {
   return current;
 }
 
+// A replaced file keeps its owner and group where the writer may give them
+// (root may; a user may keep a group they belong to). Otherwise the new file
+// is the writer's, which is the user's own under sudo.
+void KeepOwner(int fd, const struct stat& previous) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_uid == previous.st_uid && now.st_gid == previous.st_gid)) return;
+  if (::fchown(fd, previous.st_uid, previous.st_gid) == 0) return;
+  (void)::fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
+}
+
 }  // namespace
 
 std::string SystemReason(int error_number) { return std::strerror(error_number); }
@@ -73,7 +85,10 @@ Result<std::string> ReadFileText(const std::string& path) {
 }
 
 Result<void> WriteFileText(const std::string& path, std::string_view content, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | NoFollowFlag(path), mode);
   if (fd < 0) return Fail(PathError("open", path, errno));
   auto written = WriteAll(fd, content, path);
   if (::close(fd) != 0 && written) return Fail(PathError("close", path, errno));
@@ -81,14 +96,20 @@ Result<void> WriteFileText(const std::string& path, std::string_view content, mo
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+  ZELVO_TRY(RefuseLinks(path));
   const std::string target = ResolveLinks(path);
+  ZELVO_TRY(RefuseLinks(target));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  const bool existed = ::stat(target.c_str(), &info) == 0;
+  if (existed) mode = info.st_mode & 07777;
 
   std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) return Fail(PathError("open", temporary, errno));
   auto written = WriteAll(fd, content, temporary);
+  if (written && existed) KeepOwner(fd, info);
   if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
   if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
   if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
@@ -97,6 +118,23 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view content, 
   }
   if (!written) ::unlink(temporary.c_str());
   return written;
+}
+
+Result<void> SetRegularFileMode(const std::string& path, mode_t mode) {
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | NoFollowFlag(path));
+  if (fd < 0) return Fail(PathError("open", path, errno));
+  struct stat info {};
+  Result<void> outcome;
+  if (::fstat(fd, &info) != 0) {
+    outcome = Fail(PathError("stat", path, errno));
+  } else if (S_ISREG(info.st_mode) && (info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
+    outcome = Fail(PathError("chmod", path, errno));
+  }
+  ::close(fd);
+  return outcome;
 }
 
 }  // namespace zelvo::utils

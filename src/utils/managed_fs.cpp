@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::utils::managed_fs {
 namespace {
 
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kFileMode = 0644;
+constexpr mode_t kPrivateDirMode = 0700;
 
 Error PathError(std::string_view operation, const std::string& path, int error_number) {
   return Errorf("{} {}: {}", operation, path, SystemReason(error_number));
@@ -58,15 +61,15 @@ Result<void> WriteAll(int fd, std::string_view content, const std::string& path)
   return {};
 }
 
+// The copy keeps the source's mode: a private file stays private.
 Result<void> CopyFile(const std::string& from, const std::string& to) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return Fail(PathError("open", from, errno));
-  // A copy is never readable by more people than the original (a backup of
-  // a 0600 file stays 0600).
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return Fail(PathError("stat", from, errno));
-  const mode_t mode = kFileMode & info.st_mode;
-  FileDescriptor destination(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  const mode_t mode = info.st_mode & 0777;
+  // Private until the mode is set, so the copy is never more open than its source.
+  FileDescriptor destination(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (destination.get() < 0) return Fail(PathError("open", to, errno));
   if (::fchmod(destination.get(), mode) != 0) return Fail(PathError("chmod", to, errno));
   char buffer[65536];
@@ -166,7 +169,10 @@ bool IsWithin(std::string_view path, std::string_view folder) {
 }
 
 Result<void> MakeDirs(const std::string& path) {
+  ZELVO_TRY(RefuseLinks(path));
   if (KindOf(path) == PathKind::Directory) return {};
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   const std::string clean = CleanPath(path);
   std::string prefix = clean.starts_with('/') ? "/" : "";
   std::size_t at = prefix.size();
@@ -191,8 +197,28 @@ Result<void> WriteNewFile(const std::string& path, std::string_view content) {
   return WriteFileText(path, content, kFileMode);
 }
 
+Result<void> MakePrivateDir(const std::string& path) {
+  ZELVO_TRY(MakeDirs(DirName(path)));
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  if (::mkdir(path.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) return Fail(PathError("mkdir", path, errno));
+  FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (folder.get() < 0) return Fail(PathError("open", path, errno));
+  struct stat info {};
+  if (::fstat(folder.get(), &info) != 0) return Fail(PathError("stat", path, errno));
+  if ((info.st_mode & 07777) != kPrivateDirMode && ::fchmod(folder.get(), kPrivateDirMode) != 0) {
+    return Fail(PathError("chmod", path, errno));
+  }
+  return {};
+}
+
 Result<void> CopyTree(const std::string& from, const std::string& to) {
   ZELVO_TRY(MakeDirs(DirName(to)));
+  ZELVO_TRY(RefuseLinks(to));
+  // Read as the user too: a backup never copies what they could not read.
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   switch (KindOf(from)) {
     case PathKind::File:
       return CopyFile(from, to);
@@ -214,6 +240,9 @@ Result<void> CopyTree(const std::string& from, const std::string& to) {
 }
 
 Result<void> ReplaceDirectoryWithFile(const std::string& path, std::string_view content) {
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   std::string temporary = SiblingTemplate(path);
   FileDescriptor file(::mkstemp(temporary.data()));
   if (file.get() < 0) return Fail(PathError("open", temporary, errno));
@@ -228,6 +257,9 @@ Result<void> ReplaceDirectoryWithFile(const std::string& path, std::string_view 
 }
 
 Result<void> ReplaceFileWithDirectory(const std::string& path) {
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   std::string aside = SiblingTemplate(path);
   FileDescriptor placeholder(::mkstemp(aside.data()));
   if (placeholder.get() < 0) return Fail(PathError("open", aside, errno));

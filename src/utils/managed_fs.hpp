@@ -1,6 +1,8 @@
 // File-system steps of managed writing: examining a path, creating folders,
 // copying for backups and swapping a file and a folder without ever leaving
 // the path lost when a step fails. Errors read "<operation> <path>: <reason>".
+// Every step that writes refuses links inside confined folders and writes as
+// the invoking user (confined_writes.hpp, user_file_identity.hpp).
 #pragma once
 
 #include <string>
@@ -28,8 +30,12 @@ Result<void> MakeDirs(const std::string& path);
 // Creates or truncates a file (mode 0644 when new).
 Result<void> WriteNewFile(const std::string& path, std::string_view content);
 
-// Copies a file byte for byte (new file, mode 0644) or a folder recursively
-// (folders 0755, files 0644, symbolic links recreated as links, sockets and
+// Creates the folder (and its parents) private to its owner (0700); an
+// existing one is made private.
+Result<void> MakePrivateDir(const std::string& path);
+
+// Copies a file byte for byte (new file, the source's mode) or a folder
+// recursively (folders 0755, files keep their modes, links recreated as links, sockets and
 // pipes skipped) to `to`, creating its parents. Refuses to copy a folder into
 // itself and anything that is neither a file nor a folder.
 Result<void> CopyTree(const std::string& from, const std::string& to);

@@ -2,15 +2,17 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "utils/clean_path.hpp"
 #include "utils/expand_env.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
+#include "utils/invoking_user.hpp"
 #include "utils/trim_space.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -25,13 +27,8 @@ Result<std::string> ExpandTilde(const std::string& path) {
 }
 
 std::string AccountHome() {
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return "";
-  }
-  return found->pw_dir ? found->pw_dir : "";
+  auto account = LookupAccount(::getuid());
+  return account ? account->Home : "";
 }
 
 Error MkdirError(const std::string& path, int error_number) {
@@ -62,6 +59,10 @@ Result<std::string> WorkingDir() {
 }
 
 Result<std::string> HomeDir() {
+  if (const auto& user = InvokingUser()) {
+    if (!user->Home.empty()) return user->Home;
+    return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", user->Name));
+  }
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return std::string(home);
   std::string account_home = AccountHome();
@@ -94,7 +95,10 @@ bool PathExists(const std::string& path) {
 
 Result<void> EnsureDir(const std::string& path) {
   if (path.empty()) return Fail(MkdirError(path, ENOENT));
+  ZELVO_TRY(RefuseLinks(path));
   if (IsDir(path)) return {};
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   const std::string clean = CleanPath(path);
   // Create each missing level from the top down.
   std::size_t at = clean.starts_with('/') ? 1 : 0;
@@ -111,6 +115,9 @@ Result<void> EnsureParent(const std::string& path) { return EnsureDir(DirName(pa
 
 Result<void> IsWritableDir(const std::string& path) {
   if (!IsDir(path)) return Fail("caminho não é um diretório");
+  // Probed as the invoking user: the answer is about what they may do.
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
   std::string probe = JoinPath(path, ".zelvo-write-check-XXXXXX");
   int fd = ::mkstemp(probe.data());
   if (fd < 0) return Fail(Errorf("open {}: {}", probe, SystemReason(errno)));

@@ -17,7 +17,9 @@ Result<std::string> ExpandPath(const std::string& path);
 // The current folder; fails with "não foi possível ler a pasta atual: ...".
 Result<std::string> WorkingDir();
 
-// $HOME, else the home folder of the user's account.
+// Under sudo, the home folder of the account that ran it (from the user
+// database: sudo sets HOME to root's); otherwise $HOME, else the home folder
+// of the user's account.
 Result<std::string> HomeDir();
 
 // The path, cleaned and made absolute against the current folder.

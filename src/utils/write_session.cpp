@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/managed_fs.hpp"
@@ -50,6 +51,7 @@ void WriteSession::Record(const std::string& path, Decision decision) {
 Result<void> WriteSession::Finish() const {
   if (options_.DryRun) return {};
   const std::string state_dir = JoinPath(options_.ProjectDir, ".zelvo");
+  ConfineWrites in_project(options_.ProjectDir);
   ZELVO_TRY(managed_fs::MakeDirs(state_dir));
   return WriteFileAtomic(JoinPath(state_dir, "manifest.json"), DumpJSONFile(ManifestToJSON(manifest_)), 0644);
 }

@@ -1,9 +1,11 @@
 // Backups: the previous content of whatever a session replaces is copied
-// under <project>/.zelvo/backups/<stamp>/ before anything is changed.
+// under <project>/.zelvo/backups/<stamp>/ before anything is changed. The
+// backups folder is private to its owner and each copy keeps its mode.
 #include <fmt/format.h>
 
 #include "utils/backup_location.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/managed_fs.hpp"
 #include "utils/renamed_path.hpp"
 #include "utils/write_session.hpp"
@@ -17,12 +19,15 @@ Result<std::string> WriteSession::Backup(const std::string& path) {
   if (managed_fs::IsWithin(backups, source)) {
     return Fail(Errorf("não é possível substituir {}: a pasta contém os backups do Zelvo ({})", path, backups));
   }
+  ConfineWrites in_project(options_.ProjectDir);
   const std::string stamp_dir = JoinPath(backups, FormatFolderStamp(started_at_));
   std::string destination = JoinPath(stamp_dir, BackupRelativePart(options_.ProjectDir, source));
   // A path replaced twice in one session keeps its first copy, which holds
   // the content from before the session.
   if (managed_fs::KindOf(destination) != managed_fs::PathKind::Absent) destination = NextRenamedPath(destination);
-  auto copied = managed_fs::CopyTree(source, destination);
+  // Backups hold copies of private files (tokens in a config.toml).
+  auto copied = managed_fs::MakePrivateDir(backups);
+  if (copied) copied = managed_fs::CopyTree(source, destination);
   if (!copied) return Fail(Wrap(copied.error(), fmt::format("backup de {} falhou: %w", path)));
   return destination;
 }

@@ -1,4 +1,5 @@
 // EnsureDir: the decisions for a folder the caller wants to exist.
+#include "utils/confined_writes.hpp"
 #include "utils/managed_fs.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/protected_path.hpp"
@@ -10,6 +11,7 @@ namespace zelvo::utils {
 Result<void> WriteSession::EnsureDir(const std::string& requested, bool force) {
   const std::string path = ApplyAlias(requested);
   const bool is_protected = IsProtectedKnowledgePath(path);
+  ZELVO_TRY(RefuseLinks(path));
   switch (managed_fs::KindOf(path)) {
     case managed_fs::PathKind::Absent:
       return CreateDirectory(path);

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/managed_fs.hpp"
 #include "utils/merged_text.hpp"
@@ -23,6 +24,9 @@ bool HoldsExactly(const std::string& path, std::string_view content) {
 Result<void> WriteSession::WriteFile(const std::string& requested, std::string_view content, bool force) {
   const bool is_protected = IsProtectedKnowledgePath(requested);
   const std::string path = ApplyAlias(requested);
+  // Before anything is examined: a link counts neither as absent nor as the
+  // file it points to.
+  ZELVO_TRY(RefuseLinks(path));
   switch (managed_fs::KindOf(path)) {
     case managed_fs::PathKind::Absent:
       return CreateFile(path, content);

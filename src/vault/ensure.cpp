@@ -2,6 +2,7 @@
 
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/trim_space.hpp"
 #include "vault/layout.hpp"
@@ -27,6 +28,9 @@ Result<void> Ensure(bool force, const config::Setup& setup) {
   // Joining a blank vault path would lay the skeleton out in the current
   // folder, wherever the command happens to run.
   if (utils::IsBlank(setup.VaultPath)) return Fail("caminho do Vault é obrigatório");
+  // A shared or cloned vault may hold planted links; the vault folder itself
+  // may be a link the user chose.
+  utils::ConfineWrites in_vault(setup.VaultPath);
   ZELVO_TRY(EnsureRequiredDirs(setup.VaultPath, force));
   const templates::Data data = templates::NewData(setup);
   return templates::CopyEmbeddedDir(kTemplateDir, setup.VaultPath, data, force);

@@ -40,9 +40,19 @@ class TempHome:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+# What sudo leaves behind: zelvo would work for that account instead of the
+# test's temporary home when the tests themselves run under sudo.
+SUDO_VARIABLES = ("SUDO_USER", "SUDO_UID", "SUDO_GID", "SUDO_COMMAND")
+
+
+def outside_environment():
+    """This process's environment without what sudo left in it."""
+    return {key: value for key, value in os.environ.items() if key not in SUDO_VARIABLES}
+
+
 def run_zelvo(args, home=None, cwd=None, env=None, input=None, timeout=60):
     """Runs the built binary and returns the completed process (text mode)."""
-    full_env = dict(home.env) if home else dict(os.environ)
+    full_env = dict(home.env) if home else outside_environment()
     if env:
         full_env.update(env)
     return subprocess.run(
@@ -118,7 +128,7 @@ def tmux_start(cmd, env=None, width=100, height=30):
     handle, config = tempfile.mkstemp(prefix="zelvo-tmux-", suffix=".conf")
     with os.fdopen(handle, "w") as conf:
         conf.write("set -g status off\n")
-    full_env = dict(os.environ)
+    full_env = outside_environment()
     full_env.pop("TMUX", None)
     full_env.setdefault("LANG", "C.UTF-8")
     if env:
@@ -280,7 +290,7 @@ def open_to_everyone(root):
 def run_zelvo_wrapped(wrapper, args, home=None, cwd=None, env=None, input=None, timeout=60):
     """Like run_zelvo, with the binary started through `wrapper` (for example
     NOBODY)."""
-    full_env = dict(home.env) if home else dict(os.environ)
+    full_env = dict(home.env) if home else outside_environment()
     if env:
         full_env.update(env)
     return subprocess.run(

@@ -209,6 +209,19 @@ TEST_F(ClaudeEnsure, ALinkedSettingsFileStaysALinkAndKeepsItsMode) {
   EXPECT_EQ(testing::TreeOf(root_ + "/dotfiles").size(), 1u);
 }
 
+TEST_F(ClaudeEnsure, ALinkedHookIsNotMadeExecutableThroughTheLink) {
+  // The link may lead anywhere (a file of another program, a system file):
+  // its target's mode is not the hook's to change.
+  const std::string elsewhere = root_ + "/elsewhere.sh";
+  WriteAll(elsewhere, "#!/bin/sh\n");
+  std::filesystem::permissions(elsewhere, std::filesystem::perms(0600));
+  std::filesystem::create_directories(C("hooks"));
+  std::filesystem::create_symlink(elsewhere, C("hooks/stop.sh"));
+  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  EXPECT_TRUE(testing::IsSymlink(C("hooks/stop.sh")));
+  EXPECT_EQ(testing::ModeOf(elsewhere), 0600u);
+}
+
 TEST_F(ClaudeEnsure, ForceDecidesWhetherExistingFilesAreReplaced) {
   WriteAll(C("CLAUDE.md"), "meu\n");
   WriteAll(C("hooks/stop.sh"), "#!/bin/sh\necho meu\n");
