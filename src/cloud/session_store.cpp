@@ -110,8 +110,14 @@ Result<void> SaveSession(Session session) {
 
   // The atomic write keeps an existing file's mode; tighten it first so the
   // tokens are never readable by others, not even for a moment.
+  // Only ever a regular file: a folder named by ZELVO_CLOUD_SESSION_FILE
+  // must not lose its access rights.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 07777) != kFileMode) {
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    return Fail(Errorf("salvar sessão Zelvo Cloud: {} não é um arquivo comum", path));
+  }
+  if (exists && (info.st_mode & 07777) != kFileMode) {
     if (::chmod(path.c_str(), kFileMode) != 0) {
       return Fail(Errorf("proteger sessão Zelvo Cloud {}: {}", path, utils::SystemReason(errno)));
     }
