@@ -4,6 +4,7 @@ made read-only, driven through the real binary."""
 
 import fcntl
 import glob
+import gzip
 import json
 import os
 import subprocess
@@ -14,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_doctor_repair as doctor_repair  # noqa: E402
 import test_init as init  # noqa: E402
-from harness import ZELVO_BIN, ZelvoTestCase, read_text  # noqa: E402
+from harness import ZELVO_BIN, FakeCloud, ZelvoTestCase, read_text  # noqa: E402
 
 DEEP = "[" * 200000
 
@@ -202,6 +203,50 @@ class InitInPlacesUsersPickTest(init.InitTestCase):
         self.assertTrue(last.startswith("não foi possível baixar o Obsidian: "), last)
         self.assertIn("Instale o Obsidian manualmente (https://obsidian.md/download) e rode o comando de novo, ou "
                       "rode de novo com --skip-install", last)
+
+
+class HostileServiceTest(ZelvoTestCase):
+    PASSWORD = "senha-forte-1"
+
+    def setUp(self):
+        super().setUp()
+        self.cloud = FakeCloud()
+        self.addCleanup(self.cloud.stop)
+        self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.origin
+
+    def login(self):
+        return self.zelvo("login", "--email", "ana@zelvo.dev", "--password", self.PASSWORD)
+
+    def test_texts_of_the_service_reach_the_terminal_without_escape_sequences(self):
+        status, _ = self.cloud.api("POST", "/auth/register", {"name": "Ana\x1b]0;pwned\x07\x1b[2J", "email":
+                                                              "ana@zelvo.dev", "password": self.PASSWORD})
+        self.assertEqual(status, 201)
+        logged = self.login()
+        self.assertEqual(logged.returncode, 0, logged.stdout + logged.stderr)
+        self.assertIn("Usuário: Ana]0;pwned[2J <ana@zelvo.dev>\n", logged.stdout)
+        self.cloud.add_fault(path="/auth/me", status=400, contentType="application/json",
+                             body=json.dumps({"message": "expirou\x1b]0;título\x07\x1b[H\x1b[2J"}))
+        failed = self.zelvo("account")
+        self.assertNotIn("\x1b", failed.stdout + failed.stderr)
+        self.assertIn("expirou]0;título[H[2J", failed.stdout + failed.stderr)
+
+    def test_a_compressed_answer_cannot_inflate_without_limit(self):
+        self.cloud.add_fault(path="/auth/login", status=200, contentType="application/json",
+                             contentEncoding="gzip", bodyHex=gzip.compress(b" " * (80 << 20), 9).hex())
+        result = self.login()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("resposta maior que o limite de 64 MiB", result.stderr)
+
+    def test_a_session_file_path_naming_a_folder_keeps_the_folder_mode(self):
+        self.cloud.api("POST", "/auth/register", {"name": "Ana", "email": "ana@zelvo.dev", "password": self.PASSWORD})
+        folder = self.home.path("sessao")
+        os.makedirs(folder, mode=0o755)
+        os.chmod(folder, 0o755)
+        self.home.env["ZELVO_CLOUD_SESSION_FILE"] = folder
+        result = self.login()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(folder + " não é um arquivo comum", result.stderr)
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o755)
 
 
 class VersionTest(ZelvoTestCase):
