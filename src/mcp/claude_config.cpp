@@ -1,5 +1,6 @@
 #include "locations/locations.hpp"
 #include "mcp/claude_server.hpp"
+#include "mcp/claude_user_config.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
 #include "utils/managed_write.hpp"
@@ -13,11 +14,11 @@ Result<void> WriteClaudeConfig(const std::string& /*project_dir*/, bool force, c
   if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
-    // With force the file starts over: entries of other servers are dropped
-    // (a forced run backs the old file up).
+    // With force mcp.json starts over: entries of other servers are dropped
+    // (a forced run backs the old file up). .claude.json is Claude Code's
+    // own file and always keeps them.
     ClaudeMCPFile file = force ? ClaudeMCPFile{} : ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-    for (const auto& [name, server] : ManagedClaudeServers(setup)) file.SetServer(name, server);
-    return WriteRuntimeFile(path, file.Serialize(), force);
+    return RegisterClaudeServers(path, std::move(file), ManagedClaudeServers(setup), force);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/terminal.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -81,7 +82,7 @@ Result<termios> EnterRawMode(int fd) {
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,
                                   SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM,   SIGSTKFLT,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-volatile std::sig_atomic_t raw_mode_active = 0;
+std::atomic<int> raw_mode_active = 0;  // lock-free: safe in a handler and across threads
 int raw_mode_fd = -1;
 int raw_mode_out_fd = -1;
 termios raw_mode_saved{};
@@ -93,13 +94,16 @@ bool EndsProcessByDefault(int signal) {
   return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), signal) != std::end(kEndingSignals);
 }
 
-void RestoreTerminalAndReraise(int signal, siginfo_t* info, void* context) {
-  if (raw_mode_active) {
-    raw_mode_active = 0;
+void RestoreRawMode() {
+  if (raw_mode_active.exchange(0)) {
     tcsetattr(raw_mode_fd, TCSANOW, &raw_mode_saved);
     static constexpr char kShowCursor[] = "\x1b[?25h\r\n";
     [[maybe_unused]] ssize_t ignored = ::write(raw_mode_out_fd, kShowCursor, sizeof kShowCursor - 1);
   }
+}
+
+void RestoreTerminalAndReraise(int signal, siginfo_t* info, void* context) {
+  RestoreRawMode();
   const struct sigaction& previous = previous_actions[signal];
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal, info, context);
@@ -127,7 +131,8 @@ void GuardRawMode(int fd, int out_fd, const termios& saved) {
     if (!EndsProcessByDefault(signal)) continue;
     struct sigaction current {};
     // An ignored signal does not end zelvo: nothing to restore for it.
-    if (sigaction(signal, nullptr, &current) != 0 || (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)) {
+    if (sigaction(signal, nullptr, &current) != 0 ||
+        (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)) {
       continue;
     }
     if (sigaction(signal, &action, &previous_actions[signal]) == 0) guarded[signal] = true;
@@ -143,6 +148,8 @@ void ReleaseRawModeGuard() {
 }
 
 }  // namespace
+
+void RestoreTerminalBeforeExit() { RestoreRawMode(); }
 
 Result<std::unique_ptr<Terminal>> Terminal::Open() {
   FlushProcessOutput();
