@@ -16,7 +16,7 @@
 namespace zelvo::mcp {
 namespace {
 
-constexpr const char* kServersKey = "mcpServers";
+constexpr const char* kUserServersKey = "mcpServers";
 // The file holds the user's account and project history: owner only, as
 // Claude Code creates it.
 constexpr mode_t kNewFileMode = 0600;
@@ -51,7 +51,7 @@ Result<ClaudeUserConfig> ClaudeUserConfig::Load() {
   auto parsed = utils::ParseOrderedJSON(text);
   if (!parsed) return Fail(InvalidFile(config.path_, parsed.error().message()));
   if (!parsed->is_object()) return Fail(InvalidFile(config.path_, "o conteúdo não é um objeto JSON"));
-  auto servers = parsed->find(kServersKey);
+  auto servers = parsed->find(kUserServersKey);
   if (servers != parsed->end() && !servers->is_null() && !servers->is_object()) {
     return Fail(InvalidFile(config.path_, "mcpServers não é um objeto JSON"));
   }
@@ -61,7 +61,7 @@ Result<ClaudeUserConfig> ClaudeUserConfig::Load() {
 
 void ClaudeUserConfig::SetServers(const std::map<std::string, ClaudeServer>& servers) {
   for (const auto& [name, server] : servers) {
-    utils::OrderedJson& entries = document_[kServersKey];
+    utils::OrderedJson& entries = document_[kUserServersKey];
     if (!entries.is_object()) entries = utils::OrderedJson::object();
     utils::OrderedJson entry = ToJSON(server);
     auto existing = entries.find(name);
