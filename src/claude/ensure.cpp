@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "agents/names.hpp"
 #include "claude/claude.hpp"
 #include "claude/hooks.hpp"
@@ -11,6 +13,7 @@
 #include "utils/active_write_session.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/config_file_write.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/paths.hpp"
@@ -54,19 +57,26 @@ Result<void> WriteHooks(const std::string& hooks_dir, bool force, const config::
   return {};
 }
 
+Result<void> MergeSettingsFile(const std::string& path, const std::string& hooks_dir, const config::Setup& setup);
+
 Result<void> WriteSettings(const std::string& claude_dir, const std::string& hooks_dir,
                            const config::Setup& setup) {
   const std::string path = utils::JoinPath(claude_dir, "settings.json");
+  return utils::UpdateLocked(path, [&] { return MergeSettingsFile(path, hooks_dir, setup); });
+}
+
+Result<void> MergeSettingsFile(const std::string& path, const std::string& hooks_dir, const config::Setup& setup) {
   std::string existing;
   if (utils::PathExists(path)) {
     existing = ZELVO_TRY(utils::ReadFileText(path));
   } else {
     existing = std::string(ZELVO_TRY(embedded::Files().ReadFile("claude/settings.json")));
   }
-  std::string merged = ZELVO_TRY(mergeSettings(existing, setup, hooks_dir));
+  auto merged = mergeSettings(existing, setup, hooks_dir);
+  if (!merged) return Fail(Wrap(merged.error(), fmt::format("{}: %w", path)));
   // Without a session the settings are always rewritten; with one, the
   // session's own flags and resolver decide about a different file.
-  return utils::WriteConfigFileIfMissing(path, merged, !utils::ActiveWriteSession());
+  return utils::WriteConfigFileIfMissing(path, *merged, !utils::ActiveWriteSession());
 }
 
 templates::TransformFunc NameTransform(const config::Setup& setup) {

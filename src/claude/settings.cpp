@@ -3,6 +3,7 @@
 #include "agents/slug.hpp"
 #include "claude/hooks.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::claude {
 namespace {
@@ -11,29 +12,59 @@ namespace {
 constexpr std::string_view kHookEvents[] = {"SessionStart", "UserPromptSubmit", "Stop"};
 
 Result<utils::Json> ParseSettingsObject(std::string_view text) {
+  // An empty file (an editor's or an interrupted write's) holds no settings.
+  if (utils::IsBlank(text)) return utils::Json::object();
   auto parsed = utils::ParseJSON(text);
   if (!parsed) return Fail(Wrap(parsed.error(), "settings.json do Claude inválido: %w"));
   if (!parsed->is_object()) return Fail("settings.json do Claude inválido: o conteúdo não é um objeto JSON");
   return std::move(*parsed);
 }
 
-bool RunsCommand(const utils::Json& matcher, const std::string& command) {
+// The command's text with the quoting of shellQuote undone.
+std::string Unquoted(std::string text) {
+  if (text.size() < 2 || !text.starts_with('\'') || !text.ends_with('\'')) return text;
+  text = text.substr(1, text.size() - 2);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 4, "'\"'\"") == 0) {
+      out += '\'';
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// One of our hook commands, wherever the Claude folder was reached from (a
+// link, another spelling of ZELVO_CLAUDE_HOME): the script's name under a
+// hooks/ folder is what identifies it.
+bool IsOurHook(const utils::Json& hook, std::string_view script) {
+  if (!hook.is_object()) return false;
+  auto command = hook.find("command");
+  if (command == hook.end() || !command->is_string()) return false;
+  const std::string path = Unquoted(command->get<std::string>());
+  const std::string tail = "hooks/" + std::string(script);
+  return path == tail || path.ends_with("/" + tail);
+}
+
+bool RunsOurHook(const utils::Json& matcher, std::string_view script) {
   if (!matcher.is_object()) return false;
   auto hooks = matcher.find("hooks");
   if (hooks == matcher.end() || !hooks->is_array()) return false;
   for (const utils::Json& hook : *hooks) {
-    if (hook.is_object() && hook.value("command", utils::Json()) == command) return true;
+    if (IsOurHook(hook, script)) return true;
   }
   return false;
 }
 
 // Our matcher first, then the user's matchers of that event that do not run
-// our command.
-utils::Json MergedEvent(const utils::Json* existing, const std::string& command) {
+// one of our scripts.
+utils::Json MergedEvent(const utils::Json* existing, const std::string& command, std::string_view script) {
   utils::Json merged = hookConfig(command);
   if (existing == nullptr || !existing->is_array()) return merged;
   for (const utils::Json& matcher : *existing) {
-    if (!RunsCommand(matcher, command)) merged.push_back(matcher);
+    if (!RunsOurHook(matcher, script)) merged.push_back(matcher);
   }
   return merged;
 }
@@ -69,7 +100,8 @@ Result<std::string> mergeSettings(std::string_view existing, const config::Setup
   for (std::size_t i = 0; i < hookFiles().size(); ++i) {
     const std::string event(kHookEvents[i]);
     auto found = hooks.find(event);
-    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, hookCommand(hooks_dir, hookFiles()[i]));
+    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, hookCommand(hooks_dir, hookFiles()[i]),
+                               hookFile(hookFiles()[i]));
   }
   settings["agent"] = agents::Slug(setup.SupervisorName);
   settings["hooks"] = std::move(hooks);

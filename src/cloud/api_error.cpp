@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cloud/text.hpp"
+#include "utils/printable_text.hpp"
 
 namespace zelvo::cloud {
 
@@ -23,9 +24,9 @@ APIError parseAPIError(int status_code, std::string_view body) {
   auto parsed = utils::ParseJSON(text);
   if (parsed && parsed->is_object()) {
     error.Payload = *parsed;
-    error.Message = messageFromPayload(error.Payload);
+    error.Message = utils::PrintableText(messageFromPayload(error.Payload));
   } else {
-    error.Message = ValidUTF8(text);
+    error.Message = utils::PrintableText(text);
   }
   return error;
 }

@@ -10,6 +10,11 @@ namespace {
 Result<Session> Authenticate(const Client& client, const Context& ctx, std::string_view path, const Body& body) {
   AuthResponse answer;
   ZELVO_TRY(client.doJSON(ctx, "POST", path, "", body, answer));
+  // A token travels in a request header later: one with a line break would
+  // smuggle headers of the service's choosing into every request.
+  for (const std::string* token : {&answer.AccessToken, &answer.RefreshToken, &answer.TokenType}) {
+    if (!IsHeaderSafe(*token)) return Fail("Zelvo Cloud retornou um token com caracteres de controle; login recusado");
+  }
   return client.sessionFromAuth(answer);
 }
 

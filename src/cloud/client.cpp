@@ -20,6 +20,7 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
     request.headers.push_back("Content-Type: application/json");
   }
   request.headers.push_back("Accept: application/json");
+  if (!IsHeaderSafe(access_token)) return Fail("token de acesso do Zelvo Cloud inválido: contém caracteres de controle");
   if (!IsBlank(access_token)) request.headers.push_back("Authorization: Bearer " + std::string(access_token));
 
   HTTPAnswer answer = ZELVO_TRY(SendHTTP(ctx, request, timeout_, kMaxErrorBodyBytes));

@@ -27,7 +27,10 @@ struct Transfer {
   std::size_t error_body_limit = 0;
   std::string body;
   bool capped = false;
+  bool too_large = false;
 };
+
+bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 bool IsSuccess(long status) { return status >= 200 && status <= 299; }
 
@@ -47,8 +50,35 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     return bytes;
   }
+  // Bytes arrive here decompressed: the limit holds for what the answer
+  // really takes in memory, not for what crossed the network.
+  if (transfer->body.size() + bytes > kMaxAnswerBodyBytes) {
+    transfer->too_large = true;
+    return 0;
+  }
   transfer->body.append(data, bytes);
   return bytes;
+}
+
+// Scheme, host and port of an address, as libcurl reads it; empty when it
+// cannot be read.
+std::string Origin(const CurlLibrary& curl, const std::string& url) {
+  CURLU* handle = curl.url();
+  if (handle == nullptr) return "";
+  std::string origin;
+  if (curl.url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl.url_get(handle, part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+        origin.clear();
+        break;
+      }
+      origin += std::string(value) + "|";
+      curl.free(value);
+    }
+  }
+  curl.url_cleanup(handle);
+  return origin;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -103,7 +133,6 @@ Result<HTTPAnswer> SendHTTP(const Context& ctx, const HTTPRequest& request, std:
   raw_headers = lib.slist_append(raw_headers, "Expect:");
   std::unique_ptr<curl_slist, ListDeleter> headers(raw_headers, ListDeleter{&lib});
 
-  lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
@@ -114,11 +143,6 @@ Result<HTTPAnswer> SendHTTP(const Context& ctx, const HTTPRequest& request, std:
   lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Redirects are followed like a browser would, but never from HTTPS down
-  // to plain HTTP, where the token would travel in the clear.
-  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.url.starts_with("https:") ? "https" : "http,https");
   lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   if (request.body) {
     lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
@@ -130,9 +154,38 @@ Result<HTTPAnswer> SendHTTP(const Context& ctx, const HTTPRequest& request, std:
     lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode code = lib.easy_perform(curl);
+  // Redirects are followed here, and only within the same scheme, host and
+  // port: the request carries a password or a token, which must never
+  // travel to an address the user did not configure.
+  const std::string origin = Origin(lib, request.url);
+  std::string url = request.url;
+  CURLcode code = CURLE_OK;
   long status = 0;
-  lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  for (int hop = 0;; ++hop) {
+    lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    transfer.body.clear();
+    code = lib.easy_perform(curl);
+    status = 0;
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    if (code != CURLE_OK || !IsRedirect(status) ||
+        lib.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) {
+      break;
+    }
+    const std::string next = location;
+    if (origin.empty() || Origin(lib, next) != origin) {
+      return Fail(Errorf("falha na requisição {} {}: redirecionamento para outro endereço recusado", request.method,
+                         request.url));
+    }
+    if (hop >= 10) {
+      return Fail(Errorf("falha na requisição {} {}: redirecionamentos demais", request.method, request.url));
+    }
+    url = next;
+  }
+  if (transfer.too_large) {
+    return Fail(Errorf("falha na requisição {} {}: resposta maior que o limite de {} MiB", request.method,
+                       request.url, kMaxAnswerBodyBytes >> 20));
+  }
 
   // Once an error status has arrived, a failure while reading its body only
   // shortens the message; a cancellation is still reported as such.

@@ -18,6 +18,10 @@ struct HTTPRequest {
   std::optional<std::string> body;
 };
 
+// A successful answer's body is refused beyond this size (after
+// decompression): no answer of the service comes near it.
+inline constexpr std::size_t kMaxAnswerBodyBytes = 64u << 20;
+
 struct HTTPAnswer {
   int status = 0;
   // The whole body of a 2xx answer; at most `error_body_limit` bytes of any

@@ -1,7 +1,5 @@
 #include "cloud/json_decode.hpp"
 
-#include <sstream>
-
 #include <fmt/format.h>
 
 namespace zelvo::cloud {
@@ -78,16 +76,11 @@ void DecodeValue(const utils::Json& value, utils::Json& out) {
 }
 
 Result<utils::Json> ParseAnswer(std::string_view body) {
-  std::istringstream stream{std::string(body)};
-  utils::Json value;
-  try {
-    stream >> value;
-  } catch (const utils::Json::parse_error& error) {
-    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-      return Fail("resposta vazia do Zelvo Cloud: fim inesperado dos dados JSON");
-    }
-    return Fail(Errorf("resposta do Zelvo Cloud não é JSON válido: {}", error.what()));
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return Fail("resposta vazia do Zelvo Cloud: fim inesperado dos dados JSON");
   }
+  auto value = utils::ParseJSON(body, true);
+  if (!value) return Fail(Wrap(value.error(), "resposta do Zelvo Cloud não é JSON válido: %w"));
   return value;
 }
 

@@ -122,7 +122,14 @@ Result<void> SaveSession(Session session) {
 
   // The atomic write keeps an existing file's mode; tighten it first so the
   // tokens are never readable by others, not even for a moment.
-  if (utils::PathExists(path)) {
+  // Only ever a regular file: a folder named by ZELVO_CLOUD_SESSION_FILE
+  // must not lose its access rights.
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    return Fail(Errorf("salvar sessão Zelvo Cloud: {} não é um arquivo comum", path));
+  }
+  if (exists) {
     auto protected_file = utils::SetRegularFileMode(path, kFileMode);
     if (!protected_file) return Fail(Wrap(protected_file.error(), "proteger sessão Zelvo Cloud: %w"));
   }

@@ -22,4 +22,11 @@ std::string ValidUTF8(std::string_view text) {
   return out;
 }
 
+bool IsHeaderSafe(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
 }  // namespace zelvo::cloud

@@ -17,4 +17,8 @@ using utils::IsBlank;
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUTF8(std::string_view text);
 
+// Whether the text can go into a request header as it is: no control
+// characters (CR and LF above all) and no DEL.
+bool IsHeaderSafe(std::string_view text);
+
 }  // namespace zelvo::cloud

@@ -13,6 +13,7 @@
 #include "cmd/families.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
+#include "utils/printable_text.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -54,9 +55,10 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   out << fmt::format("API: {}\n", status.BaseURL);
   if (!status.SessionPath.empty()) out << fmt::format("Sessão local: {}\n", status.SessionPath);
   if (status.Authenticated) {
-    out << fmt::format("Usuário: {}\n", accountUserLabel(status.User));
+    // The name and e-mail come from the service: no escape sequences.
+    out << fmt::format("Usuário: {}\n", utils::PrintableText(accountUserLabel(status.User)));
   } else {
-    out << "\n" << status.Message << "\n\n";
+    out << "\n" << utils::PrintableText(status.Message) << "\n\n";
     out << "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta.\n";
   }
   out.flush();

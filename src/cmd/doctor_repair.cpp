@@ -7,6 +7,7 @@
 #include "claude/claude.hpp"
 #include "cmd/families.hpp"
 #include "cmd/install_confirmer.hpp"
+#include "cmd/project_lock.hpp"
 #include "cmd/readiness.hpp"
 #include "cmd/setup_loading.hpp"
 #include "codex/codex.hpp"
@@ -16,7 +17,9 @@
 #include "installer/obsidian.hpp"
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
+#include "utils/active_write_session.hpp"
 #include "utils/runner.hpp"
+#include "utils/write_session.hpp"
 #include "vault/vault.hpp"
 #include "utils/paths.hpp"
 
@@ -63,8 +66,16 @@ void Say(const char* line) { std::cout << line << std::endl; }
 
 Result<void> RunRepair(const RepairFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
+  const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
   ZELVO_TRY(setup.Validate());
+  // A forced repair replaces files the user may have changed: a write
+  // session backs each of them up under .zelvo/backups/ first.
+  std::shared_ptr<utils::WriteSession> session;
+  if (flags.force) {
+    session = ZELVO_TRY(utils::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
+  }
+  utils::ActiveWriteSessionScope active(session);
 
   Say("Repairing Vault structure...");
   ZELVO_TRY(vault::Ensure(flags.force, setup));
@@ -88,6 +99,11 @@ Result<void> RunRepair(const RepairFlags& flags) {
     ZELVO_TRY(mcp::Ensure(project, flags.force, setup));
   }
   ZELVO_TRY(config::SaveProject(project, setup));
+  if (session) {
+    for (const auto& entry : session->manifest().Files) {
+      if (!entry.Backup.empty()) std::cout << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";
+    }
+  }
   Say("Repair complete.");
   return {};
 }

@@ -19,6 +19,7 @@
 #include "cmd/init_setup.hpp"
 #include "cmd/init_texts.hpp"
 #include "cmd/install_confirmer.hpp"
+#include "cmd/project_lock.hpp"
 #include "cmd/readiness.hpp"
 #include "cmd/tee_stream.hpp"
 #include "codex/codex.hpp"
@@ -80,6 +81,7 @@ class InitRun {
         .Safe = options_.safe,
         .DryRun = options_.dry_run,
         .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
+        .VaultDir = setup_.VaultPath,
     }));
     utils::ActiveWriteSessionScope active(session);
 
@@ -315,6 +317,7 @@ Result<void> runInit(InitOptions options) {
   const bool resuming = !options.resume.empty();
   if (resuming) ZELVO_TRY(ApplyResume(options, project, resume_state));
   if (options.force && options.safe) return Fail("use apenas um modo: --force ou --safe");
+  const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
   const auto start = utils::Clock::now();
   InitLog log = ZELVO_TRY(CreateInitLog(project, start));
   environment::RefreshProcessPath();

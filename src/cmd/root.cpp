@@ -4,8 +4,10 @@
 #include <csignal>
 #include <iostream>
 
+#include "build_version.hpp"
 #include "cmd/command.hpp"
 #include "cmd/families.hpp"
+#include "utils/printable_text.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -106,13 +108,16 @@ Error ParseErrorText(const CLI::ParseError& error) {
 }
 
 int Report(const Command& command, const Error& error, bool unknown_command) {
-  std::cerr << "Error: " << error.message() << "\n";
+  // Errors carry texts from outside (a service's message, a file's path):
+  // none of their control characters reaches the terminal.
+  const std::string message = utils::PrintableText(error.message());
+  std::cerr << "Error: " << message << "\n";
   if (unknown_command) {
     std::cerr << "Run '" << command.Path() << " --help' for usage.\n";
   } else {
     std::cerr << command.UsageText() << "\n";
   }
-  std::cerr << error.message() << std::endl;
+  std::cerr << message << std::endl;
   return 1;
 }
 
@@ -135,6 +140,10 @@ int Execute(int argc, char** argv) {
   Command root(&app, nullptr, kRootShort, kRootLong);
   BuildTree(root);
 
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "zelvo " << build::kVersion << " (" << build::kCommit << ")\n";
+    return 0;
+  }
   if (argc >= 2 && std::string_view(argv[1]) == "help") {
     PrintHelpFor(root, std::vector<std::string>(argv + 2, argv + argc));
     return 0;

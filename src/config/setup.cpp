@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "utils/clean_path.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/quote.hpp"
 
 namespace zelvo::config {
@@ -77,6 +78,12 @@ void Setup::ApplyDefaults(const std::string& project_dir) {
 
 Result<void> Setup::Validate() const {
   if (Blank(VaultPath)) return Fail("caminho do Vault é obrigatório");
+  // The configuration files are JSON and TOML, which hold UTF-8 only: such a
+  // path would be recorded as U+FFFD and point nowhere.
+  if (!utils::IsValidUTF8(VaultPath)) {
+    return Fail(Errorf("caminho do Vault não é UTF-8 válido: {}; escolha uma pasta com nome em UTF-8",
+                       utils::QuoteGo(VaultPath)));
+  }
   const std::pair<const char*, const std::string*> names[] = {
       {"Supervisor", &SupervisorName}, {"Tech Lead", &TechLeadName}, {"Backend", &BackendName},
       {"Frontend", &FrontendName},     {"QA", &QAName},              {"Knowledge", &KnowledgeName},

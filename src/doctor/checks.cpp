@@ -61,7 +61,7 @@ Check VaultCheck(const std::string& vault_path) {
 Check commandCheck(const ContextPtr& context, const std::string& label, const std::string& command,
                    const std::vector<std::string>& arguments) {
   if (!utils::CommandExists(command)) return {label, kMissing, "", false};
-  auto run = utils::RunOutput(context, command, arguments);
+  auto run = utils::RunVersionProbe(context, command, arguments);
   if (!run.status) return {label, kMissing, run.status.error().message(), false};
   return {label, kOK, run.output, false};
 }

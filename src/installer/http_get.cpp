@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "utils/curl_library.hpp"
 #include "utils/process.hpp"
 
@@ -55,7 +57,7 @@ Error TransferError(const CurlLibrary& curl, CURLcode code, const char* detail) 
     case CURLE_COULDNT_CONNECT:
       return Error("não foi possível conectar (" + reason + ")");
     case CURLE_OPERATION_TIMEDOUT:
-      return Error("tempo de conexão esgotado (" + reason + ")");
+      return Error(fmt::format("tempo esgotado: nenhum dado recebido em {} s ({})", kStallLimit.count(), reason));
     case CURLE_UNSUPPORTED_PROTOCOL:
       return Error("endereço com protocolo não permitido; apenas http e https (" + reason + ")");
     case CURLE_URL_MALFORMAT:
@@ -89,6 +91,11 @@ Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, co
   curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  // A stalled server must not hang init for ever: without a byte for this
+  // long (while connecting or while downloading), the transfer ends.
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kStallLimit.count()));
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallLimit.count()));
 
   CURLcode code = curl.easy_perform(h);
   if (transfer.sink_error) return Fail(*transfer.sink_error);
@@ -102,6 +109,9 @@ Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, co
 Result<HttpText> HttpGet(const ContextPtr& context, const std::string& url) {
   HttpText answer;
   long status = ZELVO_TRY(HttpGetStream(context, url, [&answer](std::string_view piece) -> Result<void> {
+    if (answer.Body.size() + piece.size() > kMaxTextBodyBytes) {
+      return Fail(Errorf("resposta maior que o limite de {} MiB", kMaxTextBodyBytes >> 20));
+    }
     answer.Body.append(piece);
     return {};
   }));

@@ -1,8 +1,10 @@
 // HTTP GET for the installer, on libcurl: the fixed user agent, redirects
 // followed, only http and https (a release document cannot point a download
-// at a local file), no overall time-out and cancellation by the context.
+// at a local file), no overall time-out but a stall limit, and cancellation
+// by the context.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,13 @@
 namespace zelvo::installer {
 
 inline constexpr const char* kUserAgent = "ZelvoRuvek/1.0";
+
+// A transfer that receives nothing for this long (connecting included) ends
+// with an error.
+inline constexpr std::chrono::seconds kStallLimit{60};
+
+// The most HttpGet collects (a release document); larger bodies fail.
+inline constexpr std::size_t kMaxTextBodyBytes = 16u << 20;
 
 // Receives the body piece by piece; an error stops the transfer and is
 // returned by HttpGetStream.

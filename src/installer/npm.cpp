@@ -26,7 +26,7 @@ bool npmPackageInstalled(const ContextPtr& context, const std::string& package) 
 }
 
 bool commandWorks(const ContextPtr& context, const std::string& command, const std::vector<std::string>& args) {
-  return utils::RunOutput(context, command, args).status.has_value();
+  return utils::RunVersionProbe(context, command, args).status.has_value();
 }
 
 }  // namespace zelvo::installer

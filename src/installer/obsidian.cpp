@@ -9,6 +9,7 @@
 #include "utils/clean_path.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/paths.hpp"
+#include "utils/process.hpp"
 #include "utils/user_file_identity.hpp"
 
 namespace zelvo::installer {
@@ -50,13 +51,29 @@ Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
   return installObsidianLinux(context);
 }
 
+namespace {
+
+// A failed release query or download ends init; the message says how the
+// user can go on without the network.
+Error ObsidianDownloadFailed(const Error& cause) {
+  if (Is(cause, utils::ErrCancelled)) return cause;
+  return Wrap(cause,
+              "não foi possível baixar o Obsidian: %w. Instale o Obsidian manualmente (https://obsidian.md/download) "
+              "e rode o comando de novo, ou rode de novo com --skip-install para seguir sem instalar ferramentas");
+}
+
+}  // namespace
+
 Result<void> Installer::installObsidianLinux(const ContextPtr& context) const {
-  ReleaseAsset asset = ZELVO_TRY(latestObsidianAsset(context, &IsAppImage));
+  auto found = latestObsidianAsset(context, &IsAppImage);
+  if (!found) return Fail(ObsidianDownloadFailed(found.error()));
+  const ReleaseAsset asset = std::move(*found);
   std::string home = ZELVO_TRY(utils::HomeDir());
   ObsidianPlaces places = ObsidianPlacesIn(ZELVO_TRY(utils::AbsolutePath(home)));
   ZELVO_TRY(confirm(ObsidianPlan(asset.URL, places.AppImage)));
   ZELVO_TRY(utils::EnsureDir(places.Folder));
-  ZELVO_TRY(downloadFile(context, asset.URL, places.AppImage, {ExpectedSHA256(asset.Digest), 0755}));
+  auto downloaded = downloadFile(context, asset.URL, places.AppImage, {ExpectedSHA256(asset.Digest), 0755});
+  if (!downloaded) return Fail(ObsidianDownloadFailed(downloaded.error()));
   // A file or link the user already has under that name is theirs.
   utils::AsInvokingUser as_user;
   if (as_user.status() && !SomethingAt(places.Link)) (void)::symlink(places.AppImage.c_str(), places.Link.c_str());

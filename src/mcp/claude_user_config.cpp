@@ -8,6 +8,7 @@
 #include "mcp/claude_server.hpp"
 #include "mcp/runtime_file.hpp"
 #include "utils/active_write_session.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/paths.hpp"
@@ -85,11 +86,17 @@ Result<void> ClaudeUserConfig::Save() const {
 
 Result<void> RegisterClaudeServers(const std::string& mcp_path, ClaudeMCPFile mcp_file,
                                    const std::map<std::string, ClaudeServer>& servers, bool force_mcp_file) {
-  ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
-  for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);
-  user_config.SetServers(servers);
-  ZELVO_TRY(WriteRuntimeFile(mcp_path, mcp_file.Serialize(), force_mcp_file));
-  return user_config.Save();
+  // Claude Code and other zelvo runs change .claude.json too: read, change
+  // and write it under its lock (taken after the caller's lock of mcp.json,
+  // always in that order).
+  const std::string user_path = ZELVO_TRY(locations::ClaudeUserConfigFile());
+  return utils::UpdateLocked(user_path, [&]() -> Result<void> {
+    ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
+    for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);
+    user_config.SetServers(servers);
+    ZELVO_TRY(WriteRuntimeFile(mcp_path, mcp_file.Serialize(), force_mcp_file));
+    return user_config.Save();
+  });
 }
 
 }  // namespace zelvo::mcp

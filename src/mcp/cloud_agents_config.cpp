@@ -5,6 +5,7 @@
 #include "mcp/runtime_file.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/file_lock.hpp"
 
 namespace zelvo::mcp {
 namespace {
@@ -13,17 +14,22 @@ Result<void> WriteClaudeCloudAgents(bool force) {
   const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
   if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
-  ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-  return RegisterClaudeServers(path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
+  return utils::UpdateLocked(path, [&]() -> Result<void> {
+    ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
+    return RegisterClaudeServers(path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
+  });
 }
 
 Result<void> WriteCodexCloudAgents(bool force) {
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
   if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, force))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
-  std::string existing = ZELVO_TRY(ReadIfPresent(path));
-  return WriteRuntimeFile(
-      path, replaceNamedManagedBlock(existing, codexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"), true);
+  return utils::UpdateLocked(path, [&]() -> Result<void> {
+    std::string existing = ZELVO_TRY(ReadIfPresent(path));
+    const std::string updated =
+        ZELVO_TRY(updatedCodexConfig(path, existing, codexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"));
+    return WriteRuntimeFile(path, updated, true);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "mcp/runtime_file.hpp"
 #include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/toml_string.hpp"
 
 namespace zelvo::mcp {
@@ -46,8 +47,11 @@ Result<void> WriteCodexConfig(const std::string& /*project_dir*/, const config::
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
   if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, false))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
-  std::string existing = ZELVO_TRY(ReadIfPresent(path));
-  return WriteRuntimeFile(path, replaceManagedBlock(existing, codexBlock(setup)), false);
+  return utils::UpdateLocked(path, [&]() -> Result<void> {
+    std::string existing = ZELVO_TRY(ReadIfPresent(path));
+    const std::string updated = ZELVO_TRY(updatedCodexConfig(path, existing, codexBlock(setup), "zelvo-ruvek"));
+    return WriteRuntimeFile(path, updated, false);
+  });
 }
 
 }  // namespace zelvo::mcp

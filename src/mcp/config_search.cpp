@@ -30,6 +30,9 @@ class PathList {
   std::vector<std::string> paths_;
 };
 
+// Far above any real configuration; what is larger is not read at all.
+constexpr std::size_t kMaxConfigBytes = 8 << 20;
+
 }  // namespace
 
 std::vector<std::string> configSourcePaths(const std::string& project_dir) {
@@ -57,7 +60,7 @@ std::vector<std::string> configSourcePaths(const std::string& project_dir) {
 
 bool configContains(const std::string& project_dir, std::string_view needle) {
   for (const std::string& path : configSourcePaths(project_dir)) {
-    auto text = utils::ReadFileText(path);
+    auto text = utils::ReadRegularFile(path, kMaxConfigBytes);
     if (text && text->find(needle) != std::string::npos) return true;
   }
   return false;

@@ -1,4 +1,7 @@
+#include <fmt/format.h>
+
 #include "mcp/mcp.hpp"
+#include "utils/toml_check.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::mcp {
@@ -12,6 +15,26 @@ std::string_view WithoutTrailingLineFeeds(std::string_view text) {
 std::string Appended(std::string_view existing, std::string_view block) {
   if (utils::IsBlank(existing)) return std::string(block);
   return std::string(WithoutTrailingLineFeeds(existing)) + "\n\n" + std::string(block);
+}
+
+// "linha 3 (# m:start), linha 9 (# m:end)": where the marker lines are.
+std::string MarkerLines(std::string_view text, std::string_view marker) {
+  const std::string start_line = "# " + std::string(marker) + ":start";
+  const std::string end_line = "# " + std::string(marker) + ":end";
+  std::string found;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    ++number;
+    const std::string_view line = utils::TrimSpace(text.substr(at, end - at));
+    if (line == start_line || line == end_line) {
+      if (!found.empty()) found += ", ";
+      found += fmt::format("linha {} ({})", number, line);
+    }
+    at = end + 1;
+  }
+  return found.empty() ? "nenhuma" : found;
 }
 
 }  // namespace
@@ -34,6 +57,18 @@ std::string replaceNamedManagedBlock(std::string_view existing, std::string_view
 
 std::string replaceManagedBlock(std::string_view existing, std::string_view block) {
   return replaceNamedManagedBlock(existing, block, "zelvo-ruvek");
+}
+
+Result<std::string> updatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
+                                       std::string_view marker) {
+  std::string updated = replaceNamedManagedBlock(existing, block, marker);
+  auto checked = utils::CheckTOML(updated);
+  // A file that was already unreadable is not made worse by our block.
+  if (checked || !utils::CheckTOML(existing)) return updated;
+  return Fail(Errorf(
+      "{}: o bloco do zelvo deixaria o arquivo inválido para o Codex ({}); nada foi gravado. Corrija os marcadores "
+      "\"# {}:start\" e \"# {}:end\" (um início e um fim, uma só vez) nas linhas: {}",
+      path, checked.error().message(), marker, marker, MarkerLines(existing, marker)));
 }
 
 }  // namespace zelvo::mcp

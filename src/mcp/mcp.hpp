@@ -45,6 +45,13 @@ std::string replaceNamedManagedBlock(std::string_view existing, std::string_view
 // The same for the MCP block, marker "zelvo-ruvek".
 std::string replaceManagedBlock(std::string_view existing, std::string_view block);
 
+// The Codex config.toml at `path` with the named block replaced, checked
+// with a TOML reader: when the user's text was valid TOML and the result
+// would not be (a start marker without its end, a block twice), it fails
+// naming the file and the marker lines to fix, and nothing is written.
+Result<std::string> updatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
+                                       std::string_view marker);
+
 // The "zelvo-ruvek" block built from the setup, and the fixed
 // "zelvo-ruvek-cloud-agents" block.
 std::string codexBlock(const config::Setup& setup);

@@ -8,6 +8,7 @@
 #include "obsidian/config_path.hpp"
 #include "obsidian/registry.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 
@@ -36,19 +37,20 @@ Result<void> EnsureVaultConfigured(const std::string& vaultPath) {
 
   const std::string registry_path = ZELVO_TRY(ConfigPath());
   ZELVO_TRY(utils::EnsureDir(utils::DirName(registry_path)));
-  utils::Json registry = ZELVO_TRY(ReadRegistry(registry_path));
-
-  utils::Json& vaults = registry["vaults"];
-  const std::int64_t now = NowUnixMillis();
-  if (auto id = FindVaultEntry(vaults, path)) {
-    utils::Json& entry = vaults[*id];
-    entry["path"] = path;
-    entry["ts"] = now;
-    entry["open"] = true;
-  } else {
-    vaults[FreeVaultID(vaults, path)] = utils::Json{{"path", path}, {"ts", now}, {"open", true}};
-  }
-  return WriteRegistry(registry_path, registry);
+  return utils::UpdateLocked(registry_path, [&]() -> Result<void> {
+    utils::Json registry = ZELVO_TRY(ReadRegistry(registry_path));
+    utils::Json& vaults = registry["vaults"];
+    const std::int64_t now = NowUnixMillis();
+    if (auto id = FindVaultEntry(vaults, path)) {
+      utils::Json& entry = vaults[*id];
+      entry["path"] = path;
+      entry["ts"] = now;
+      entry["open"] = true;
+    } else {
+      vaults[FreeVaultID(vaults, path)] = utils::Json{{"path", path}, {"ts", now}, {"open", true}};
+    }
+    return WriteRegistry(registry_path, registry);
+  });
 }
 
 bool IsVaultConfigured(const std::string& vaultPath) {

@@ -1,5 +1,6 @@
 #include "ui/terminal.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -72,15 +73,26 @@ Result<termios> EnterRawMode(int fd) {
 }
 
 // A signal that ends zelvo while a prompt holds the terminal in raw mode
-// (kill, a closed terminal window) must not leave the user's shell without
-// echo. The handler restores the saved mode with async-signal-safe calls only,
-// then lets the signal do what it would have done.
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// (kill, a closed terminal window, a signal sent by another program) must not
+// leave the user's shell without echo. The handler restores the saved mode
+// with async-signal-safe calls only, then lets the signal do what it would
+// have done: a handler installed before ours runs, a default action ends the
+// process. Every signal whose default ends the process is covered, except
+// those ignored (SIGPIPE) and those no handler can catch (SIGKILL).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM,   SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 std::atomic<int> raw_mode_active = 0;  // lock-free: safe in a handler and across threads
 int raw_mode_fd = -1;
 int raw_mode_out_fd = -1;
 termios raw_mode_saved{};
-struct sigaction previous_actions[std::size(kFatalSignals)];
+struct sigaction previous_actions[NSIG];
+bool guarded[NSIG];
+
+bool EndsProcessByDefault(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return true;
+  return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), signal) != std::end(kEndingSignals);
+}
 
 void RestoreRawMode() {
   if (raw_mode_active.exchange(0)) {
@@ -90,8 +102,17 @@ void RestoreRawMode() {
   }
 }
 
-void RestoreTerminalAndReraise(int signal) {
+void RestoreTerminalAndReraise(int signal, siginfo_t* info, void* context) {
   RestoreRawMode();
+  const struct sigaction& previous = previous_actions[signal];
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+    return;
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -102,16 +123,26 @@ void GuardRawMode(int fd, int out_fd, const termios& saved) {
   raw_mode_saved = saved;
   raw_mode_active = 1;
   struct sigaction action {};
-  action.sa_handler = RestoreTerminalAndReraise;
+  action.sa_sigaction = RestoreTerminalAndReraise;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &action, &previous_actions[i]);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    guarded[signal] = false;
+    if (!EndsProcessByDefault(signal)) continue;
+    struct sigaction current {};
+    // An ignored signal does not end zelvo: nothing to restore for it.
+    if (sigaction(signal, nullptr, &current) != 0 ||
+        (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)) {
+      continue;
+    }
+    if (sigaction(signal, &action, &previous_actions[signal]) == 0) guarded[signal] = true;
   }
 }
 
 void ReleaseRawModeGuard() {
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &previous_actions[i], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (guarded[signal]) sigaction(signal, &previous_actions[signal], nullptr);
+    guarded[signal] = false;
   }
   raw_mode_active = 0;
 }

@@ -60,6 +60,27 @@ void KeepOwner(int fd, const struct stat& previous) {
   (void)::fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
 }
 
+// Writes a temporary file beside `target` and renames it over: a reader (or
+// the next run after a kill) finds the old content or the new one, never a
+// part. The temporary file is removed when any step fails. `previous` is the
+// replaced file, whose owner the new one keeps.
+Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
+                                     const struct stat* previous) {
+  std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", temporary, errno));
+  auto written = WriteAll(fd, content, temporary);
+  if (written && previous != nullptr) KeepOwner(fd, *previous);
+  if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
+  if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
+  if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = Fail(PathError("rename", target, errno));
+  }
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
 }  // namespace
 
 std::string SystemReason(int error_number) { return std::strerror(error_number); }
@@ -84,15 +105,37 @@ Result<std::string> ReadFileText(const std::string& path) {
   return content;
 }
 
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", path, errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Fail(Errorf("{} não é um arquivo comum", path));
+  }
+  std::string content;
+  char buffer[65536];
+  while (content.size() <= max_bytes) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return Fail(PathError("read", path, saved));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (content.size() > max_bytes) return Fail(Errorf("{} passa do limite de {} bytes", path, max_bytes));
+  return content;
+}
+
 Result<void> WriteFileText(const std::string& path, std::string_view content, mode_t mode) {
   ZELVO_TRY(RefuseLinks(path));
   AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | NoFollowFlag(path), mode);
-  if (fd < 0) return Fail(PathError("open", path, errno));
-  auto written = WriteAll(fd, content, path);
-  if (::close(fd) != 0 && written) return Fail(PathError("close", path, errno));
-  return written;
+  return ReplaceThroughTemporary(path, content, mode, nullptr);
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
@@ -103,21 +146,15 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view content, 
   ZELVO_TRY(as_user.status());
   struct stat info {};
   const bool existed = ::stat(target.c_str(), &info) == 0;
-  if (existed) mode = info.st_mode & 07777;
-
-  std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return Fail(PathError("open", temporary, errno));
-  auto written = WriteAll(fd, content, temporary);
-  if (written && existed) KeepOwner(fd, info);
-  if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
-  if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
-  if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = Fail(PathError("rename", target, errno));
+  if (existed) {
+    mode = info.st_mode & 07777;
+    // A file its owner made read-only stays as it is: the rename would
+    // replace it anyway, since only the folder's rights are checked.
+    if ((mode & 0222) == 0) {
+      return Fail(Errorf("{} é somente leitura (modo {:04o}): libere a escrita (chmod u+w) e rode de novo", target, mode));
+    }
   }
-  if (!written) ::unlink(temporary.c_str());
-  return written;
+  return ReplaceThroughTemporary(target, content, mode, existed ? &info : nullptr);
 }
 
 Result<void> SetRegularFileMode(const std::string& path, mode_t mode) {

@@ -1,6 +1,10 @@
 #include "utils/json.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+
+#include <fmt/format.h>
 
 namespace zelvo::utils {
 namespace {
@@ -10,13 +14,111 @@ std::string Dump(const J& value, int indent) {
   return value.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
-template <class J>
-Result<J> Parse(std::string_view text) {
-  try {
-    return J::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
-    return Fail(error.what());
+// Line and column (both from 1) of the byte at `offset`.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;
+  return {line, column};
+}
+
+Error ParseFailure(std::string_view text, std::size_t offset, std::string_view reason) {
+  const auto [line, column] = LineAndColumn(text, offset);
+  return Errorf("linha {}, coluna {}: {}", line, column, reason);
+}
+
+// The offset of the first bracket that opens a level deeper than the limit,
+// outside strings; npos when the text stays within it.
+std::size_t TooDeepAt(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJSONDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
   }
+  return std::string_view::npos;
+}
+
+// A short, printable excerpt of what the parser read last (the library
+// writes control characters in it as "<U+000A>").
+std::string Excerpt(std::string_view read) {
+  std::string spaced(read);
+  for (std::size_t at = spaced.find("<U+"); at != std::string::npos; at = spaced.find("<U+", at)) {
+    spaced.replace(at, std::min<std::size_t>(8, spaced.size() - at), " ");
+  }
+  std::string_view token = spaced;
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.remove_suffix(1);
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.front()))) token.remove_prefix(1);
+  if (token.size() > 24) token = token.substr(token.size() - 24);
+  std::string out;
+  for (unsigned char c : token) out += (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
+  return out;
+}
+
+// Builds the value like the library's own parser, but remembers where and
+// why parsing stopped instead of throwing.
+template <class J>
+class RecordingParser : public nlohmann::detail::json_sax_dom_parser<J> {
+ public:
+  explicit RecordingParser(J& root) : nlohmann::detail::json_sax_dom_parser<J>(root, false) {}
+
+  bool parse_error(std::size_t position, const std::string& last_token, const nlohmann::detail::exception& error) {
+    position_ = position;
+    token_ = last_token;
+    error_id_ = error.id;
+    return false;
+  }
+
+  // The position is where the parser stopped: after a number it points at
+  // the number's first character, after anything else at the last
+  // character read.
+  Error Failure(std::string_view text) const {
+    if (error_id_ == 406) {
+      const std::size_t start = position_ >= token_.size() ? position_ - token_.size() : 0;
+      return ParseFailure(text, start, fmt::format("número fora do intervalo: {}", Excerpt(token_)));
+    }
+    if (position_ > text.size() || token_.empty() || token_ == "<end of input>") {
+      return ParseFailure(text, text.size(), "o texto termina antes do fim do JSON");
+    }
+    const std::size_t offset = position_ == 0 ? 0 : position_ - 1;
+    return ParseFailure(text, offset, fmt::format("JSON inválido perto de '{}'", Excerpt(token_)));
+  }
+
+ private:
+  std::size_t position_ = 0;
+  std::string token_;
+  int error_id_ = 0;
+};
+
+template <class J>
+Result<J> Parse(std::string_view text, bool allow_trailing) {
+  if (const std::size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
+    return Fail(ParseFailure(text, deep, fmt::format("aninhamento com mais de {} níveis", kMaxJSONDepth)));
+  }
+  J value;
+  RecordingParser<J> parser(value);
+  try {
+    if (!J::sax_parse(text, &parser, J::input_format_t::json, !allow_trailing)) return Fail(parser.Failure(text));
+  } catch (const nlohmann::json::exception& error) {
+    // Not expected with exceptions off in the parser, but nothing the
+    // library throws may leave this function.
+    return Fail(Errorf("JSON inválido: {}", error.what()));
+  }
+  return value;
 }
 
 }  // namespace
@@ -26,8 +128,8 @@ std::string DumpJSON(const OrderedJson& value, int indent) { return Dump(value, 
 std::string DumpJSONFile(const Json& value) { return Dump(value, 2) + "\n"; }
 std::string DumpJSONFile(const OrderedJson& value) { return Dump(value, 2) + "\n"; }
 
-Result<Json> ParseJSON(std::string_view text) { return Parse<Json>(text); }
-Result<OrderedJson> ParseOrderedJSON(std::string_view text) { return Parse<OrderedJson>(text); }
+Result<Json> ParseJSON(std::string_view text, bool allow_trailing) { return Parse<Json>(text, allow_trailing); }
+Result<OrderedJson> ParseOrderedJSON(std::string_view text) { return Parse<OrderedJson>(text, false); }
 
 std::string FormatValue(const Json& value) {
   switch (value.type()) {

@@ -21,8 +21,16 @@ std::string DumpJSON(const OrderedJson& value, int indent = -1);
 std::string DumpJSONFile(const Json& value);
 std::string DumpJSONFile(const OrderedJson& value);
 
-// Parses a JSON text; the error text is the parser's description.
-Result<Json> ParseJSON(std::string_view text);
+// Nesting deeper than this is refused: no file or answer of ours comes close,
+// and deeper values only serve to exhaust the stack of whoever walks them.
+inline constexpr std::size_t kMaxJSONDepth = 256;
+
+// Parses a JSON text coming from outside (a file, an answer). Never throws:
+// a syntax error, a number out of range or nesting deeper than kMaxJSONDepth
+// fails with "linha L, coluna C: <motivo>" in Portuguese; callers prefix it
+// with the file or service the text came from. With `allow_trailing`, text
+// after the first value is ignored.
+Result<Json> ParseJSON(std::string_view text, bool allow_trailing = false);
 Result<OrderedJson> ParseOrderedJSON(std::string_view text);
 
 // The plain form of a value as "%v" prints it: texts bare, objects as

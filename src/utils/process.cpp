@@ -375,6 +375,7 @@ void Kill(pid_t pid, bool own_group) {
 struct Ending {
   int status = 0;
   bool cancelled = false;
+  bool timed_out = false;
   int wait_error = 0;  // errno of a failed wait; the status is then unknown
 };
 
@@ -405,8 +406,11 @@ bool WaitForEndOrCancel(int pidfd, const ContextPtr& context, std::chrono::milli
 // context can only be waited on by itself, so the child's state is checked
 // between waits that grow from 1 ms to 50 ms: long runs cost a few wake-ups
 // a second.
-Ending WaitForChild(pid_t pid, const ContextPtr& context, bool own_group) {
+Ending WaitForChild(pid_t pid, ContextPtr context, bool own_group, std::chrono::milliseconds time_limit) {
   Ending ending;
+  const bool limited = time_limit.count() > 0;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  if (limited && !context) context = Context::Background();
   if (context) {
     const int pidfd = OpenPidFd(pid);
     auto interval = 1ms;
@@ -418,6 +422,11 @@ Ending WaitForChild(pid_t pid, const ContextPtr& context, bool own_group) {
       if (WaitForEndOrCancel(pidfd, context, interval)) {
         Kill(pid, own_group);
         ending.cancelled = true;
+        break;
+      }
+      if (limited && std::chrono::steady_clock::now() >= deadline) {
+        Kill(pid, own_group);
+        ending.timed_out = true;
         break;
       }
       interval = std::min<std::chrono::milliseconds>(interval * 2, 50ms);
@@ -523,7 +532,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     });
   }
 
-  Ending ending = WaitForChild(*pid, spec.context, own_group);
+  Ending ending = WaitForChild(*pid, spec.context, own_group, spec.time_limit);
   if (!pending.WaitFor(kOutputGraceAfterExit)) stop.Trigger();
   for (auto& thread : threads) thread.join();
 
@@ -533,6 +542,11 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     RecordExit(ending.status, result);
   }
   if (ending.cancelled) result.status = Fail(ErrCancelled);
+  if (ending.timed_out) {
+    const auto limit = spec.time_limit.count();
+    result.status = Fail(Errorf("tempo esgotado: {} não terminou em {}", spec.program,
+                                limit % 1000 == 0 ? fmt::format("{} s", limit / 1000) : fmt::format("{} ms", limit)));
+  }
   return result;
 }
 

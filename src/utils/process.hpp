@@ -4,6 +4,7 @@
 // other can never deadlock us, and a cancelled Context kills it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,6 +69,9 @@ struct ProcessSpec {
   // Cancelling it kills the child; null: never cancelled.
   ContextPtr context;
   ProcessGroup group = ProcessGroup::kFollowTerminal;
+  // Ends the child (killed like a cancellation) when it runs longer; the
+  // status then says the time ran out. Zero: no limit.
+  std::chrono::milliseconds time_limit{0};
 };
 
 struct ProcessResult {

@@ -28,4 +28,13 @@ bool IsProtectedKnowledgePath(std::string_view path) {
   return false;
 }
 
+bool IsProtectedKnowledgePath(std::string_view path, std::string_view vault_dir) {
+  if (vault_dir.empty()) return IsProtectedKnowledgePath(path);
+  if (vault_dir == "/") return IsProtectedKnowledgePath(path);
+  if (!path.starts_with(vault_dir)) return false;
+  std::string_view below = path.substr(vault_dir.size());
+  if (!below.empty() && below.front() != '/') return false;
+  return IsProtectedKnowledgePath(below);
+}
+
 }  // namespace zelvo::utils

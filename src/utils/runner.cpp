@@ -44,11 +44,9 @@ Result<void> Runner::Run(const ContextPtr& context, const std::string& name,
   return RunProcess(spec).status;
 }
 
-RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args) {
-  ProcessSpec spec;
-  spec.program = ProgramFor(name);
-  spec.args = args;
-  spec.context = context;
+namespace {
+
+RunOutputResult Captured(ProcessSpec spec) {
   spec.out.capture = true;
   spec.err.capture = true;
   ProcessResult ran = RunProcess(spec);
@@ -59,6 +57,31 @@ RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, co
     result.status = Fail(Wrap(result.status.error(), "%w: " + std::string(stderr_text)));
   }
   return result;
+}
+
+}  // namespace
+
+RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
+                          std::chrono::milliseconds time_limit) {
+  ProcessSpec spec;
+  spec.program = ProgramFor(name);
+  spec.args = args;
+  spec.context = context;
+  spec.time_limit = time_limit;
+  return Captured(std::move(spec));
+}
+
+RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& name,
+                                const std::vector<std::string>& args) {
+  ProcessSpec spec;
+  spec.program = ProgramFor(name);
+  spec.args = args;
+  spec.context = context;
+  spec.time_limit = kVersionProbeLimit;
+  // Its own group, so that a script that started a hung child of its own
+  // is ended with it.
+  spec.group = ProcessGroup::kOwn;
+  return Captured(std::move(spec));
 }
 
 }  // namespace zelvo::utils

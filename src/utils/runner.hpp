@@ -2,6 +2,7 @@
 // two writers (the terminal, or the event stream), or captured and returned.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,7 +37,18 @@ struct RunOutputResult {
   Result<void> status;
 };
 
-// Runs the program like Runner::Run with both streams captured.
-RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args);
+// Runs the program like Runner::Run with both streams captured; a non-zero
+// `time_limit` ends it when it runs longer.
+RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
+                          std::chrono::milliseconds time_limit = std::chrono::milliseconds{0});
+
+// How long a program may take to print its version before it counts as not
+// working: a hung `node -v` must not hang init, doctor or repair.
+inline constexpr std::chrono::milliseconds kVersionProbeLimit{20'000};
+
+// RunOutput for a version question (`node -v`, `claude --version`): the
+// program and anything it started are ended after kVersionProbeLimit.
+RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& name,
+                                const std::vector<std::string>& args);
 
 }  // namespace zelvo::utils

@@ -9,6 +9,7 @@
 #include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
+#include "utils/protected_path.hpp"
 #include "utils/managed_fs.hpp"
 #include "utils/trim_space.hpp"
 
@@ -17,6 +18,7 @@ namespace zelvo::utils {
 Result<std::shared_ptr<WriteSession>> NewWriteSession(WriteSessionOptions options) {
   if (IsBlank(options.ProjectDir)) return Fail("projectDir é obrigatório");
   options.ProjectDir = ZELVO_TRY(managed_fs::AbsolutePath(options.ProjectDir));
+  if (!options.VaultDir.empty()) options.VaultDir = ZELVO_TRY(managed_fs::AbsolutePath(options.VaultDir));
   TimePoint started_at = options.Now == TimePoint{} ? Clock::now() : options.Now;
   return std::shared_ptr<WriteSession>(new WriteSession(std::move(options), started_at));
 }
@@ -26,6 +28,12 @@ WriteSession::WriteSession(WriteSessionOptions options, TimePoint started_at)
   manifest_.Version = "1";
   manifest_.GeneratedAt = FormatRFC3339(started_at_);
   manifest_.DryRun = options_.DryRun;
+}
+
+bool WriteSession::IsProtected(const std::string& path) const {
+  if (options_.VaultDir.empty()) return IsProtectedKnowledgePath(path);
+  auto absolute = managed_fs::AbsolutePath(path);
+  return IsProtectedKnowledgePath(absolute ? *absolute : path, options_.VaultDir);
 }
 
 std::string WriteSession::DisplayPath(const std::string& path) const {

@@ -27,6 +27,9 @@ struct WriteSessionOptions {
   bool DryRun = false;     // decide and record, write nothing
   std::shared_ptr<ConflictResolver> Resolver;  // may be null: conflicts take the safe defaults
   TimePoint Now{};         // the session start; the epoch (zero) means the current time
+  // The vault whose knowledge areas need a confirmation; stored absolute.
+  // Empty: the knowledge-area test looks at whole paths.
+  std::string VaultDir;
 };
 
 class WriteSession {
@@ -69,6 +72,8 @@ class WriteSession {
   };
 
   WriteSession(WriteSessionOptions options, TimePoint started_at);
+  // Whether the path lies in one of the vault's knowledge areas.
+  bool IsProtected(const std::string& path) const;
 
   // write_session_strategy.cpp
   Result<WriteStrategy> ChooseStrategy(Conflict conflict, const std::string& path, bool is_protected, bool force);

@@ -10,7 +10,7 @@ namespace zelvo::utils {
 
 Result<void> WriteSession::EnsureDir(const std::string& requested, bool force) {
   const std::string path = ApplyAlias(requested);
-  const bool is_protected = IsProtectedKnowledgePath(path);
+  const bool is_protected = IsProtected(path);
   ZELVO_TRY(RefuseLinks(path));
   switch (managed_fs::KindOf(path)) {
     case managed_fs::PathKind::Absent:

@@ -22,7 +22,7 @@ bool HoldsExactly(const std::string& path, std::string_view content) {
 }  // namespace
 
 Result<void> WriteSession::WriteFile(const std::string& requested, std::string_view content, bool force) {
-  const bool is_protected = IsProtectedKnowledgePath(requested);
+  const bool is_protected = IsProtected(requested);
   const std::string path = ApplyAlias(requested);
   // Before anything is examined: a link counts neither as absent nor as the
   // file it points to.

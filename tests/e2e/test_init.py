@@ -469,11 +469,16 @@ class InitBadInputTest(InitTestCase):
                 result = self.zelvo("init", "--yes")
                 self.assertEqual(result.returncode, 1, result.stdout[-3000:] + result.stderr)
                 last = result.stderr.strip().splitlines()[-1]
+                prefix = "não foi possível baixar o Obsidian: "
+                advice = (". Instale o Obsidian manualmente (https://obsidian.md/download) e rode o comando de novo, "
+                          "ou rode de novo com --skip-install para seguir sem instalar ferramentas")
+                self.assertTrue(last.startswith(prefix) and last.endswith(advice), last)
+                cause = last[len(prefix):-len(advice)]
                 if message:
-                    self.assertEqual(last, message)
+                    self.assertEqual(cause, message)
                 if mode == "asset-404":
-                    self.assertTrue(last.startswith("falha ao baixar http://127.0.0.1:"), last)
-                    self.assertTrue(last.endswith("/download/Obsidian-1.5.3.AppImage: HTTP 404"), last)
+                    self.assertTrue(cause.startswith("falha ao baixar http://127.0.0.1:"), cause)
+                    self.assertTrue(cause.endswith("/download/Obsidian-1.5.3.AppImage: HTTP 404"), cause)
                 self.assertIn("Etapa 7/8 - Obsidian\n", result.stdout)
                 self.assertIn("ERRO: " + last + "\n", read_text(init_logs(self.home.project)[-1]))
                 local_bin = os.path.dirname(self.appimage)

@@ -204,7 +204,9 @@ class InterruptTest(PromptTestCase):
                                      "o modo do terminal não foi restaurado: -%s" % flag)
 
     def test_a_fatal_signal_during_a_prompt_restores_the_terminal(self):
-        for signal_name in ("TERM", "HUP"):
+        # Signals whose default ends the process (INT and QUIT are ignored by
+        # a background job of the shell, so they cannot be sent this way).
+        for signal_name in ("TERM", "HUP", "USR1", "USR2", "ALRM", "VTALRM", "RTMIN+3"):
             with self.subTest(signal=signal_name):
                 t = self.start("input", "Nome:", "--default", "x",
                                shell_suffix='& echo "PID=$!"; wait $!; echo "STATUS=$?"; stty -a')

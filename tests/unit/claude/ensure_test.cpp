@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "../support/provisioning.hpp"
@@ -182,15 +183,58 @@ TEST_F(ClaudeEnsure, KeepsTheUsersOwnSettingsAndHooks) {
 }
 
 TEST_F(ClaudeEnsure, AMalformedSettingsFileIsReportedAndLeftAlone) {
-  const std::string cases[] = {"{\"agent\": ", "[1, 2]", "\"texto\"", ""};
+  const std::string cases[] = {"{\"agent\": ", "[1, 2]", "\"texto\"", "{\"n\": 1e400}", std::string(100000, '[')};
   for (const auto& content : cases) {
     WriteAll(C("settings.json"), content);
     auto result = Ensure(project_, false, DefaultTestSetup());
     ASSERT_FALSE(result.has_value()) << content;
-    EXPECT_TRUE(result.error().message().starts_with("settings.json do Claude inválido: ")) << result.error().message();
+    EXPECT_TRUE(result.error().message().starts_with(C("settings.json") + ": settings.json do Claude inválido: "))
+        << result.error().message();
     EXPECT_EQ(ReadAll(C("settings.json")), content);
     EXPECT_FALSE(IsComplete(project_));
   }
+}
+
+TEST_F(ClaudeEnsure, AnEmptySettingsFileHoldsNoSettings) {
+  for (const std::string content : {"", " \n\t\n"}) {
+    WriteAll(C("settings.json"), content);
+    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup())) << "[" << content << "]";
+    Json settings = Settings();
+    EXPECT_EQ(settings["agent"], "vael");
+    EXPECT_EQ(settings["hooks"]["Stop"].size(), 1u);
+  }
+}
+
+// The same Claude folder reached through a link (or another spelling of
+// ZELVO_CLAUDE_HOME) must not register every hook a second time.
+TEST_F(ClaudeEnsure, OurHooksReachedThroughAnotherPathAreReplacedNotAdded) {
+  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  const std::string other_spelling = root_ + "/claude-link";
+  std::filesystem::create_directory_symlink(claude_, other_spelling);
+  Json settings = Settings();
+  settings["hooks"]["Stop"].push_back(Json{{"hooks", Json::array({Json{{"type", "command"},
+                                                                         {"command", "/opt/meus-hooks/stop.sh"}}})}});
+  settings["hooks"]["Stop"].push_back(Json{{"hooks", Json::array({Json{{"type", "command"},
+                                                                         {"command", "stop.sh --hooks/x"}}})}});
+  WriteAll(C("settings.json"), utils::DumpJSONFile(settings));
+
+  testing::ScopedEnv env("ZELVO_CLAUDE_HOME", other_spelling + "/");
+  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  settings = Settings();
+  for (const char* event : kHookEvents) {
+    const Json& matchers = settings["hooks"][event];
+    const std::size_t ours = std::count_if(matchers.begin(), matchers.end(), [](const Json& matcher) {
+      return matcher["hooks"][0]["command"].get<std::string>().find("/hooks/") != std::string::npos &&
+             matcher["hooks"][0]["command"].get<std::string>().starts_with("'");
+    });
+    EXPECT_EQ(ours, 1u) << event << ": " << matchers.dump();
+  }
+  EXPECT_NE(settings["hooks"]["Stop"][0]["hooks"][0]["command"].get<std::string>().find("claude-link"),
+            std::string::npos);
+  // The user's own hooks stay, even one with the same script name elsewhere.
+  ASSERT_EQ(settings["hooks"]["Stop"].size(), 3u) << settings["hooks"]["Stop"].dump();
+  EXPECT_EQ(settings["hooks"]["Stop"][1]["hooks"][0]["command"], "/opt/meus-hooks/stop.sh");
+  EXPECT_EQ(settings["hooks"]["Stop"][2]["hooks"][0]["command"], "stop.sh --hooks/x");
 }
 
 TEST_F(ClaudeEnsure, ALinkedSettingsFileStaysALinkAndKeepsItsMode) {

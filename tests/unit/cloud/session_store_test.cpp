@@ -93,6 +93,17 @@ TEST_F(SessionStoreTest, SavingTightensAnExistingFileAndKeepsItsFolder) {
   EXPECT_EQ(ModeOf(dir / "state"), 0755u) << "existing folders are not changed";
 }
 
+// ZELVO_CLOUD_SESSION_FILE naming a folder (the user's home, say) must not
+// lock the user out of it.
+TEST_F(SessionStoreTest, OnlyARegularFileHasItsModeChanged) {
+  std::filesystem::create_directories(path);
+  ::chmod(path.c_str(), 0755);
+  auto saved = SaveSession(Sample());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message(), "salvar sessão Zelvo Cloud: " + path + " não é um arquivo comum");
+  EXPECT_EQ(ModeOf(path), 0755u);
+}
+
 TEST_F(SessionStoreTest, LoadsWhatWasSaved) {
   ASSERT_TRUE(SaveSession(Sample()));
   auto loaded = LoadSession();
@@ -127,7 +138,8 @@ TEST_F(SessionStoreTest, AnEmptyBaseURLLoadsAsTheDefault) {
 TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
   for (const std::string& corrupt : {std::string("{\"access_token\": "), std::string("not json"),
                                     std::string(R"({"access_token": 7})"), std::string(R"({"user": "ana"})"),
-                                    std::string(R"({"access_token":"a"} trailing)")}) {
+                                    std::string(R"({"access_token":"a"} trailing)"),
+                                    std::string(R"({"access_token": "a", "n": 1e400})"), std::string(50000, '[')}) {
     SCOPED_TRACE(corrupt);
     WriteAll(path, corrupt);
     auto loaded = LoadSession();

@@ -65,6 +65,17 @@ TEST(Validate, ReportsTheFirstProblem) {
   EXPECT_EQ(setup.Validate().error().message(), "escolha de runtime inválida \" \"");
 }
 
+// JSON and TOML hold UTF-8 only: such a path would be written as U+FFFD into
+// every configuration file and point nowhere.
+TEST(Validate, RefusesAVaultPathThatIsNotUTF8) {
+  config::Setup setup = DefaultSetup("/p");
+  setup.VaultPath = "/home/ana/Notas-\xe9t\xe9";
+  EXPECT_EQ(setup.Validate().error().message(),
+            "caminho do Vault não é UTF-8 válido: \"/home/ana/Notas-\\xe9t\\xe9\"; escolha uma pasta com nome em UTF-8");
+  setup.VaultPath = "/home/ana/Notas-été";
+  EXPECT_TRUE(setup.Validate());
+}
+
 class ProjectFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,8 +126,16 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
   WriteConfig("{ not json");
   auto malformed = LoadProject(dir_.string(), setup);
   ASSERT_FALSE(malformed);
-  EXPECT_NE(malformed.error().message().find("configuração inválida em"), std::string::npos);
+  EXPECT_EQ(malformed.error().message(), "configuração inválida em " + (dir_ / ".zelvo/config.json").string() +
+                                             ": linha 1, coluna 4: JSON inválido perto de '{ no'");
   EXPECT_EQ(setup.SupervisorName, "");  // nothing decoded
+
+  for (const std::string& hostile : {std::string(R"({"vault_path": "/v", "x": 1e400})"), std::string(300000, '{')}) {
+    WriteConfig(hostile);
+    auto refused = LoadProject(dir_.string(), setup);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("configuração inválida em ")) << refused.error().message();
+  }
 
   WriteConfig(R"({"mcp_memory": "talvez", "vault_path": "/v"})");
   EXPECT_FALSE(LoadProject(dir_.string(), setup));

@@ -54,9 +54,11 @@ TEST(ReleaseDocument, EmptyAndBrokenDocuments) {
     ASSERT_TRUE(assets) << empty;
     EXPECT_TRUE(assets->empty()) << empty;
   }
+  const std::string deep(100000, '[');
   for (const char* broken : {"", "<html>", "[1, 2]", R"({"assets": 7})", R"({"assets": [3]})",
                              R"({"assets": [{"name": 5}]})", R"({"assets": [{"browser_download_url": {}}]})",
-                             R"({"assets": [{"name": "x", "digest": []}]})"}) {
+                             R"({"assets": [{"name": "x", "digest": []}]})", R"({"assets": [], "size": 1e400})",
+                             deep.c_str()}) {
     auto assets = ParseReleaseAssets(broken);
     ASSERT_FALSE(assets) << broken;
     EXPECT_TRUE(assets.error().message().starts_with("resposta inválida do serviço de releases Obsidian: "))

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include "../support/provisioning.hpp"
 #include "mcp/mcp.hpp"
 
@@ -68,6 +73,19 @@ TEST_F(ConfigContains, LooksInTheProjectAndSkipsUnreadableFiles) {
   EXPECT_TRUE(HasFilesystem(project_));
   EXPECT_FALSE(HasMemory(project_));
   EXPECT_FALSE(configContains(project_, "nada disso"));
+}
+
+// A project may hold anything under these names: a link to /dev/zero must
+// not eat the memory, a FIFO must not hang the search.
+TEST_F(ConfigContains, SkipsFilesThatAreNotRegularOrTooLarge) {
+  std::filesystem::create_symlink("/dev/zero", project_ + "/.mcp.json");
+  ASSERT_EQ(::mkfifo((project_ + "/.claude.json").c_str(), 0600), 0);
+  testing::WriteAll(home_ + "/.mcp.json", std::string(9 << 20, ' ') + "@modelcontextprotocol/server-memory");
+  testing::WriteAll(home_ + "/.claude.json", R"({"args": ["@modelcontextprotocol/server-filesystem"]})");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(HasFilesystem(project_));
+  EXPECT_FALSE(HasMemory(project_));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

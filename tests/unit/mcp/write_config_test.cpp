@@ -188,6 +188,44 @@ TEST_F(MCPConfig, LinkedConfigurationFilesStayLinksAndKeepTheirMode) {
   EXPECT_EQ(testing::TreeOf(dotfiles).size(), 2u);  // no temporary file left behind
 }
 
+// A config.toml Codex reads today is never turned into one it rejects: with
+// broken markers nothing is written and the error names the lines to fix.
+TEST_F(MCPConfig, BrokenMarkersInAValidCodexFileFailWithoutWriting) {
+  config::Setup filesystem_only = DefaultTestSetup();
+  filesystem_only.MCPMemory = false;
+  config::Setup memory_only = DefaultTestSetup();
+  memory_only.MCPFilesystem = false;
+  struct Case {
+    std::string name, text, lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"start without end", "model = \"o3\"\n# zelvo-ruvek:start\n[mcp_servers.zelvo_filesystem]\ncommand = \"npx\"\n",
+            "linha 2 (# zelvo-ruvek:start)"},
+           {"block twice", "model = \"o3\"\n\n" + codexBlock(filesystem_only) + "\n" + codexBlock(memory_only),
+            "linha 3 (# zelvo-ruvek:start), linha 10 (# zelvo-ruvek:end), linha 12 (# zelvo-ruvek:start), "
+            "linha 21 (# zelvo-ruvek:end)"},
+       }) {
+    WriteAll(X("config.toml"), c.text);
+    auto written = WriteCodexConfig(project_, DefaultTestSetup());
+    ASSERT_FALSE(written) << c.name;
+    EXPECT_EQ(written.error().message().substr(0, X("config.toml").size() + 2), X("config.toml") + ": ") << c.name;
+    EXPECT_NE(written.error().message().find("nada foi gravado"), std::string::npos) << written.error().message();
+    EXPECT_TRUE(written.error().message().ends_with("nas linhas: " + c.lines)) << written.error().message();
+    EXPECT_EQ(ReadAll(X("config.toml")), c.text) << c.name;
+    EXPECT_EQ(testing::TreeOf(codex_).size(), 1u) << c.name;
+  }
+}
+
+TEST_F(MCPConfig, AReadOnlyCodexFileIsLeftAsItIs) {
+  WriteAll(X("config.toml"), "model = \"o3\"\n");
+  std::filesystem::permissions(X("config.toml"), std::filesystem::perms(0444));
+  auto written = WriteCodexConfig(project_, DefaultTestSetup());
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().message().find(X("config.toml") + " é somente leitura"), std::string::npos)
+      << written.error().message();
+  EXPECT_EQ(ReadAll(X("config.toml")), "model = \"o3\"\n");
+}
+
 TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
   struct Case {
     std::string agent;

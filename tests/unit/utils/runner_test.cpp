@@ -1,7 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,6 +130,16 @@ TEST(Runner, CancellingTheContextStopsTheRun) {
   auto ran = runner.Run(context, "sleep", {"100"});
   ASSERT_FALSE(ran);
   EXPECT_TRUE(Is(ran.error(), ErrCancelled));
+}
+
+TEST(RunOutput, ATimeLimitEndsAHungProgram) {
+  const auto started = std::chrono::steady_clock::now();
+  // The shell starts a child of its own that holds the output pipe open.
+  auto result = RunOutput(Context::Background(), "sh", {"-c", "sleep 30 & sleep 30"}, std::chrono::milliseconds(300));
+  ASSERT_FALSE(result.status);
+  EXPECT_THAT(result.status.error().message(), ::testing::MatchesRegex("tempo esgotado: .*sh não terminou em 300 ms"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(kVersionProbeLimit, std::chrono::seconds(20));
 }
 
 TEST(RunOutput, ReturnsTheTrimmedStandardOutput) {

@@ -127,5 +127,36 @@ TEST_F(AtomicWrite, FailsCleanlyWhenTheFolderIsMissing) {
   EXPECT_NE(result.error().message().find("missing"), std::string::npos);
 }
 
+TEST_F(AtomicWrite, NewFilesGoThroughATemporaryFileRenamedIntoPlace) {
+  // A hard link to the old file shows whether the path was rewritten in
+  // place (O_TRUNC) or replaced by a rename: only the rename leaves it.
+  ASSERT_TRUE(WriteFileText(Path("START.md"), "antigo"));
+  ASSERT_EQ(::link(Path("START.md").c_str(), Path("seen-by-reader").c_str()), 0);
+  ASSERT_TRUE(WriteFileText(Path("START.md"), "novo", 0640));
+  EXPECT_EQ(*ReadFileText(Path("START.md")), "novo");
+  EXPECT_EQ(*ReadFileText(Path("seen-by-reader")), "antigo");
+  struct stat info {};
+  ::stat(Path("START.md").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
+}
+
+TEST_F(AtomicWrite, FailedReplacementsLeaveNoTemporaryFile) {
+  std::filesystem::create_directories(dir_ / "config.toml" / "inside");
+  EXPECT_FALSE(WriteFileAtomic(Path("config.toml"), "x = 1\n"));
+  EXPECT_FALSE(WriteFileText(Path("config.toml"), "x = 1\n"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(AtomicWrite, RefusesAFileWithoutWritePermission) {
+  ASSERT_TRUE(WriteFileText(Path("config.toml"), "model = \"x\"\n", 0444));
+  auto written = WriteFileAtomic(Path("config.toml"), "outro\n");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), Path("config.toml") +
+                                           " é somente leitura (modo 0444): libere a escrita (chmod u+w) e rode de novo");
+  EXPECT_EQ(*ReadFileText(Path("config.toml")), "model = \"x\"\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace zelvo::utils

@@ -88,6 +88,26 @@ TEST(IsProtectedKnowledgePath, MatchesWholeElementsAnywhereCaseSensitive) {
   }
 }
 
+TEST(IsProtectedKnowledgePath, InAVaultLooksOnlyBelowTheVault) {
+  struct Case {
+    std::string path, vault;
+    bool expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/u/Projects/app/.zelvo/config.json", "/home/u/Documents/Zelvo", false},
+           {"/home/u/Projects/app/AI/Memory/x.md", "/home/u/Documents/Zelvo", false},
+           {"/home/u/Projects/Zelvo/AI/Index.md", "/home/u/Projects/Zelvo", false},
+           {"/home/u/Projects/Zelvo/AI/Memory/errors.md", "/home/u/Projects/Zelvo", true},
+           {"/home/u/Projects/Zelvo/Projects/app.md", "/home/u/Projects/Zelvo", true},
+           {"/home/u/Projects/Zelvo/Knowledge", "/home/u/Projects/Zelvo", true},
+           {"/home/u/Projects/Zelvo", "/home/u/Projects/Zelvo", false},
+           {"/home/u/Projects/ZelvoX/AI/Memory/x.md", "/home/u/Projects/Zelvo", false},
+           {"/work/Projects/app/src/main.go", "", true},
+       }) {
+    EXPECT_EQ(IsProtectedKnowledgePath(c.path, c.vault), c.expected) << c.path << " in " << c.vault;
+  }
+}
+
 TEST(BackupRelativePart, InsideTheProjectOrExternal) {
   struct Case {
     std::string path, expected;

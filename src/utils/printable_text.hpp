@@ -1,0 +1,18 @@
+// Text that came from outside (a service's answer, a file) made safe to print
+// on a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelvo::utils {
+
+// The text without control characters (C0 but line feed and tab, DEL, C1),
+// so escape sequences cannot retitle the window or clear the screen; bytes
+// that are not valid UTF-8 become U+FFFD.
+std::string PrintableText(std::string_view text);
+
+// Whether every byte of the text belongs to valid UTF-8.
+bool IsValidUTF8(std::string_view text);
+
+}  // namespace zelvo::utils
