@@ -58,7 +58,13 @@ std::optional<std::string> Server::answer(const Context& ctx, const message& dec
 Result<void> Server::Run(const Context& ctx) {
   in_.SetBeforeWait([this] { return out_.Flush(); });
   for (;;) {
-    auto frame = ZELVO_TRY(in_.readFrame());
+    auto read = in_.readFrame();
+    if (!read) {
+      // The answers already given still reach the client.
+      (void)out_.Flush();
+      return Fail(read.error());
+    }
+    auto& frame = *read;
     if (!frame) break;
     auto decoded = decodeMessage(frame->body);
     if (!decoded) continue;

@@ -58,7 +58,7 @@ const FramingCase kCases[] = {
     {"other headers ignored, last length wins",
      "X-Trace: 1\r\nContent-Length: 99\r\nContent-Type: application/json\r\nCONTENT-LENGTH:  2 \r\n\r\n{}",
      {"H:{}", "end"}},
-    {"body counted in bytes", "Content-Length: 12\r\n\r\n{\"t\":\"ção\"}", {"H:{\"t\":\"ção\"}", "end"}},
+    {"body counted in bytes", "Content-Length: 13\r\n\r\n{\"t\":\"ção\"}", {"H:{\"t\":\"ção\"}", "end"}},
     {"garbage line before a message", "lixo sem cabeçalho\n{\"a\":1}\n", {"L:{\"a\":1}", "end"}},
     {"a long line", "{\"x\":\"" + kBig + "\"}\n", {"L:{\"x\":\"" + kBig + "\"}", "end"}},
     {"empty input", "", {"end"}},
@@ -123,7 +123,7 @@ TEST(FrameWriter, WritesEachFramingWholeOnFlush) {
   writer.writeFrame(Framing::kHeader, "{\"t\":\"ção\"}");
   EXPECT_EQ(out, "");
   ASSERT_TRUE(writer.Flush());
-  EXPECT_EQ(out, "{\"a\":1}\nContent-Length: 12\r\n\r\n{\"t\":\"ção\"}");
+  EXPECT_EQ(out, "{\"a\":1}\nContent-Length: 13\r\n\r\n{\"t\":\"ção\"}");
   EXPECT_EQ(writes, 1);
   ASSERT_TRUE(writer.Flush());
   EXPECT_EQ(writes, 1);
