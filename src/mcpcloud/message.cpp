@@ -54,6 +54,10 @@ std::string resultResponse(std::string_view id, const utils::OrderedJson& result
   return Envelope(id, "result", utils::DumpJSON(result));
 }
 
+std::string encodedResultResponse(std::string_view id, std::string_view result) {
+  return Envelope(id, "result", result);
+}
+
 std::string errorResponse(std::string_view id, int code, std::string_view text) {
   utils::OrderedJson error{{"code", code}, {"message", std::string(text)}};
   return Envelope(id, "error", utils::DumpJSON(error));

@@ -35,6 +35,8 @@ std::optional<message> decodeMessage(std::string_view body);
 // A response as compact JSON: "jsonrpc" "2.0", the request's id as written,
 // then "result" or "error" ("code", "message").
 std::string resultResponse(std::string_view id, const utils::OrderedJson& result);
+// The same with the result already encoded as compact JSON.
+std::string encodedResultResponse(std::string_view id, std::string_view result);
 std::string errorResponse(std::string_view id, int code, std::string_view text);
 
 // The answers of a batch as one JSON list.

@@ -20,10 +20,18 @@ bool AsksTheCloud(const message& decoded) {
   return false;
 }
 
-utils::OrderedJson initializeResult() {
-  return {{"protocolVersion", "2024-11-05"},
-          {"capabilities", {{"tools", utils::OrderedJson::object()}}},
-          {"serverInfo", {{"name", "zelvo-cloud-agents"}, {"version", "0.1.0"}}}};
+// The answers that never change, encoded once.
+const std::string& initializeResult() {
+  static const std::string encoded = utils::DumpJSON(
+      utils::OrderedJson{{"protocolVersion", "2024-11-05"},
+                         {"capabilities", {{"tools", utils::OrderedJson::object()}}},
+                         {"serverInfo", {{"name", "zelvo-cloud-agents"}, {"version", "0.1.0"}}}});
+  return encoded;
+}
+
+const std::string& toolsListResult() {
+  static const std::string encoded = utils::DumpJSON(utils::OrderedJson{{"tools", toolDescriptions()}});
+  return encoded;
 }
 
 }  // namespace
@@ -36,9 +44,9 @@ std::optional<std::string> Server::handle(const Context& ctx, const request& req
   const std::string& id = *req.ID;
   if (!req.Method) return errorResponse(id, kInvalidRequest, "Requisição MCP inválida.");
   const std::string& method = *req.Method;
-  if (method == "initialize") return resultResponse(id, initializeResult());
-  if (method == "ping") return resultResponse(id, utils::OrderedJson::object());
-  if (method == "tools/list") return resultResponse(id, {{"tools", toolDescriptions()}});
+  if (method == "initialize") return encodedResultResponse(id, initializeResult());
+  if (method == "ping") return encodedResultResponse(id, "{}");
+  if (method == "tools/list") return encodedResultResponse(id, toolsListResult());
   if (method == "tools/call") {
     return resultResponse(id, callTool(ctx, client_, req.Params));
   }
