@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "utils/quote.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::mcpcloud {
 namespace {
@@ -20,13 +21,7 @@ Error TooLarge() {
   return Errorf("mensagem MCP maior que o limite de {} MiB", kMaxMessageBytes >> 20);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // A header field name: the token characters of HTTP.
 bool IsHeaderName(std::string_view name) {
@@ -84,7 +79,7 @@ Result<bool> FrameReader::Fill() {
 
 Result<bool> FrameReader::SkipBlanks() {
   for (;;) {
-    while (start_ < end_ && IsBlank(buffer_[start_])) ++start_;
+    while (start_ < end_ && IsSpaceByte(buffer_[start_])) ++start_;
     if (start_ < end_) return true;
     if (!ZELVO_TRY(Fill())) return false;
   }
@@ -144,14 +139,14 @@ Result<std::optional<Frame>> FrameReader::ReadHeaderFrame(bool& garbage) {
     if (line.empty()) break;
 
     const auto colon = line.find(':');
-    const std::string_view name = Trim(line.substr(0, colon));
+    const std::string_view name = utils::TrimSpace(line.substr(0, colon));
     if (colon == std::string_view::npos || !IsHeaderName(name)) {
       if (seen_header) continue;
       garbage = true;
       return std::nullopt;
     }
     seen_header = true;
-    if (EqualsIgnoringCase(name, "Content-Length")) length = ZELVO_TRY(ParseLength(Trim(line.substr(colon + 1))));
+    if (EqualsIgnoringCase(name, "Content-Length")) length = ZELVO_TRY(ParseLength(utils::TrimSpace(line.substr(colon + 1))));
   }
   if (!length || *length <= 0) return Fail(kNoLength);
   if (static_cast<unsigned long long>(*length) > kMaxMessageBytes) {

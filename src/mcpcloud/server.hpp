@@ -27,10 +27,6 @@ class Server {
   // or a failed write ends it with that error.
   Result<void> Run(const Context& ctx);
 
-  // The client of the cloud calls; replaced when the stored session names
-  // another service.
-  const cloud::Client& client() const { return client_; }
-
  private:
   // The response to one request; nullopt for notifications and answers.
   std::optional<std::string> handle(const Context& ctx, const request& req);
@@ -40,6 +36,7 @@ class Server {
 
   FrameReader in_;
   FrameWriter out_;
+  // Replaced when the stored session names another service.
   cloud::Client client_;
 };
 
