@@ -146,7 +146,9 @@ Result<std::optional<Frame>> FrameReader::ReadHeaderFrame(bool& garbage) {
       return std::nullopt;
     }
     seen_header = true;
-    if (EqualsIgnoringCase(name, "Content-Length")) length = ZELVO_TRY(ParseLength(utils::TrimSpace(line.substr(colon + 1))));
+    if (EqualsIgnoringCase(name, "Content-Length")) {
+      length = ZELVO_TRY(ParseLength(utils::TrimSpace(line.substr(colon + 1))));
+    }
   }
   if (!length || *length <= 0) return Fail(kNoLength);
   if (static_cast<unsigned long long>(*length) > kMaxMessageBytes) {
