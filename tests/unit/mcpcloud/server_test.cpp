@@ -126,7 +126,8 @@ TEST(Server, AnswersABatchWithAList) {
                      "\n[{\"method\":\"notifications/x\"}]\n");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], R"([{"jsonrpc":"2.0","id":1,"result":{}},)"
-                      R"({"jsonrpc":"2.0","id":"b","error":{"code":-32601,"message":"Método MCP não suportado pelo Zelvo."}}])");
+                      R"({"jsonrpc":"2.0","id":"b","error":{"code":-32601,)"
+                      R"("message":"Método MCP não suportado pelo Zelvo."}}])");
 }
 
 TEST(Server, AnswersEachRequestInItsOwnFraming) {
