@@ -11,6 +11,7 @@
 #include "cloud/session_store.hpp"
 #include "cloud/text.hpp"
 #include "cmd/families.hpp"
+#include "cmd/root_context.hpp"
 #include "mcp/mcp.hpp"
 #include "mcpcloud/server.hpp"
 #include "ui/banner.hpp"
@@ -28,7 +29,7 @@ mcpCloudOptions& mcpCloudOpts() {
   return options;
 }
 
-constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
+constexpr const char* kCloudAPIURLHelp = "URL da API Zelvo Cloud";
 constexpr const char* kForceHelp = "substitui blocos MCP gerenciados pelo Zelvo";
 constexpr const char* kLoginToUse = "login Zelvo Cloud obrigatório; execute `zelvo login` antes de usar MCP Cloud";
 constexpr const char* kLoginToConfigure =
@@ -69,7 +70,7 @@ void printTitle(std::ostream& out, std::string_view title) {
 }
 
 Result<void> runConfigure(std::ostream& out) {
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   ZELVO_TRY(requireLogin(*ctx, kLoginToConfigure));
   ZELVO_TRY(mcp::WriteCloudAgentsConfig(mcpCloudOpts().force));
   printTitle(out, "MCP Cloud configurado");
@@ -81,7 +82,7 @@ Result<void> runConfigure(std::ostream& out) {
 }
 
 Result<void> runStatus(std::ostream& out) {
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   ZELVO_TRY(requireLogin(*ctx, kLoginToUse));
   auto [client, session] = ZELVO_TRY(mcpCloudClient());
   const cloud::Session before = session;
@@ -96,25 +97,25 @@ Result<void> runStatus(std::ostream& out) {
 }
 
 Result<void> runServe() {
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   return mcpcloud::Serve(*ctx, mcpCloudOpts().apiURL);
 }
 
 }  // namespace
 
 void ConfigureMCPCloudServe(Command& command) {
-  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kAPIURLHelp);
+  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kCloudAPIURLHelp);
   command.SetAction(runServe);
 }
 
 void ConfigureMCPCloudConfigure(Command& command) {
-  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kAPIURLHelp);
+  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kCloudAPIURLHelp);
   command.BoolFlag("force", 0, mcpCloudOpts().force, kForceHelp);
   command.SetAction([] { return runConfigure(std::cout); });
 }
 
 void ConfigureMCPCloudStatus(Command& command) {
-  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kAPIURLHelp);
+  command.StringFlag("api-url", 0, mcpCloudOpts().apiURL, kCloudAPIURLHelp);
   command.SetAction([] { return runStatus(std::cout); });
 }
 

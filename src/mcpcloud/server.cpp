@@ -84,7 +84,7 @@ Result<void> Server::Run(const Context& ctx) {
 }
 
 Result<void> Serve(const Context& ctx, std::string_view base_url) {
-  Server server(DescriptorReader(STDIN_FILENO), DescriptorWriter(STDOUT_FILENO), base_url);
+  Server server(DescriptorReader(STDIN_FILENO, ctx), DescriptorWriter(STDOUT_FILENO), base_url);
   return server.Run(ctx);
 }
 

@@ -1,15 +1,28 @@
 #include "mcpcloud/stream.hpp"
 
-#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "utils/files.hpp"
 
 namespace zelvo::mcpcloud {
 
-ReadFunc DescriptorReader(int fd) {
-  return [fd](char* data, std::size_t size) -> Result<std::size_t> {
+namespace {
+
+// How often a wait for input looks at the cancellation.
+constexpr int kWaitSliceMs = 100;
+
+}  // namespace
+
+ReadFunc DescriptorReader(int fd, const Context& ctx) {
+  return [fd, &ctx](char* data, std::size_t size) -> Result<std::size_t> {
     for (;;) {
+      if (ctx.Cancelled()) return Fail("servidor MCP interrompido");
+      pollfd wait{.fd = fd, .events = POLLIN, .revents = 0};
+      const int ready = ::poll(&wait, 1, kWaitSliceMs);
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
       const ssize_t got = ::read(fd, data, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR) return Fail(Errorf("ler mensagem MCP: {}", utils::SystemReason(errno)));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "utils/context.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::mcpcloud {
@@ -15,8 +16,9 @@ using ReadFunc = std::function<Result<std::size_t>(char* data, std::size_t size)
 // Writes every byte or fails.
 using WriteFunc = std::function<Result<void>(std::string_view bytes)>;
 
-// The two ends over file descriptors (interrupted calls are repeated).
-ReadFunc DescriptorReader(int fd);
+// The two ends over file descriptors (interrupted calls are repeated). The
+// reader gives up waiting, with an error, once `ctx` is cancelled.
+ReadFunc DescriptorReader(int fd, const Context& ctx);
 WriteFunc DescriptorWriter(int fd);
 
 }  // namespace zelvo::mcpcloud

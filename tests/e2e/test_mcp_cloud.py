@@ -5,6 +5,7 @@ back what `configure` writes."""
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import unittest
@@ -260,6 +261,18 @@ class SessionChanges(MCPCloudTestCase):
         self.assertEqual(server.wait(timeout=10), 0)
         self.assertEqual(server.stdout.read(), b"")
         self.assertEqual(server.stderr.read(), b"")
+
+
+class Interrupt(SessionChanges):
+    def test_sigterm_ends_a_waiting_server_at_once(self):
+        server = self.start()
+        server.stdin.write(line_frame(ping(1)))
+        server.stdin.flush()
+        self.assertEqual(json.loads(server.stdout.readline())["id"], 1)
+        server.send_signal(signal.SIGTERM)
+        self.assertEqual(server.wait(timeout=3), 128 + signal.SIGTERM)
+        self.assertEqual(server.stdout.read(), b"")
+        self.assertIn(b"servidor MCP interrompido", server.stderr.read())
 
 
 class RealSDKClient(MCPCloudTestCase):
