@@ -18,8 +18,5 @@ void ConfigureWorkspaceMembers(Command& command) { Pending(command); }
 void ConfigureWorkspaceSync(Command& command) { Pending(command); }
 void ConfigureStudio(Command& command) { Pending(command); }
 void ConfigureStudioServer(Command& command) { Pending(command); }
-void ConfigureMCPCloudServe(Command& command) { Pending(command); }
-void ConfigureMCPCloudConfigure(Command& command) { Pending(command); }
-void ConfigureMCPCloudStatus(Command& command) { Pending(command); }
 
 }  // namespace zelvo::cmd

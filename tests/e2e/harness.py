@@ -366,15 +366,30 @@ def npm_peer(package, command, timeout=600):
     under <build>/npm-peers and reused by later runs. When npm or the
     registry cannot be had, the calling test is skipped with the reason,
     said loudly on standard error."""
+    binary = os.path.join(NPM_PEERS_DIR, "node_modules", ".bin", command)
+    _npm_install(package, binary, os.X_OK, timeout)
+    return binary
+
+
+def npm_peer_modules(package, timeout=600):
+    """The node_modules folder (for NODE_PATH) holding the npm library
+    `package`, a package without a command, installed as npm_peer does."""
+    modules = os.path.join(NPM_PEERS_DIR, "node_modules")
+    _npm_install(package, os.path.join(modules, package, "package.json"), os.R_OK, timeout)
+    return modules
+
+
+def _npm_install(package, ready_path, ready_access, timeout):
+    """Installs `package` under <build>/npm-peers unless `ready_path` is
+    already there with the given access."""
     if not NPM_PEERS_DIR:
         raise unittest.SkipTest("ZELVO_BUILD_DIR is not set: no place to install " + package)
-    binary = os.path.join(NPM_PEERS_DIR, "node_modules", ".bin", command)
     os.makedirs(NPM_PEERS_DIR, exist_ok=True)
     # Tests running at the same time install one at a time into one folder.
     with open(os.path.join(NPM_PEERS_DIR, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if os.access(binary, os.X_OK):
-            return binary
+        if os.access(ready_path, ready_access):
+            return
         npm = shutil.which("npm")
         if npm is None:
             _skip_loudly(package, "npm is not installed")
@@ -383,10 +398,9 @@ def npm_peer(package, command, timeout=600):
                                   capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             _skip_loudly(package, "npm install took longer than %d s" % timeout)
-        if done.returncode != 0 or not os.access(binary, os.X_OK):
+        if done.returncode != 0 or not os.access(ready_path, ready_access):
             _skip_loudly(package, "npm install failed (exit %d): %s" % (
                 done.returncode, (done.stderr or done.stdout).strip()[-2000:]))
-        return binary
 
 
 def _skip_loudly(package, reason):

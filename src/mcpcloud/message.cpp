@@ -1,0 +1,76 @@
+#include "mcpcloud/message.hpp"
+
+#include "mcpcloud/raw_json.hpp"
+
+namespace zelvo::mcpcloud {
+namespace {
+
+std::optional<request> decodeRequest(const utils::Json& value, std::string_view text) {
+  if (!value.is_object()) return std::nullopt;
+  request decoded;
+  if (auto jsonrpc = value.find("jsonrpc"); jsonrpc != value.end() && jsonrpc->is_string()) {
+    decoded.JSONRPC = jsonrpc->get<std::string>();
+  }
+  if (value.contains("id")) {
+    if (auto id = RawMember(text, "id")) decoded.ID = std::string(*id);
+  }
+  auto method = value.find("method");
+  if (method != value.end() && method->is_string()) decoded.Method = method->get<std::string>();
+  decoded.IsResponse = method == value.end() && (value.contains("result") || value.contains("error"));
+  if (auto params = value.find("params"); params != value.end()) decoded.Params = *params;
+  return decoded;
+}
+
+std::string Envelope(std::string_view id, std::string_view member, std::string_view value) {
+  std::string text;
+  text.reserve(id.size() + member.size() + value.size() + 32);
+  text.append(R"({"jsonrpc":"2.0","id":)").append(id).append(",\"").append(member).append("\":");
+  text.append(value).push_back('}');
+  return text;
+}
+
+}  // namespace
+
+std::optional<message> decodeMessage(std::string_view body) {
+  auto parsed = utils::ParseJSON(body);
+  if (!parsed) return std::nullopt;
+  message decoded;
+  if (parsed->is_array()) {
+    const auto texts = RawElements(body);
+    if (texts.empty() || texts.size() != parsed->size()) return std::nullopt;
+    decoded.Batch = true;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (auto one = decodeRequest((*parsed)[i], texts[i])) decoded.Requests.push_back(std::move(*one));
+    }
+    return decoded;
+  }
+  auto one = decodeRequest(*parsed, body);
+  if (!one) return std::nullopt;
+  decoded.Requests.push_back(std::move(*one));
+  return decoded;
+}
+
+std::string resultResponse(std::string_view id, const utils::OrderedJson& result) {
+  return Envelope(id, "result", utils::DumpJSON(result));
+}
+
+std::string encodedResultResponse(std::string_view id, std::string_view result) {
+  return Envelope(id, "result", result);
+}
+
+std::string errorResponse(std::string_view id, int code, std::string_view text) {
+  utils::OrderedJson error{{"code", code}, {"message", std::string(text)}};
+  return Envelope(id, "error", utils::DumpJSON(error));
+}
+
+std::string batchResponse(const std::vector<std::string>& responses) {
+  std::string text = "[";
+  for (const auto& response : responses) {
+    if (text.size() > 1) text.push_back(',');
+    text.append(response);
+  }
+  text.push_back(']');
+  return text;
+}
+
+}  // namespace zelvo::mcpcloud

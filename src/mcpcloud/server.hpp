@@ -1,0 +1,46 @@
+// The MCP server that AI runtimes start as `zelvo mcp-cloud serve`: JSON-RPC
+// over standard input and output, one request at a time, in order. Only
+// protocol messages ever go to the output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cloud/client.hpp"
+#include "mcpcloud/framing.hpp"
+#include "mcpcloud/message.hpp"
+#include "mcpcloud/stream.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::mcpcloud {
+
+class Server {
+ public:
+  // `base_url` empty: the environment's or the built-in address.
+  Server(ReadFunc in, WriteFunc out, std::string_view base_url);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Answers every request until the input ends (no error). A framing error
+  // or a failed write ends it with that error.
+  Result<void> Run(const Context& ctx);
+
+ private:
+  // The response to one request; nullopt for notifications and answers.
+  std::optional<std::string> handle(const Context& ctx, const request& req);
+  // The response text to one message (a list for a batch); nullopt when
+  // nothing is to be answered.
+  std::optional<std::string> answer(const Context& ctx, const message& decoded);
+
+  FrameReader in_;
+  FrameWriter out_;
+  // Replaced when the stored session names another service.
+  cloud::Client client_;
+};
+
+// Runs a server on standard input and output until the input ends.
+Result<void> Serve(const Context& ctx, std::string_view base_url);
+
+}  // namespace zelvo::mcpcloud
