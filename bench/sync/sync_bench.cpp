@@ -63,7 +63,8 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, output == "/dev/null" ? "/dev/null" : (output + ".err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Measure measure;
   const auto start = Clock::now();
   pid_t pid = 0;
@@ -100,7 +101,7 @@ std::size_t SizeOf(std::mt19937_64& random) {
 }
 
 std::string TextOfSize(std::mt19937_64& random, std::size_t size) {
-  static const std::string words = "zelvo vault nota arquitetura fluxo decisão memória contexto ";
+  static const std::string words = "zelvo vault nota arquitetura fluxo decisao memoria contexto ";
   std::string text;
   text.reserve(size);
   while (text.size() < size) {

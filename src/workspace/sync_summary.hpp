@@ -50,6 +50,7 @@ inline constexpr const char* kRefusedPath = "Caminho remoto recusado: fora dos a
 inline constexpr const char* kBlockedPath =
     "Caminho remoto recusado: passa por um link simbólico ou por algo que não é um arquivo; nada foi gravado.";
 inline constexpr const char* kInvalidName = "Nome de arquivo não é UTF-8 válido; arquivo não sincronizado.";
+inline constexpr const char* kInvalidContent = "Conteúdo não é UTF-8 válido; arquivo não sincronizado.";
 }  // namespace sync_messages
 
 }  // namespace zelvo::workspace

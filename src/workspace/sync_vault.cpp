@@ -5,6 +5,7 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
+#include "cloud/text.hpp"
 #include "utils/process.hpp"
 #include "utils/time_format.hpp"
 #include "utils/trim_space.hpp"
@@ -47,6 +48,13 @@ Result<std::vector<cloud::WorkspacePushFile>> CollectChanges(const Context& ctx,
     auto known = run.manifest->find(file.relative_path);
     if (known != run.manifest->end() && known->second.hash == file.hash) {
       ++summary.unchanged;
+      return {};
+    }
+    // Contents travel as JSON texts: bytes that are not UTF-8 would arrive
+    // changed, so such a file stays local.
+    if (cloud::ValidUTF8(file.content) != file.content) {
+      ++summary.skipped;
+      summary.Add("skipped", file.relative_path, messages::kInvalidContent);
       return {};
     }
     if (!run.options.dry_run) {

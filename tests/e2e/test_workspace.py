@@ -298,10 +298,13 @@ class WorkspaceTeam(unittest.TestCase):
 
         # A file name that is not UTF-8 stays local, with an event.
         write(os.path.join(os.fsencode(self.ana.vault), b"nota-\xff.md"), "x")
+        # So does a text that is not UTF-8: a JSON text would carry it changed.
+        write(self.ana.path("latin1.txt"), "ação".encode("latin-1"))
         write(self.ana.path("ok.md"), "ok\n")
         out, counts = self.ana.sync(workspace_id)
-        self.assertEqual((counts[0], counts[5]), (1, 1), out)
+        self.assertEqual((counts[0], counts[5]), (1, 2), out)
         self.assertIn("Nome de arquivo não é UTF-8 válido", out)
+        self.assertIn("- [skipped] latin1.txt — Conteúdo não é UTF-8 válido; arquivo não sincronizado.", out)
 
         # An unreadable local file stops the run with its path and saves nothing.
         unreadable = self.ana.path("segredo.md")
