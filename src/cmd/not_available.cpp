@@ -10,12 +10,6 @@ void Pending(Command& command) { command.SetAction(NotAvailable(command.Path()))
 }  // namespace
 
 void ConfigureBootstrap(Command& command) { Pending(command); }
-void ConfigureWorkspaceList(Command& command) { Pending(command); }
-void ConfigureWorkspaceCreate(Command& command) { Pending(command); }
-void ConfigureWorkspaceInvite(Command& command) { Pending(command); }
-void ConfigureWorkspaceAccept(Command& command) { Pending(command); }
-void ConfigureWorkspaceMembers(Command& command) { Pending(command); }
-void ConfigureWorkspaceSync(Command& command) { Pending(command); }
 void ConfigureStudio(Command& command) { Pending(command); }
 void ConfigureStudioServer(Command& command) { Pending(command); }
 

@@ -18,9 +18,9 @@ Error PathError(std::string_view operation, const std::string& path, int error_n
   return Errorf("{} {}: {}", operation, path, utils::SystemReason(error_number));
 }
 
-// Walks the folders of `relative` below `root`, creating the missing ones
-// and refusing links; returns the folder that holds the file.
-Result<std::string> EnsureRealFolders(const std::string& root, std::string_view relative) {
+// Walks the folders of `relative` below `root`, refusing links, creating
+// the missing ones when asked; returns the folder that holds the file.
+Result<std::string> RealFolders(const std::string& root, std::string_view relative, bool create) {
   std::string folder = root;
   std::size_t start = 0;
   while (true) {
@@ -32,6 +32,7 @@ Result<std::string> EnsureRealFolders(const std::string& root, std::string_view 
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
       if (errno != ENOENT) return Fail(PathError("stat", folder, errno));
+      if (!create) return folder;
       if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return Fail(PathError("mkdir", folder, errno));
       continue;
     }
@@ -57,8 +58,13 @@ Result<void> WriteAll(int fd, std::string_view content, const std::string& path)
 
 }  // namespace
 
+Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative) {
+  ZELVO_TRY(RealFolders(root, relative, false));
+  return {};
+}
+
 Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content) {
-  const std::string folder = ZELVO_TRY(EnsureRealFolders(root, relative));
+  const std::string folder = ZELVO_TRY(RealFolders(root, relative, true));
   const std::string target = utils::JoinPath(root, relative);
 
   std::string temporary = utils::JoinPath(folder, "." + utils::BaseName(target) + ".zelvo-tmp-XXXXXX");

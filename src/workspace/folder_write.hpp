@@ -18,4 +18,7 @@ namespace zelvo::workspace {
 // replaced by the file, never written through.
 Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content);
 
+// The checks of writeFileInFolder without writing or creating anything.
+Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative);
+
 }  // namespace zelvo::workspace

@@ -193,6 +193,7 @@ def tmux_kill(t):
 
 import json
 import stat
+import urllib.parse
 import urllib.request
 
 FAKE_PROGRAM = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-program")
@@ -471,6 +472,16 @@ class FakeCloud:
     def api(self, method, path, body=None, token=None):
         """A direct API call: (status, decoded answer)."""
         return self._call(method, "/api/v1" + path, body, token)
+
+    def teammate_write(self, workspace_id, path, content, **extra):
+        """A teammate's write of one file (any path, as given): the new
+        workspace revision. `extra`: hash, authorId."""
+        body = dict(extra, path=path, content=content)
+        status, answer = self._call("POST", "/__control/workspaces/%s/files" % urllib.parse.quote(workspace_id, safe=""),
+                                    body)
+        if status != 200:
+            raise AssertionError("escrita de colega recusada: %s %r" % (status, answer))
+        return answer["revision"]
 
     def stop(self):
         stop_process(self.proc)

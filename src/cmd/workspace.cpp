@@ -1,0 +1,220 @@
+#include "cmd/workspace.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "cloud/session_store.hpp"
+#include "cloud/text.hpp"
+#include "cmd/account.hpp"
+#include "cmd/families.hpp"
+#include "ui/banner.hpp"
+#include "ui/prompt.hpp"
+#include "workspace/sync_vault.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question) {
+  std::string value = cloud::TrimSpace(flag);
+  if (!value.empty()) return value;
+  return ui::PromptInput(question, "", ui::ValidateRequired);
+}
+
+void PrintTitle(std::ostream& out, std::string_view title) {
+  ui::RenderHeader(&out);
+  out << "\n" << title << "\n\n";
+}
+
+// One cloud call with the rule that follows every successful one: a
+// refreshed session is stored (a failed save is ignored).
+template <class Call>
+auto CallCloud(workspaceClient& cloud, Call call) {
+  const cloud::Session before = cloud.session;
+  auto answer = call(cloud.client, cloud.session);
+  if (answer) cloud::SaveSessionIfChanged(before, cloud.session);
+  return answer;
+}
+
+}  // namespace
+
+Result<workspaceClient> workspaceCloudClient(const workspaceOptions& options) {
+  auto session = cloud::LoadSession();
+  if (!session) {
+    if (Is(session.error(), cloud::ErrNoSession)) {
+      return Fail("login Zelvo Cloud obrigatório; execute `zelvo login` antes de usar Workspace");
+    }
+    return Fail(session.error());
+  }
+  workspaceClient cloud{cloud::NewClient(firstAccountNonEmpty({options.apiURL, session->BaseURL})), *session};
+  if (!cloud::IsBlank(options.apiURL)) cloud.session.BaseURL = cloud.client.BaseURL();
+  return cloud;
+}
+
+Result<std::string> requiredWorkspaceID(const workspaceOptions& options) {
+  return FlagOrAsk(options.workspaceID, "ID do workspace:");
+}
+
+void printMapValue(std::ostream& out, const utils::Json& object, std::string_view key) {
+  if (!object.is_object()) return;
+  auto member = object.find(std::string(key));
+  if (member == object.end()) return;
+  out << fmt::format("{}: {}\n", key, utils::FormatValue(*member));
+}
+
+Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out) {
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+  auto ctx = Context::Background();
+  auto workspaces = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+    return client.ListWorkspaces(*ctx, session);
+  }));
+  PrintTitle(out, "Workspaces");
+  if (workspaces.empty()) out << "Nenhum workspace encontrado.\n";
+  for (const auto& workspace : workspaces) {
+    out << fmt::format("- {} ({}) papel={} slug={}\n", workspace.Name, workspace.ID, workspace.Role, workspace.Slug);
+  }
+  out.flush();
+  return {};
+}
+
+Result<void> runWorkspaceCreate(const workspaceOptions& options, std::ostream& out) {
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+  const std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome do workspace:"));
+  auto ctx = Context::Background();
+  auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+    return client.CreateWorkspace(*ctx, session, name, options.slug);
+  }));
+  PrintTitle(out, "Workspace criado");
+  printMapValue(out, answer, "workspace");
+  out.flush();
+  return {};
+}
+
+Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& out) {
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
+  const std::string email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail do convidado:"));
+  const std::string role = cloud::TrimSpace(options.role);
+  auto ctx = Context::Background();
+  auto invite = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+    return client.InviteWorkspaceMember(*ctx, session, workspace_id, email, role);
+  }));
+  out << fmt::format("Convite criado para {} como {}.\n", invite.Email, invite.Role);
+  out << fmt::format("Token: {}\n", invite.Token);
+  out.flush();
+  return {};
+}
+
+Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& out) {
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+  const std::string token = ZELVO_TRY(FlagOrAsk(options.token, "Token do convite:"));
+  auto ctx = Context::Background();
+  auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+    return client.AcceptWorkspaceInvite(*ctx, session, token);
+  }));
+  out << "Convite aceito.\n";
+  printMapValue(out, answer, "workspaceId");
+  out.flush();
+  return {};
+}
+
+Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& out) {
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
+  auto ctx = Context::Background();
+  auto members = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+    return client.ListWorkspaceMembers(*ctx, session, workspace_id);
+  }));
+  out << "Membros\n";
+  for (const auto& member : members) {
+    out << fmt::format("- {} papel={} id={}\n", member.UserID, member.Role, member.ID);
+  }
+  out.flush();
+  return {};
+}
+
+namespace {
+
+// --vault trimmed, else the vault of the project setup.
+Result<std::string> syncVaultPath(const workspaceOptions& options) {
+  std::string vault = cloud::TrimSpace(options.vaultPath);
+  if (!vault.empty()) return vault;
+  return Fail("--vault obrigatório");
+}
+
+}  // namespace
+
+Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out) {
+  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
+  const std::string vault = ZELVO_TRY(syncVaultPath(options));
+  auto ctx = Context::Background();
+  workspace::SyncSummary summary;
+  ZELVO_TRY(workspace::SyncVault(*ctx, vault, workspace_id, workspace::SyncOptions{options.dryRun}, summary));
+
+  PrintTitle(out, "Sync de Workspace");
+  out << fmt::format("Vault: {}\nWorkspace: {}\n\n", vault, workspace_id);
+  for (const auto& event : summary.events) {
+    out << fmt::format("- [{}] {} — {}\n", event.status, event.path, event.message);
+  }
+  out << fmt::format("\nCriados: {} | Atualizados: {} | Baixados: {} | Conflitos: {} | Sem alteração: {} | Ignorados: {}\n",
+                     summary.created, summary.updated, summary.pulled, summary.conflicts, summary.unchanged,
+                     summary.skipped);
+  out.flush();
+  return {};
+}
+
+namespace {
+
+constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
+constexpr const char* kWorkspaceHelp = "ID do workspace";
+
+std::shared_ptr<workspaceOptions> CloudOptions(Command& command) {
+  auto options = std::make_shared<workspaceOptions>();
+  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  return options;
+}
+
+}  // namespace
+
+void ConfigureWorkspaceList(Command& command) {
+  auto options = CloudOptions(command);
+  command.SetAction([options] { return runWorkspaceList(*options, std::cout); });
+}
+
+void ConfigureWorkspaceCreate(Command& command) {
+  auto options = CloudOptions(command);
+  command.StringFlag("name", 0, options->name, "nome do workspace");
+  command.StringFlag("slug", 0, options->slug, "slug do workspace");
+  command.SetAction([options] { return runWorkspaceCreate(*options, std::cout); });
+}
+
+void ConfigureWorkspaceInvite(Command& command) {
+  auto options = CloudOptions(command);
+  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.StringFlag("email", 0, options->email, "e-mail do convidado");
+  command.StringFlag("role", 0, options->role, "papel do convidado: admin, contributor ou reader");
+  command.SetAction([options] { return runWorkspaceInvite(*options, std::cout); });
+}
+
+void ConfigureWorkspaceAccept(Command& command) {
+  auto options = CloudOptions(command);
+  command.StringFlag("token", 0, options->token, "token do convite");
+  command.SetAction([options] { return runWorkspaceAccept(*options, std::cout); });
+}
+
+void ConfigureWorkspaceMembers(Command& command) {
+  auto options = CloudOptions(command);
+  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.SetAction([options] { return runWorkspaceMembers(*options, std::cout); });
+}
+
+void ConfigureWorkspaceSync(Command& command) {
+  auto options = CloudOptions(command);
+  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.StringFlag("vault", 0, options->vaultPath, "caminho do Vault local");
+  command.BoolFlag("dry-run", 0, options->dryRun, "mostra o que seria sincronizado sem alterar Vault nem Cloud");
+  command.SetAction([options] { return runWorkspaceSync(*options, std::cout); });
+}
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,18 @@
+// Remote versions that could not replace a local file are kept, never
+// discarded: <folder>/AI/Conflicts/<workspace>/<time>/<path>.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/error.hpp"
+
+namespace zelvo::workspace {
+
+// `rel_path` is a cleaned relative path; `stamp` the local time as
+// 2006-01-02-15-04-05. A copy written in the same second for the same path
+// is replaced.
+Result<void> writeRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
+                                 std::string_view rel_path, std::string_view content);
+
+}  // namespace zelvo::workspace

@@ -1,0 +1,85 @@
+#include "workspace/sync_rules.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cloud/text.hpp"
+#include "utils/digest.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::workspace {
+namespace {
+
+template <class List>
+bool Contains(const List& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+bool isIgnoredDir(std::string_view name) { return Contains(kIgnoredDirs, name); }
+
+bool shouldSkipFile(std::string_view name) {
+  name = utils::TrimSpace(name);
+  if (name.empty() || name.starts_with('~') || name.ends_with('~') || name.starts_with(".#")) return true;
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  return Contains(kIgnoredExtensions, Lower(name.substr(dot)));
+}
+
+bool isBinary(std::string_view bytes) {
+  return bytes.substr(0, kBinaryProbe).find('\0') != std::string_view::npos;
+}
+
+std::string checksumBytes(std::string_view bytes) { return utils::SHA256Hex(bytes); }
+
+std::string cleanRelativePath(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return "";
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string_view view = utils::TrimSpace(text);
+  while (view.starts_with('/')) view.remove_prefix(1);
+  if (view.empty()) return "";
+  std::string clean;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t slash = view.find('/', start);
+    std::string_view part = view.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == "..") return "";
+    if (!clean.empty()) clean += '/';
+    clean += part;
+    if (slash == std::string_view::npos) return clean;
+    start = slash + 1;
+  }
+}
+
+bool isConflictDir(std::string_view relative) { return relative == kConflictDir; }
+
+bool outsideSynchronisedFiles(std::string_view key) {
+  if (key.starts_with(kConflictDir) && (key.size() == kConflictDir.size() || key[kConflictDir.size()] == '/')) {
+    return true;
+  }
+  std::size_t start = 0;
+  while (true) {
+    std::size_t slash = key.find('/', start);
+    if (slash == std::string_view::npos) return shouldSkipFile(key.substr(start));
+    if (isIgnoredDir(key.substr(start, slash - start))) return true;
+    start = slash + 1;
+  }
+}
+
+std::string displayPath(std::string_view path) {
+  std::string shown = cloud::ValidUTF8(path);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace zelvo::workspace

@@ -1,0 +1,54 @@
+// Which files a workspace synchronisation carries, in both directions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelvo::workspace {
+
+// Folders never entered locally and never written from a pull.
+inline constexpr std::array<std::string_view, 9> kIgnoredDirs = {
+    ".zelvo", ".cache", ".git", ".obsidian", "build", "coverage", "dist", "node_modules", "vendor"};
+// Compared in lower case, dot included.
+inline constexpr std::array<std::string_view, 18> kIgnoredExtensions = {
+    ".7z", ".bmp", ".dll", ".exe", ".gif", ".ico", ".jpg", ".jpeg", ".msi",
+    ".pdf", ".png", ".so", ".tar", ".tmp", ".webp", ".zip", ".woff", ".woff2"};
+// Larger files are left alone.
+inline constexpr std::size_t kMaxFileSize = 2 * 1024 * 1024;
+// Only the first bytes decide whether a file is binary.
+inline constexpr std::size_t kBinaryProbe = 4096;
+// Where remote versions of conflicting files are kept, below the folder.
+inline constexpr std::string_view kConflictDir = "AI/Conflicts";
+
+bool isIgnoredDir(std::string_view name);
+
+// Blank names, editor leftovers ("~lock", "notes.md~", ".#notes.md") and
+// ignored extensions.
+bool shouldSkipFile(std::string_view name);
+
+// Not empty and a zero byte among the first 4096.
+bool isBinary(std::string_view bytes);
+
+// SHA-256 in lower-case hexadecimal, as the service writes hashes.
+std::string checksumBytes(std::string_view bytes);
+
+// A path from the service made relative: backslashes become slashes, blanks
+// around and leading slashes go. Empty (refused) when an element is empty,
+// "." or "..", or when the path holds a NUL byte.
+std::string cleanRelativePath(std::string_view path);
+
+// Whether `path` (relative, "/" separated) is the conflict folder.
+bool isConflictDir(std::string_view relative);
+
+// Whether a cleaned remote path names a place where no synchronised file
+// can live: inside an ignored folder (a pull could otherwise plant a git
+// hook or an Obsidian plugin, or overwrite zelvo's own state), inside the
+// conflict folder, or a file the local scan would skip.
+bool outsideSynchronisedFiles(std::string_view key);
+
+// A path as it may be shown: invalid UTF-8 and control characters replaced.
+std::string displayPath(std::string_view path);
+
+}  // namespace zelvo::workspace

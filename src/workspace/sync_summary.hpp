@@ -1,0 +1,56 @@
+// What one synchronisation did, file by file and in counts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "utils/json.hpp"
+
+namespace zelvo::workspace {
+
+struct SyncOptions {
+  bool dry_run = false;  // report what would happen; change neither folder nor workspace
+};
+
+struct SyncEvent {
+  std::string status;   // "status"
+  std::string path;     // "path": the relative path
+  std::string message;  // "message"
+};
+
+struct SyncSummary {
+  long long created = 0;    // "created"
+  long long updated = 0;    // "updated"
+  long long pulled = 0;     // "pulled"
+  long long conflicts = 0;  // "conflicts"
+  long long unchanged = 0;  // "unchanged"
+  long long skipped = 0;    // "skipped"
+  std::vector<SyncEvent> events;  // "events", in the order they happened
+
+  void Add(std::string status, std::string path, std::string message) {
+    events.push_back(SyncEvent{std::move(status), std::move(path), std::move(message)});
+  }
+};
+
+// The summary as the studio bridge sends it.
+utils::OrderedJson summaryJSON(const SyncSummary& summary);
+
+// Event messages.
+namespace sync_messages {
+inline constexpr const char* kPulled = "Arquivo remoto aplicado localmente.";
+inline constexpr const char* kWouldPull = "Arquivo remoto seria aplicado localmente.";
+inline constexpr const char* kPullConflict = "Arquivo local preservado; versão remota salva em AI/Conflicts.";
+inline constexpr const char* kSkipped = "Arquivo preservado por conflito; resolva manualmente antes de enviar.";
+inline constexpr const char* kWouldUpdate = "Arquivo local seria enviado ao Workspace.";
+inline constexpr const char* kWouldCreate = "Arquivo local seria criado no Workspace.";
+inline constexpr const char* kCreated = "Arquivo enviado ao Workspace.";
+inline constexpr const char* kUpdated = "Nova versão enviada ao Workspace.";
+inline constexpr const char* kPushConflict = "Conflito remoto preservado em AI/Conflicts.";
+inline constexpr const char* kRefusedPath = "Caminho remoto recusado: fora dos arquivos sincronizados; nada foi gravado.";
+inline constexpr const char* kBlockedPath =
+    "Caminho remoto recusado: passa por um link simbólico ou por algo que não é um arquivo; nada foi gravado.";
+inline constexpr const char* kInvalidName = "Nome de arquivo não é UTF-8 válido; arquivo não sincronizado.";
+inline constexpr const char* kInvalidContent = "Conteúdo não é UTF-8 válido; arquivo não sincronizado.";
+}  // namespace sync_messages
+
+}  // namespace zelvo::workspace

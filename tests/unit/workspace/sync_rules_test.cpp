@@ -1,0 +1,138 @@
+// Which files a synchronisation carries, and the local scan that finds them.
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/files.hpp"
+#include "../support/scoped_env.hpp"
+#include "workspace/local_scan.hpp"
+#include "workspace/sync_lock.hpp"
+#include "workspace/sync_rules.hpp"
+
+namespace zelvo::workspace {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteAll;
+
+TEST(SyncRules, CleanRelativePathRefusesWhatCouldLeaveTheFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"docs/a.md", "docs/a.md"}, {"\\docs\\a.md", "docs/a.md"}, {"  ///a.md ", "a.md"},
+      {"../x", ""},               {"/a//b", ""},                 {"a/./b", ""},
+      {"a/", ""},                 {"a/..", ""},                  {"", ""},
+      {"/", ""},                  {std::string("a\0b", 3), ""},  {"..\\x", ""},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(cleanRelativePath(given), expected) << given;
+}
+
+TEST(SyncRules, ShouldSkipFileNames) {
+  for (const char* skipped : {"notes.md~", "~lock", ".#notes.md", "Image.PNG", "font.woff2", " ", "a.TMP"}) {
+    EXPECT_TRUE(shouldSkipFile(skipped)) << skipped;
+  }
+  for (const char* kept : {"diagram.svg", "notes", "README.md", ".gitignore", "a.tar.gz"}) {
+    EXPECT_FALSE(shouldSkipFile(kept)) << kept;
+  }
+}
+
+TEST(SyncRules, RemotePathsWhereNoSynchronisedFileCanLive) {
+  for (const char* refused : {".obsidian/plugins/x/main.js", ".git/hooks/pre-commit", ".zelvo/workspace.json",
+                              "docs/node_modules/a.js", "AI/Conflicts", "AI/Conflicts/ws/a.md", "tool.exe",
+                              "a/notes.md~"}) {
+    EXPECT_TRUE(outsideSynchronisedFiles(refused)) << refused;
+  }
+  for (const char* accepted : {"AI/Context/a.md", "AI/ConflictsOld/a.md", "docs/.obsidian.md", "build.md"}) {
+    EXPECT_FALSE(outsideSynchronisedFiles(accepted)) << accepted;
+  }
+}
+
+TEST(SyncRules, BinaryMeansAZeroAmongTheFirst4096Bytes) {
+  EXPECT_FALSE(isBinary(""));
+  EXPECT_TRUE(isBinary(std::string(4095, 'x') + '\0'));
+  EXPECT_FALSE(isBinary(std::string(4096, 'x') + '\0'));
+  EXPECT_EQ(checksumBytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+class LocalScanTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Scan(const std::string& root) {
+    std::vector<std::string> seen;
+    auto scanned = scanLocalFiles(ctx, root, [&](const localFile& file) -> Result<void> {
+      seen.push_back(file.relative_path + (file.valid_name ? "" : " (nome inválido)"));
+      if (file.valid_name) {
+        EXPECT_EQ(file.hash, checksumBytes(file.content));
+      }
+      return {};
+    });
+    EXPECT_TRUE(scanned) << (scanned ? "" : scanned.error().message());
+    return seen;
+  }
+
+  Context ctx;
+  TempFolder dir{"zelvo-scan"};
+};
+
+TEST_F(LocalScanTest, VisitsTextFilesInByteOrderAndLeavesTheRestAlone) {
+  WriteAll(dir / "b.md", "b");
+  WriteAll(dir / "A.md", "a");
+  WriteAll(dir / "sub/z.txt", "z");
+  WriteAll(dir / "exact.md", std::string(2097152, 'x'));
+  WriteAll(dir / "big.md", std::string(2097153, 'x'));
+  WriteAll(dir / "late-zero.md", std::string(4096, 'x') + '\0');
+  WriteAll(dir / "zero.md", std::string(4095, 'x') + '\0');
+  WriteAll(dir / "empty.md", "");
+  WriteAll(dir / ".zelvo/workspace.json", "{}");
+  WriteAll(dir / ".obsidian/app.json", "{}");
+  WriteAll(dir / "AI/Conflicts/ws/a.md", "x");
+  WriteAll(dir / "AI/Context/c.md", "c");
+  WriteAll(dir / "docs/vendor/v.md", "v");
+  WriteAll(dir / "notes.md~", "x");
+  WriteAll(dir / "nota-\xff.md", "x");
+  TempFolder elsewhere("zelvo-elsewhere");
+  WriteAll(elsewhere / "fora.md", "fora");
+  std::filesystem::create_directory_symlink(elsewhere.path(), dir / "linked");
+  std::filesystem::create_symlink(elsewhere / "fora.md", dir / "link.md");
+
+  EXPECT_EQ(Scan(dir.path()), (std::vector<std::string>{"A.md", "AI/Context/c.md", "b.md", "empty.md", "exact.md",
+                                                        "late-zero.md", "link.md", "nota-\xff.md (nome inválido)",
+                                                        "sub/z.txt"}));
+}
+
+TEST_F(LocalScanTest, TheStartingFolderIsEnteredWhateverItsName) {
+  WriteAll(dir / "build/a.md", "a");
+  EXPECT_EQ(Scan(dir / "build"), std::vector<std::string>{"a.md"});
+}
+
+TEST_F(LocalScanTest, StopsAtCancellationAndAtTheVisitorsError) {
+  WriteAll(dir / "a.md", "a");
+  WriteAll(dir / "b.md", "b");
+  int visits = 0;
+  auto failed = scanLocalFiles(ctx, dir.path(), [&](const localFile&) -> Result<void> {
+    ++visits;
+    return Fail("parou");
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "parou");
+  EXPECT_EQ(visits, 1);
+  ctx.Cancel();
+  EXPECT_FALSE(scanLocalFiles(ctx, dir.path(), [](const localFile&) -> Result<void> { return {}; }));
+}
+
+TEST(SyncLockTest, ASecondExclusiveRunWaitsThenFailsAndADryRunCreatesNothing) {
+  TempFolder dir("zelvo-lock");
+  auto dry = SyncLock::Acquire(dir.path(), false);
+  ASSERT_TRUE(dry);
+  EXPECT_FALSE(std::filesystem::exists(dir / ".zelvo"));
+
+  auto first = SyncLock::Acquire(dir.path(), true);
+  ASSERT_TRUE(first);
+  auto second = SyncLock::Acquire(dir.path(), true, std::chrono::milliseconds(100));
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().message().find("outra sincronização desta pasta está em andamento"), std::string::npos);
+  EXPECT_FALSE(SyncLock::Acquire(dir.path(), false, std::chrono::milliseconds(100)));
+  { SyncLock released = std::move(*first); }
+  EXPECT_TRUE(SyncLock::Acquire(dir.path(), true, std::chrono::milliseconds(100)));
+}
+
+}  // namespace
+}  // namespace zelvo::workspace
