@@ -9,7 +9,6 @@ void Pending(Command& command) { command.SetAction(NotAvailable(command.Path()))
 
 }  // namespace
 
-void ConfigureBootstrap(Command& command) { Pending(command); }
 void ConfigureWorkspaceList(Command& command) { Pending(command); }
 void ConfigureWorkspaceCreate(Command& command) { Pending(command); }
 void ConfigureWorkspaceInvite(Command& command) { Pending(command); }
