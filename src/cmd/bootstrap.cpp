@@ -2,15 +2,13 @@
 // token usage, runs the engine with a terminal renderer and lists the files.
 #include <fmt/format.h>
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
-#include <thread>
 
 #include "cmd/bootstrap_renderer.hpp"
 #include "cmd/bootstrap_request.hpp"
 #include "cmd/bootstrap_setup.hpp"
 #include "cmd/families.hpp"
+#include "cmd/root_context.hpp"
 #include "core/bootstrap/run.hpp"
 #include "environment/refresh_path.hpp"
 #include "ui/ansi.hpp"
@@ -47,50 +45,12 @@ Result<void> confirmBootstrapTokenUsage(std::ostream& out) {
   return {};
 }
 
-// Ctrl+C or a terminate signal while the engine runs cancels the context,
-// which kills the runtime and the tools it started; the run then stops with
-// its session file as last saved. The handlers are only in place for the
-// run itself: prompts handle their own keys.
-class InterruptScope {
- public:
-  explicit InterruptScope(ContextPtr ctx) : ctx_(std::move(ctx)) {
-    received_ = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int) { received_ = 1; };
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &old_int_);
-    ::sigaction(SIGTERM, &action, &old_term_);
-    watcher_ = std::thread([this] {
-      while (!done_.load()) {
-        if (received_ != 0) {
-          ctx_->Cancel();
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    });
-  }
-  ~InterruptScope() {
-    done_ = true;
-    watcher_.join();
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGTERM, &old_term_, nullptr);
-  }
-  bool Interrupted() const { return received_ != 0; }
-
- private:
-  static inline volatile std::sig_atomic_t received_ = 0;
-  ContextPtr ctx_;
-  std::atomic<bool> done_{false};
-  std::thread watcher_;
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
-};
-
 Result<void> runBootstrapCLI() {
   std::ostream& out = std::cout;
   const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup());
-  auto ctx = Context::Background();
+  // Ctrl+C or SIGTERM cancels it: the runtime and the tools it started are
+  // killed and the run stops with its session file as last saved.
+  const ContextPtr& ctx = RootContext();
   const core::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, out));
   if (options.dryRun) {
     printBootstrapDryRun(out, loaded.setup, request);
@@ -100,13 +60,10 @@ Result<void> runBootstrapCLI() {
   environment::RefreshProcessPath();
 
   bootstrapTerminalRenderer renderer(out, options.verbose, ui::SupportsANSI());
-  Result<void> ran;
-  {
-    InterruptScope interrupts(ctx);
-    ran = core::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
-    renderer.StopLive();
-    if (!ran && interrupts.Interrupted()) return Fail("Bootstrap interrompido pelo usuário");
-  }
+
+  Result<void> ran = core::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
+  renderer.StopLive();
+  if (!ran && InterruptSignal() != 0) return Fail("Bootstrap interrompido pelo usuário");
   ZELVO_TRY(std::move(ran));
   renderer.PrintFinalHint();
   return {};

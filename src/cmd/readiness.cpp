@@ -1,4 +1,5 @@
 #include "cmd/readiness.hpp"
+#include "cmd/root_context.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +15,7 @@ Result<void> requireCLICommandReady(const std::string& command, const std::strin
     return Fail(Errorf("{} foi instalado/configurado, mas o comando `{}` ainda não está disponível no PATH", label,
                        command));
   }
-  auto run = utils::RunOutput(Context::Background(), command, {"--version"});
+  auto run = utils::RunOutput(RootContext(), command, {"--version"});
   if (!run.status) {
     return Fail(Wrap(run.status.error(), fmt::format("{} foi encontrado, mas ainda não executa corretamente: %w", label)));
   }

@@ -3,8 +3,12 @@
 
 #include "core/bootstrap/session.hpp"
 #include "utils/error.hpp"
+#include "workspace/bootstrap_record.hpp"
 
 namespace zelvo::core {
+
+// The workspace's record of a finished session, field for field.
+workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& session);
 
 // Stores the run's record under <target>/.zelvo/bootstraps and marks the
 // workspace as holding unsent work.
