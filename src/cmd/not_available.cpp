@@ -9,7 +9,6 @@ void Pending(Command& command) { command.SetAction(NotAvailable(command.Path()))
 
 }  // namespace
 
-void ConfigureBootstrap(Command& command) { Pending(command); }
 void ConfigureStudio(Command& command) { Pending(command); }
 void ConfigureStudioServer(Command& command) { Pending(command); }
 

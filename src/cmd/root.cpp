@@ -31,8 +31,11 @@ void BuildTree(Command& root) {
       "Vault configurado.\n\n"
       "Exemplos:\n"
       "  zelvo bootstrap\n"
-      "  zelvo bootstrap --runtime claude --project . --vault ~/Documents/Zelvo --yes\n"
-      "  zelvo bootstrap --runtime codex --destination workspace --dry-run"));
+      "  zelvo bootstrap --project . --runtime codex --all\n"
+      "  zelvo bootstrap --project \"C:\\Projetos\\Loja\" --name \"Loja Web\" --runtime codex --generate "
+      "architecture,flows --dangerous-readonly --yes\n"
+      "  zelvo bootstrap --project . --name \"Loja Web\" --runtime codex --destination workspace --workspace-id <id> "
+      "--workspace-path \"C:\\Zelvo\\Workspaces\\Loja\" --all --yes"));
   ConfigureLogin(root.Add("login", "Entra no Zelvo Cloud"));
   ConfigureRegister(root.Add("register", "Cria uma conta Zelvo Cloud"));
   ConfigureLogout(root.Add("logout", "Sai do Zelvo Cloud"));

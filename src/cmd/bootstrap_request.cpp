@@ -1,0 +1,257 @@
+#include "cmd/bootstrap_request.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "cloud/account.hpp"
+#include "cloud/client.hpp"
+#include "cloud/session_store.hpp"
+#include "ui/banner.hpp"
+#include "ui/prompt.hpp"
+#include "utils/ascii_case.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/paths.hpp"
+#include "utils/quote.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+// The wizard's documents, in the order they are offered and listed.
+const std::vector<std::pair<std::string, std::string>>& DocumentLabels() {
+  static const std::vector<std::pair<std::string, std::string>> labels{
+      {"architecture", "Arquitetura"}, {"domains", "Domínios"},   {"flows", "Fluxos"},
+      {"adrs", "ADRs"},                {"knowledge", "Knowledge"}, {"memory", "Memory"}};
+  return labels;
+}
+
+std::map<std::string, bool> AllItems(bool value) {
+  std::map<std::string, bool> items;
+  for (const auto& [key, label] : DocumentLabels()) items[key] = value;
+  return items;
+}
+
+std::string Trimmed(std::string_view text) { return std::string(utils::TrimSpace(text)); }
+
+struct Destination {
+  std::string destination, id, name, path;
+};
+
+Result<std::vector<cloud::Workspace>> bootstrapLoadWorkspaceOptions(const ContextPtr& ctx) {
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, ""));
+  if (!status.Authenticated) return std::vector<cloud::Workspace>();
+  cloud::Session session = ZELVO_TRY(cloud::LoadSession());
+  auto workspaces = ZELVO_TRY(cloud::NewClient(session.BaseURL).ListWorkspaces(*ctx, session));
+  ZELVO_TRY(cloud::SaveSession(session));
+  return workspaces;
+}
+
+Result<const cloud::Workspace*> bootstrapAskWorkspace(const std::vector<cloud::Workspace>& workspaces) {
+  std::vector<std::string> labels;
+  for (const auto& workspace : workspaces) {
+    std::string label = workspace.Name;
+    if (!utils::IsBlank(workspace.LocalPath)) label = fmt::format("{} - {}", workspace.Name, Trimmed(workspace.LocalPath));
+    if (std::find(labels.begin(), labels.end(), label) != labels.end()) label = fmt::format("{} ({})", label, workspace.ID);
+    labels.push_back(label);
+  }
+  const std::string answer = ZELVO_TRY(ui::PromptSelect("Workspace:", labels, labels.empty() ? "" : labels.front()));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i] == answer) return &workspaces[i];
+  }
+  return nullptr;
+}
+
+std::string CanonicalDestination(std::string_view value) {
+  const std::string lowered = utils::LowerASCII(utils::TrimSpace(value));
+  if (lowered.empty() || lowered == "local" || lowered == "vault" || lowered == "vault local" ||
+      lowered == "vault-local") {
+    return "vault";
+  }
+  return lowered;
+}
+
+Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool interactive,
+                                                const bootstrapOptions& options, const config::Setup& setup,
+                                                std::ostream& out) {
+  Destination d{Trimmed(options.destination), Trimmed(options.workspaceID), Trimmed(options.workspaceName),
+                Trimmed(options.workspacePath)};
+  if (d.destination.empty() && !d.id.empty()) d.destination = "workspace";
+  if (d.destination.empty() && (!interactive || options.dryRun)) return Destination{"vault", "", d.name, d.path};
+
+  std::vector<cloud::Workspace> workspaces;
+  if (interactive && !options.dryRun) {
+    auto loaded = bootstrapLoadWorkspaceOptions(ctx);
+    if (loaded) {
+      workspaces = std::move(*loaded);
+    } else if (CanonicalDestination(d.destination) == "workspace") {
+      return Fail(loaded.error());
+    } else {
+      out << fmt::format("Workspaces indisponiveis; usando Vault local. Detalhe: {}\n", loaded.error().message());
+      out.flush();
+    }
+  }
+  if (d.destination.empty()) {
+    if (workspaces.empty()) {
+      d.destination = "vault";
+    } else {
+      const std::string answer =
+          ZELVO_TRY(ui::PromptSelect("Destino dos documentos:", {"Vault local", "Workspace"}, "Vault local"));
+      d.destination = answer == "Workspace" ? "workspace" : "vault";
+    }
+  }
+  const std::string destination = CanonicalDestination(d.destination);
+  if (destination == "vault") return Destination{"vault", "", "", ""};
+  if (destination != "workspace") {
+    return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteGo(d.destination)));
+  }
+
+  const cloud::Workspace* chosen = nullptr;
+  for (const auto& workspace : workspaces) {
+    if (!d.id.empty() && workspace.ID == d.id) chosen = &workspace;
+  }
+  if (d.id.empty() && !workspaces.empty()) {
+    chosen = ZELVO_TRY(bootstrapAskWorkspace(workspaces));
+    if (chosen != nullptr) d.id = chosen->ID;
+  }
+  if (d.id.empty()) {
+    if (!interactive) return Fail("--workspace-id e obrigatorio quando --destination workspace");
+    d.id = Trimmed(ZELVO_TRY(ui::PromptInput("ID do Workspace:", "", ui::ValidateRequired)));
+  }
+  if (chosen != nullptr) {
+    if (d.name.empty()) d.name = chosen->Name;
+    if (d.path.empty()) d.path = chosen->LocalPath;
+  }
+  if (d.path.empty()) {
+    if (!interactive) return Fail("--workspace-path e obrigatorio quando --destination workspace");
+    d.path = Trimmed(ZELVO_TRY(ui::PromptInput("Pasta local do Workspace:", setup.VaultPath, ui::ValidateRequired)));
+  }
+  return Destination{"workspace", d.id, d.name.empty() ? d.id : d.name, d.path};
+}
+
+Result<std::string> CurrentFolder() {
+  std::error_code error;
+  auto current = std::filesystem::current_path(error);
+  if (error) return Fail(Errorf("não foi possível determinar a pasta atual: {}", error.message()));
+  return current.string();
+}
+
+}  // namespace
+
+std::optional<std::string> normalizeBootstrapItem(std::string_view word) {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> kWords{
+      {"architecture", {"architecture", "arquitetura", "arquiteturas"}},
+      {"domains", {"domains", "dominio", "dominios", "domínio", "domínios"}},
+      {"flows", {"flows", "fluxo", "fluxos"}},
+      {"adrs", {"adr", "adrs"}},
+      {"knowledge", {"knowledge", "conhecimento"}},
+      {"memory", {"memory", "memoria", "memória"}},
+      {"all", {"all", "tudo", "todos"}},
+  };
+  const std::string value = utils::LowerASCII(utils::TrimSpace(word));
+  for (const auto& [key, words] : kWords) {
+    if (std::find(words.begin(), words.end(), value) != words.end()) return key;
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const bootstrapOptions& options) {
+  using Items = std::optional<std::map<std::string, bool>>;
+  if (options.all) return Items(AllItems(true));
+  std::string list = Trimmed(options.only);
+  if (list.empty()) list = Trimmed(options.generate);
+  if (list.empty()) {
+    if (!options.generateGiven && !options.onlyGiven) return Items();
+    return Fail("lista de documentos vazia");
+  }
+  auto items = AllItems(false);
+  std::string_view rest = list;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string part = Trimmed(rest.substr(0, comma));
+    auto key = normalizeBootstrapItem(part);
+    if (!key) return Fail(Errorf("documento inválido: {}", part));
+    if (*key == "all") return Items(AllItems(true));
+    items[*key] = true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return Items(items);
+}
+
+std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
+  std::string text;
+  for (const auto& [key, label] : DocumentLabels()) {
+    auto found = items.find(key);
+    if (found == items.end() || !found->second) continue;
+    text += (text.empty() ? "" : ", ") + label;
+  }
+  return text;
+}
+
+Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
+                                                       const config::Setup& setup, std::ostream& out) {
+  const bool interactive = !options.nonInteractive;
+  if (interactive) {
+    ui::RenderHeader(&out);
+    out << "\nBootstrap de Projeto\n\nVault configurado:\n" << setup.VaultPath << "\n\n";
+    out.flush();
+  }
+  core::BootstrapRequest request;
+
+  std::string project = Trimmed(options.project);
+  if (project.empty()) {
+    if (!interactive) return Fail("--project é obrigatório em modo não interativo");
+    project = ZELVO_TRY(ui::PromptInput("Pasta do projeto:", ZELVO_TRY(CurrentFolder()), ui::ValidateRequired));
+  }
+  request.ProjectPath = ZELVO_TRY(utils::ExpandPath(project));
+
+  request.ProjectName = Trimmed(options.name);
+  if (request.ProjectName.empty()) {
+    if (!interactive) return Fail("--name é obrigatório em modo não interativo");
+    request.ProjectName =
+        ZELVO_TRY(ui::PromptInput("Nome do projeto:", utils::BaseName(request.ProjectPath), ui::ValidateRequired));
+  }
+
+  Destination destination = ZELVO_TRY(collectBootstrapDestination(ctx, interactive, options, setup, out));
+  request.Destination = destination.destination;
+  request.WorkspaceID = destination.id;
+  request.WorkspaceName = destination.name;
+  request.WorkspacePath = destination.path;
+
+  request.Runtime = Trimmed(options.runtime);
+  if (request.Runtime.empty()) {
+    if (!interactive) return Fail("--runtime é obrigatório em modo não interativo");
+    const std::string answer = ZELVO_TRY(ui::PromptSelect("Runtime:", {"Claude Code", "Codex CLI"}, "Codex CLI"));
+    request.Runtime = answer == "Claude Code" ? "claude" : "codex";
+  }
+
+  auto items = ZELVO_TRY(bootstrapItemsFromFlags(options));
+  if (!items) {
+    if (!interactive) {
+      items = AllItems(true);
+    } else {
+      std::vector<std::string> labels;
+      for (const auto& [key, label] : DocumentLabels()) labels.push_back(label);
+      const auto chosen = ZELVO_TRY(ui::PromptMultiSelect("Documentos a gerar:", labels, labels));
+      items = AllItems(false);
+      for (const auto& [key, label] : DocumentLabels()) {
+        (*items)[key] = std::find(chosen.begin(), chosen.end(), label) != chosen.end();
+      }
+    }
+  }
+  request.Items = *items;
+
+  if (options.dangerousReadonlyGiven) {
+    request.AllowDangerousReadOnly = options.dangerousReadonly;
+  } else if (options.yes) {
+    request.AllowDangerousReadOnly = true;
+  } else if (interactive) {
+    request.AllowDangerousReadOnly =
+        ZELVO_TRY(ui::PromptConfirm("Permitir modo read-only sem aprovações repetidas do runtime?", true));
+  }
+  return request;
+}
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,52 @@
+// Gathering a bootstrap request from the command's flags, or from a short
+// wizard for what the flags leave out.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cmd/command.hpp"
+#include "config/setup.hpp"
+#include "core/bootstrap/request.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::cmd {
+
+struct bootstrapOptions {
+  std::string project;
+  std::string name;
+  std::string runtime;
+  std::string destination;
+  std::string workspaceID;
+  std::string workspaceName;
+  std::string workspacePath;
+  std::string generate;
+  std::string only;
+  bool all = false;
+  bool yes = false;
+  bool dangerousReadonly = false;
+  bool dryRun = false;
+  bool verbose = false;
+  bool nonInteractive = false;
+  // Which of the flags whose presence matters were given.
+  bool generateGiven = false;
+  bool onlyGiven = false;
+  bool dangerousReadonlyGiven = false;
+};
+
+// The document key a word means, "all" for all six, nullopt for none.
+std::optional<std::string> normalizeBootstrapItem(std::string_view word);
+
+// The documents the flags select; nullopt when the flags select none.
+Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const bootstrapOptions& options);
+
+Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
+                                                       const config::Setup& setup, std::ostream& out);
+
+// The document labels in their fixed order, joined by ", ".
+std::string bootstrapDocumentsText(const std::map<std::string, bool>& items);
+
+}  // namespace zelvo::cmd

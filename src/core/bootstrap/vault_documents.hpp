@@ -1,0 +1,56 @@
+// Everything a bootstrap writes into its target folder (the vault or a
+// workspace folder): nothing outside that folder, no symbolic link followed,
+// and existing knowledge never overwritten: new text is appended after a
+// separator. Every write replaces the file through a rename, so an
+// interrupted run never leaves half a note.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/bootstrap/request.hpp"
+#include "core/bootstrap/scan.hpp"
+#include "core/bootstrap/session.hpp"
+#include "core/events/emitter.hpp"
+#include "utils/error.hpp"
+#include "utils/time_format.hpp"
+
+namespace zelvo::core {
+
+struct BootstrapCompletion {
+  std::string SnapshotPath;
+  std::string TimelinePath;
+  std::vector<BootstrapFileItem> Files;  // snapshot, timeline, index
+};
+
+struct VaultWrite {
+  std::string status;      // "created", "updated" or "error"
+  std::string clean_path;  // the cleaned relative path, or the given one when cleaning failed
+  Result<void> result;
+};
+
+// The relative path in "/" form, or why it may not be written.
+Result<std::string> cleanVaultRelPath(std::string_view rel_path);
+// Lexically, without resolving links.
+bool isWithinPath(const std::string& root, const std::string& target);
+
+VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content);
+
+// Appends the line unless the file already holds it; `path` is absolute
+// and must lie inside `root`.
+Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line);
+
+Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
+                                        const projectInventory& inventory, BootstrapSession& session, Emitter& emitter);
+
+Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
+                                                   const projectInventory& inventory, const BootstrapSession& session,
+                                                   utils::TimePoint started, Emitter& emitter);
+
+std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project);
+std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
+// "07:05", "01:00:00", "100:00:00"; negative counts as zero.
+std::string formatDuration(std::chrono::nanoseconds duration);
+
+}  // namespace zelvo::core

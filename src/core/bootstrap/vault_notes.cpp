@@ -1,0 +1,124 @@
+// The notes a run writes around the runtime's documents: the project README
+// before the first phase, and the snapshot, timeline and index lines after
+// the last.
+#include <fmt/format.h>
+
+#include "core/bootstrap/gap_phrases.hpp"
+#include "core/bootstrap/vault_documents.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/trim_space.hpp"
+#include "utils/vault_names.hpp"
+
+namespace zelvo::core {
+namespace {
+
+constexpr const char* kTimelinePath = "AI/Memory/timeline.md";
+constexpr const char* kIndexPath = "AI/Index.md";
+
+std::string FileKind(const std::string& status) {
+  return status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created";
+}
+
+std::string ReadmeContent(const BootstrapRequest& request, const projectInventory& inventory) {
+  return fmt::format(
+      "# {}\n\n## Índice\n- [[Inventário Técnico]]\n- [[Referências de Arquivos]]\n- [[Arquitetura]]\n"
+      "- [[Domínios]]\n- [[Fluxos]]\n- [[ADRs]]\n- [[Memory & Learnings]]\n\n## Projeto\n"
+      "- Caminho analisado: '{}'\n- Runtime selecionado: {}\n- Stack detectada: {}\n- Arquivos analisados: {}\n"
+      "- Pastas analisadas: {}\n\n## Observações\n- Este documento foi criado pelo [[Zelvo Ruvek]] Bootstrap.\n"
+      "- Lacunas devem permanecer como \"{}\" ou \"{}\".\n- O Vault é a fonte de verdade do projeto.\n",
+      request.ProjectName, request.ProjectPath, runtimeLabel(request.Runtime), stackText(inventory.Stack),
+      inventory.FileCount, inventory.DirCount, kGapPhrase, kValidationPhrase);
+}
+
+std::string SnapshotContent(const std::string& vault_path, const BootstrapRequest& request,
+                            const projectInventory& inventory, const BootstrapSession& session,
+                            utils::TimePoint started) {
+  return fmt::format(
+      "# Bootstrap — {0}\n\n## Contexto\n- Projeto: [[{0}]]\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
+      "## Resultado\n- Arquivos analisados: {4}\n- Pastas analisadas: {5}\n- Stack detectada: {6}\n- Tempo total: {7}\n\n"
+      "## Documentos gerados\n{8}\n\n## Links principais\n- [[{0}]]\n- [[Inventário Técnico]]\n- [[Arquitetura]]\n"
+      "- [[Domínios]]\n- [[Fluxos]]\n- [[ADRs]]\n- [[Memory & Learnings]]\n\n## Riscos e lacunas\n"
+      "- Conteúdo gerado deve ser validado manualmente antes de virar decisão operacional definitiva.\n"
+      "- Onde não houver evidência no código, manter \"{9}\".\n",
+      request.ProjectName, runtimeLabel(request.Runtime), vault_path, request.ProjectPath, inventory.FileCount,
+      inventory.DirCount, stackText(inventory.Stack), formatDuration(utils::Clock::now() - started),
+      bootstrapFilesMarkdown(session.Files), kGapPhrase);
+}
+
+}  // namespace
+
+Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
+                                        const projectInventory& inventory, BootstrapSession& session,
+                                        Emitter& emitter) {
+  const std::string rel = "Knowledge/Projetos/" + utils::sanitizePathSegment(request.ProjectName) + "/README.md";
+  VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
+  if (!written.result) {
+    emitter.Emit(NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
+                              EventData::Of(BootstrapFileItem{rel, "error"})));
+    return written.result;
+  }
+  BootstrapFileItem item{written.clean_path, written.status};
+  session.Files = upsertBootstrapFile(std::move(session.Files), item);
+  session.ReadmePath = written.clean_path;
+  emitter.Emit(NewEventData(FileKind(written.status), "seed", rel, "Arquivo " + written.status + ": " + rel,
+                            written.status, "success", EventData::Of(item)));
+  return {};
+}
+
+Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
+                                                   const projectInventory& inventory, const BootstrapSession& session,
+                                                   utils::TimePoint started, Emitter& emitter) {
+  BootstrapCompletion completion;
+  const std::string rel = "AI/Memory/snapshots/" + utils::FormatDate(utils::Clock::now()) + "-bootstrap-" +
+                          utils::slugify(request.ProjectName) + ".md";
+  VaultWrite snapshot =
+      writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started));
+  if (!snapshot.result) return Fail(snapshot.result.error());
+  completion.SnapshotPath = snapshot.clean_path;
+  BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
+  completion.Files.push_back(snapshot_item);
+  emitter.Emit(NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
+                            snapshot.status, "success", EventData::Of(snapshot_item)));
+
+  std::string snapshot_name = utils::BaseName(snapshot.clean_path);
+  if (snapshot_name.ends_with(".md")) snapshot_name.resize(snapshot_name.size() - 3);
+  const std::string timeline_line =
+      fmt::format("- Executado Bootstrap do projeto [[{}]] com {}, gerando inventário, arquitetura e memória "
+                  "conectada; registrado em [[{}]].\n",
+                  request.ProjectName, runtimeLabel(request.Runtime), snapshot_name);
+  ZELVO_TRY(appendIfMissing(vault_path, utils::JoinPath(vault_path, kTimelinePath), timeline_line));
+  completion.TimelinePath = kTimelinePath;
+  BootstrapFileItem timeline_item{kTimelinePath, "updated"};
+  completion.Files.push_back(timeline_item);
+  emitter.Emit(NewEventData("bootstrap:file:updated", "timeline", kTimelinePath, "Timeline atualizada.", "updated",
+                            "success", EventData::Of(timeline_item)));
+
+  ZELVO_TRY(appendIfMissing(vault_path, utils::JoinPath(vault_path, kIndexPath),
+                            fmt::format("- [[{}]]\n", request.ProjectName)));
+  BootstrapFileItem index_item{kIndexPath, "updated"};
+  completion.Files.push_back(index_item);
+  emitter.Emit(NewEventData("bootstrap:file:updated", "index", kIndexPath, "Index atualizado.", "updated", "success",
+                            EventData::Of(index_item)));
+  return completion;
+}
+
+std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project) {
+  std::string text = utils::IsBlank(body) ? std::string(kGapPhrase) : std::string(body);
+  if (utils::TrimSpace(text).starts_with('#')) return text + "\n";
+  return fmt::format("# {}\n\nProjeto: [[{}]]\n\n{}\n", title, project, text);
+}
+
+std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files) {
+  if (files.empty()) return fmt::format("- {}\n", kGapPhrase);
+  std::string text;
+  for (const auto& item : files) text += fmt::format("- `{}` ({})\n", item.Path, item.Status);
+  return text;
+}
+
+std::string formatDuration(std::chrono::nanoseconds duration) {
+  const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+  if (seconds < 3600) return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
+  return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+}  // namespace zelvo::core

@@ -1,0 +1,37 @@
+#include "utils/vault_names.hpp"
+
+#include "utils/ascii_case.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::utils {
+
+std::string sanitizePathSegment(std::string_view value) {
+  std::string name;
+  for (char c : TrimSpace(value)) {
+    if (c == ':' || c == '*' || c == '|') {
+      name += '-';
+    } else if (c != '?' && c != '"' && c != '<' && c != '>' && c != '\0') {
+      name += c;
+    }
+  }
+  const std::size_t first = name.find_first_not_of(". ");
+  if (first == std::string::npos) return "Projeto";
+  return name.substr(first, name.find_last_not_of(". ") - first + 1);
+}
+
+std::string slugify(std::string_view value) {
+  std::string slug;
+  bool in_gap = false;
+  for (char c : LowerASCII(TrimSpace(value))) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (in_gap && !slug.empty()) slug += '-';
+      slug += c;
+      in_gap = false;
+    } else {
+      in_gap = true;
+    }
+  }
+  return slug.empty() ? "projeto" : slug;
+}
+
+}  // namespace zelvo::utils

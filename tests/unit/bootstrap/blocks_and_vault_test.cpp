@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/bootstrap/runtime.hpp"
+#include "core/bootstrap/session.hpp"
+#include "core/bootstrap/vault_documents.hpp"
+#include "../support/files.hpp"
+#include "../support/scoped_env.hpp"
+
+namespace zelvo::core {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using testing::ReadAll;
+using testing::TempFolder;
+using testing::WriteAll;
+
+TEST(BootstrapFileBlocks, Parsing) {
+  const struct {
+    const char* name;
+    std::string output;
+    Files expected;
+  } cases[] = {
+      {"two blocks, introduction dropped",
+       "Aqui estão os arquivos.\n---FILE: a.md\n# A\n---END FILE---\n---FILE: b.md\n# B\n---END FILE---\n",
+       {{"a.md", "# A\n"}, {"b.md", "# B\n"}}},
+      {"CR LF collected like LF", "---FILE: a.md\r\n# A\r\n---END FILE---\r\n", {{"a.md", "# A\n"}}},
+      {"missing end marker", "---FILE: a.md\n# A\nmais\n---FILE: b.md\n# B", {{"a.md", "# A\nmais\n"}, {"b.md", "# B\n"}}},
+      {"remark after the marker stays", "---FILE: a.md\n# A\n---END FILE---\nfim\n",
+       {{"a.md", "# A\n---END FILE---\nfim\n"}}},
+      {"repeated path keeps the last", "---FILE: a.md\n1\n---FILE: a.md\n2\n", {{"a.md", "2\n"}}},
+      {"marker-only block dropped", "---FILE: a.md\n---END FILE---\n", {}},
+      {"trailing dashes not in the path", "---FILE: notes.md ---\nx\n", {{"notes.md", "x\n"}}},
+      {"header mid-line is not a header", "texto ---FILE: a.md\nx\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseBootstrapFiles(c.output), c.expected) << c.name;
+}
+
+TEST(BootstrapVaultPaths, Cleaning) {
+  const struct {
+    std::string in, out, error;
+  } cases[] = {
+      {"/Knowledge/x.md", "Knowledge/x.md", ""},
+      {"a/../x.md", "x.md", ""},
+      {"Knowledge\\Projetos\\A\\Arquitetura.md", "Knowledge/Projetos/A/Arquitetura.md", ""},
+      {"../x.md", "", "caminho fora do Vault bloqueado: ../x.md"},
+      {"a/../../x.md", "", "caminho fora do Vault bloqueado: a/../../x.md"},
+      {"..\\..\\x.md", "", "caminho fora do Vault bloqueado: ../../x.md"},
+      {"//etc/passwd", "", "caminho fora do Vault bloqueado: /etc/passwd"},
+      {"", "", "caminho de arquivo inválido"},
+      {std::string("a\0b.md", 6), "", "caminho de arquivo inválido"},
+      {".", "", "caminho fora do Vault bloqueado: ."},
+  };
+  for (const auto& c : cases) {
+    auto clean = cleanVaultRelPath(c.in);
+    if (c.error.empty()) {
+      ASSERT_TRUE(clean) << c.in << ": " << clean.error().message();
+      EXPECT_EQ(*clean, c.out);
+    } else {
+      ASSERT_FALSE(clean) << c.in;
+      EXPECT_EQ(clean.error().message(), c.error);
+    }
+  }
+  EXPECT_TRUE(isWithinPath("/v", "/v/a"));
+  EXPECT_TRUE(isWithinPath("/v", "/v"));
+  EXPECT_FALSE(isWithinPath("/v", "/v2/a"));
+  EXPECT_FALSE(isWithinPath("/v", "/"));
+}
+
+TEST(BootstrapVaultFile, CreatesThenAppendsAfterTheSeparatorKeepingTheMode) {
+  TempFolder vault("bs-vault");
+  auto first = writeBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
+  ASSERT_TRUE(first.result);
+  EXPECT_EQ(first.status, "created");
+  EXPECT_EQ(std::filesystem::status(vault / "K/a.md").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644) & ~std::filesystem::perms(::umask(022) & 0777));
+  ::chmod((vault / "K/a.md").c_str(), 0600);
+  WriteAll(vault / "K/a.md", "velho");
+  auto second = writeBootstrapVaultFile(vault.path(), "K\\a.md", "novo\n");
+  ASSERT_TRUE(second.result);
+  EXPECT_EQ(second.status, "updated");
+  EXPECT_EQ(second.clean_path, "K/a.md");
+  EXPECT_EQ(ReadAll(vault / "K/a.md"), "velho\n\n---\n\nnovo\n");
+  EXPECT_EQ(std::filesystem::status(vault / "K/a.md").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0600));
+  WriteAll(vault / "empty.md", "");
+  ASSERT_TRUE(writeBootstrapVaultFile(vault.path(), "empty.md", "x\n").result);
+  EXPECT_EQ(ReadAll(vault / "empty.md"), "\n\n---\n\nx\n");
+  // No temporary file is left beside the documents.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault / "K"), {}), 1);
+}
+
+TEST(BootstrapVaultFile, NothingIsWrittenOutsideTheTarget) {
+  TempFolder root("bs-escape");
+  std::filesystem::create_directories(root / "vault");
+  std::filesystem::create_directories(root / "outside");
+  std::filesystem::create_directory_symlink(root / "outside", root / "vault/link");
+  WriteAll(root / "outside/existing.md", "fora");
+  for (const std::string path : {"../x.md", "/../x.md", "link/x.md", "link/existing.md", "a/../../x.md"}) {
+    auto written = writeBootstrapVaultFile(root / "vault", path, "x\n");
+    EXPECT_FALSE(written.result) << path;
+    EXPECT_EQ(written.status, "error") << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "x.md"));
+  EXPECT_FALSE(std::filesystem::exists(root / "outside/x.md"));
+  EXPECT_EQ(ReadAll(root / "outside/existing.md"), "fora");
+}
+
+TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
+  TempFolder vault("bs-append");
+  const std::string index = vault / "AI/Index.md";
+  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
+  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
+  EXPECT_EQ(ReadAll(index), "- [[P]]\n");
+  WriteAll(index, "# Index");
+  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
+  EXPECT_EQ(ReadAll(index), "# Index\n- [[P]]\n");
+}
+
+TEST(BootstrapSessions, SaveListCountAndUpsert) {
+  TempFolder project("bs-sessions");
+  EXPECT_TRUE(ListBootstrapSessions(project.path())->empty());
+  BootstrapSession session;
+  session.ID = "20260101-101010";
+  session.StartedAt = "2026-01-01T10:10:10Z";
+  session.Files = {{"a.md", "created"}, {"b.md", "created"}, {"c.md", "updated"}};
+  ASSERT_TRUE(saveBootstrapSession(project.path(), session));
+  const std::string saved = ReadAll(project / ".zelvo/bootstrap/session-20260101-101010.json");
+  EXPECT_NE(saved.find("\"completed_phases\": null"), std::string::npos);
+  EXPECT_TRUE(saved.ends_with("}\n"));
+  WriteAll(project / ".zelvo/bootstrap/session-bad.json", "{oops");
+  WriteAll(project / ".zelvo/bootstrap/notes.json", "{}");
+  WriteAll(project / ".zelvo/bootstrap/session-old.json",
+           R"({"id": "old", "updated_at": "nope", "started_at": "2020-01-01T00:00:00Z", "files": []})");
+  auto listed = ListBootstrapSessions(project.path());
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0].ID, "20260101-101010");
+  EXPECT_EQ((*listed)[0].CreatedFiles, 2);
+  EXPECT_EQ((*listed)[0].UpdatedFiles, 1);
+  EXPECT_EQ((*listed)[1].ID, "old");
+
+  auto files = upsertBootstrapFile(session.Files, {"b.md", "updated"});
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[1], (BootstrapFileItem{"b.md", "updated"}));
+  EXPECT_EQ(upsertBootstrapFile(files, {"d.md", "error"}).size(), 4u);
+}
+
+TEST(BootstrapRuntime, CommandLines) {
+  BootstrapRequest request;
+  request.ProjectPath = "/p";
+  request.Runtime = "codex";
+  EXPECT_EQ(*bootstrapRuntimeArgs(request, false),
+            (std::vector<std::string>{"exec", "-C", "/p", "--sandbox", "read-only", "--skip-git-repo-check",
+                                      "--ephemeral", "-"}));
+  request.AllowDangerousReadOnly = true;
+  auto codex = *bootstrapRuntimeArgs(request, false);
+  ASSERT_EQ(codex.size(), 9u);
+  EXPECT_EQ(codex[7], "--dangerously-bypass-approvals-and-sandbox");
+  request.Runtime = "claude";
+  auto claude = *bootstrapRuntimeArgs(request, false);
+  ASSERT_EQ(claude.size(), 11u);
+  EXPECT_EQ(claude.back(), "--dangerously-skip-permissions");
+  // Claude Code refuses that flag as root: it is left out there.
+  EXPECT_EQ(bootstrapRuntimeArgs(request, true)->size(), 10u);
+  request.AllowDangerousReadOnly = false;
+  EXPECT_EQ(bootstrapRuntimeArgs(request, false)->back(), "Read,Glob,Grep,LS,Bash");
+  request.Runtime = "gpt";
+  EXPECT_EQ(bootstrapRuntimeArgs(request, false).error().message(), "runtime inválido: gpt");
+}
+
+// A runtime played by a shell script in a folder of its own on PATH.
+class FakeRuntime : public ::testing::Test {
+ protected:
+  void Install(const std::string& script) {
+    WriteAll(bin / "codex", "#!/bin/sh\n" + script);
+    ::chmod((bin / "codex").c_str(), 0755);
+  }
+  Result<std::string> Invoke(std::vector<Event>* events = nullptr) {
+    BootstrapRequest request;
+    request.ProjectPath = bin.path();
+    request.Runtime = "codex";
+    EmitterFunc emitter([events](const Event& e) {
+      if (events) events->push_back(e);
+    });
+    return invokeBootstrapRuntime(Context::Background(), "o prompt", emitter, request);
+  }
+  TempFolder bin{"bs-runtime"};
+  testing::ScopedEnv path{"PATH", bin.path() + ":/usr/bin:/bin"};
+};
+
+TEST_F(FakeRuntime, AnswerIsStandardOutputOnly) {
+  Install("cat >/dev/null\necho 'transcript ---FILE: x.md' >&2\necho '  resposta  '\necho 'tokens used: 10' >&2\n");
+  std::vector<Event> events;
+  auto answer = Invoke(&events);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(*answer, "resposta");
+  bool warned = false;
+  for (const auto& e : events) warned = warned || (e.Level == "warning" && e.Message == "tokens used: 10");
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(FakeRuntime, FailuresNameTheRuntimeAndQuoteItsErrors) {
+  Install("cat >/dev/null\necho '---FILE: a.md'\necho 'limite excedido' >&2\nexit 3\n");
+  auto failed = Invoke();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "Codex CLI retornou erro: exit status 3\nlimite excedido");
+  Install("cat >/dev/null\n");
+  EXPECT_EQ(Invoke().error().message(), "Codex CLI não retornou conteúdo");
+  testing::ScopedEnv empty("PATH", "/nonexistent");
+  EXPECT_EQ(Invoke().error().message(), "runtime `codex` não encontrado no PATH");
+}
+
+TEST_F(FakeRuntime, HugeLinesNeverBlockTheRuntime) {
+  // 3 MiB without a line feed on each stream, then an answer.
+  Install("cat >/dev/null\nhead -c 3145728 /dev/zero | tr '\\0' a >&2\nhead -c 3145728 /dev/zero | tr '\\0' b\n"
+          "printf '\\nfim\\n'\n");
+  auto answer = Invoke();
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_TRUE(answer->ends_with("\nfim"));
+  EXPECT_EQ(answer->size(), 3145728u + 4);
+}
+
+}  // namespace
+}  // namespace zelvo::core

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/bootstrap/scan.hpp"
+#include "../support/files.hpp"
+#include "../support/scoped_env.hpp"
+
+namespace zelvo::core {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteAll;
+
+TEST(BootstrapScan, EmptyFolder) {
+  TempFolder root("bs-scan");
+  auto inventory = scanBootstrapProject(root.path(), {});
+  ASSERT_TRUE(inventory);
+  EXPECT_EQ(inventory->FileCount, 0);
+  EXPECT_EQ(inventory->DirCount, 1);
+  EXPECT_EQ(inventoryMarkdown(*inventory),
+            "Raiz: `" + root.path() +
+                "`\nArquivos: 0\nPastas: 1\nTamanho aproximado: 0 B\nStack detectada: Não identificado na análise "
+                "atual.\n\n## Categorias detectadas\n- Não identificado na análise atual.\n\n## Referências de arquivos\n");
+}
+
+TEST(BootstrapScan, WalkOrderExclusionsAndLinks) {
+  TempFolder root("bs-scan");
+  WriteAll(root / "b.md", "12345");
+  WriteAll(root / "a/z.ts", "1");
+  WriteAll(root / "a/B.py", "1");
+  WriteAll(root / "Build/x.js", "1");
+  WriteAll(root / "src/NODE_MODULES/y.js", "1");
+  WriteAll(root / "deep/generated/g.js", "1");
+  WriteAll(root / "big/f.bin", std::string(5000, 'x'));
+  std::filesystem::create_directory_symlink(root / "big", root / "link-dir");
+  std::filesystem::create_symlink(root / "b.md", root / "link-file");
+  auto inventory = scanBootstrapProject(root.path(), {" Generated "});
+  ASSERT_TRUE(inventory);
+  std::vector<std::string> paths;
+  for (const auto& f : inventory->Files) paths.push_back(f.Path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"a/B.py", "a/z.ts", "b.md", "big/f.bin"}));
+  EXPECT_EQ(inventory->Skipped, (std::vector<std::string>{"Build", "deep/generated", "src/NODE_MODULES"}));
+  EXPECT_EQ(inventory->FileCount, 4);
+  EXPECT_EQ(inventory->DirCount, 5);  // root, a, big, deep, src
+  EXPECT_EQ(inventory->SizeBytes, 5007);
+  EXPECT_EQ(inventory->Stack, (std::vector<std::string>{"Python", "TypeScript"}));
+}
+
+TEST(BootstrapScan, RootNamedLikeAnExclusionIsScanned) {
+  TempFolder parent("bs-scan");
+  WriteAll(parent / "build/main.go", "x");
+  auto inventory = scanBootstrapProject(parent / "build", {});
+  ASSERT_TRUE(inventory);
+  EXPECT_EQ(inventory->FileCount, 1);
+}
+
+TEST(BootstrapScan, ReferencesAreBoundedAndCategoriesSorted) {
+  TempFolder root("bs-scan");
+  for (int i = 0; i < 1501; ++i) WriteAll(root / ("services/f" + std::to_string(10000 + i)), "");
+  WriteAll(root / "x/models.go", "");
+  WriteAll(root / "x/pages.go", "");
+  auto inventory = scanBootstrapProject(root.path(), {});
+  ASSERT_TRUE(inventory);
+  EXPECT_EQ(inventory->FileCount, 1503);
+  EXPECT_EQ(inventory->Files.size(), 1500u);
+  EXPECT_TRUE(inventory->Truncated);
+  ASSERT_EQ(inventory->Categories.size(), 3u);
+  EXPECT_EQ(inventory->Categories[0].Name, "Services");
+  EXPECT_EQ(inventory->Categories[1].Name, "Models");
+  EXPECT_EQ(inventory->Categories[2].Name, "Pages");
+  EXPECT_NE(inventoryMarkdown(*inventory).find("- Lista truncada para evitar prompt excessivo. Requer validação manual.\n"),
+            std::string::npos);
+}
+
+TEST(BootstrapScan, CategoriesAndStackFromPaths) {
+  const std::pair<const char*, const char*> categories[] = {
+      {"src/services/user.controller.ts", "Services"}, {"src/user.controller.ts", "Controllers"},
+      {"docs/readme.md", "Documentação"},             {"app/settings.yaml", "Configs"},
+      {"app/latest.go", "Tests"},                      {"main.c", ""},
+      {"src\\Hooks\\x.c", "Hooks"},                    {".env", "Configs"},
+  };
+  for (const auto& [path, category] : categories) EXPECT_EQ(detectCategory(path), category) << path;
+  std::set<std::string> stack;
+  detectStack("web/vite.config.ts", stack);
+  detectStack("Dockerfile", stack);
+  detectStack("api/Program.cs", stack);
+  EXPECT_EQ(stack, (std::set<std::string>{".NET", "Docker", "TypeScript", "Vite"}));
+}
+
+TEST(BootstrapScan, AtMostEightCategoryEvents) {
+  projectInventory inventory;
+  for (int i = 0; i < 12; ++i) inventory.Categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
+  int events = 0;
+  EmitterFunc count([&](const Event& e) {
+    EXPECT_EQ(e.Type, "bootstrap:analysis:update");
+    ++events;
+  });
+  emitInventoryEvents(count, inventory);
+  EXPECT_EQ(events, 8);
+}
+
+}  // namespace
+}  // namespace zelvo::core
