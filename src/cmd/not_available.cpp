@@ -16,8 +16,6 @@ void ConfigureWorkspaceInvite(Command& command) { Pending(command); }
 void ConfigureWorkspaceAccept(Command& command) { Pending(command); }
 void ConfigureWorkspaceMembers(Command& command) { Pending(command); }
 void ConfigureWorkspaceSync(Command& command) { Pending(command); }
-void ConfigureStudio(Command& command) { Pending(command); }
-void ConfigureStudioServer(Command& command) { Pending(command); }
 void ConfigureMCPCloudServe(Command& command) { Pending(command); }
 void ConfigureMCPCloudConfigure(Command& command) { Pending(command); }
 void ConfigureMCPCloudStatus(Command& command) { Pending(command); }
