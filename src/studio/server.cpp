@@ -1,6 +1,7 @@
 #include "studio/server.hpp"
 
 #include <cerrno>
+#include <sys/socket.h>
 #include <thread>
 
 #include "studio/answers.hpp"
@@ -121,6 +122,12 @@ void Server::Route(const httplib::Request& request, httplib::Response& response)
 
 void Server::Configure(httplib::Server& http) {
   http.new_task_queue = [] { return new ConnectionThreads(kShutdownLimit); };
+  // The library's default adds SO_REUSEPORT, which would let a second
+  // process bind the same port and take the app's requests.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   http.set_payload_max_length(kMaxBodyBytes);
   http.set_read_timeout(kReadTimeoutSeconds, 0);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
