@@ -129,6 +129,9 @@ void Server::Configure(httplib::Server& http) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
   http.set_payload_max_length(kMaxBodyBytes);
+  // Headers and body go out in separate writes; without this each answer
+  // would wait for the client's delayed acknowledgement.
+  http.set_tcp_nodelay(true);
   http.set_read_timeout(kReadTimeoutSeconds, 0);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   http.set_keep_alive_max_count(kKeepAliveRequests);
