@@ -3,18 +3,6 @@
 #include <utf8proc.h>
 
 namespace zelvo::cloud {
-namespace {
-
-// The character at `at` and its length; an invalid byte is U+FFFD of length 1.
-std::pair<utf8proc_int32_t, std::size_t> RuneAt(std::string_view text, std::size_t at) {
-  utf8proc_int32_t rune = 0;
-  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                 static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
-  if (length <= 0) return {0xFFFD, 1};
-  return {rune, static_cast<std::size_t>(length)};
-}
-
-}  // namespace
 
 std::string ValidUTF8(std::string_view text) {
   std::string out;

@@ -1,4 +1,5 @@
 #include "cmd/account.hpp"
+#include "cmd/root_context.hpp"
 
 #include <iostream>
 #include <memory>
@@ -74,7 +75,7 @@ Result<accountCredentials> collectEmailPassword(const accountOptions& options, s
 
 Result<void> runLogin(const accountOptions& options, std::ostream& out) {
   accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Entrar no Zelvo Cloud", out));
-  auto ctx = Context::Background();
+  auto ctx = RootContext();
   cloud::AccountStatus status =
       ZELVO_TRY(cloud::LoginAndSave(*ctx, options.apiURL, credentials.email, credentials.password));
   printAccountStatus(out, status);
@@ -84,7 +85,7 @@ Result<void> runLogin(const accountOptions& options, std::ostream& out) {
 Result<void> runRegister(const accountOptions& options, std::ostream& out) {
   std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
   accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
-  auto ctx = Context::Background();
+  auto ctx = RootContext();
   cloud::AccountStatus status =
       ZELVO_TRY(cloud::RegisterAndSave(*ctx, options.apiURL, name, credentials.email, credentials.password));
   printAccountStatus(out, status);
@@ -95,7 +96,7 @@ Result<void> runLogout(const accountOptions& options, std::ostream& out) {
   auto session = cloud::LoadSession();
   if (session) {
     // The service may be unreachable; the local session goes anyway.
-    auto ctx = Context::Background();
+    auto ctx = RootContext();
     (void)cloud::NewClient(firstAccountNonEmpty({options.apiURL, session->BaseURL})).Logout(*ctx, *session);
   } else if (!Is(session.error(), cloud::ErrNoSession)) {
     return Fail(session.error());
@@ -107,7 +108,7 @@ Result<void> runLogout(const accountOptions& options, std::ostream& out) {
 }
 
 Result<void> runAccountStatus(const accountOptions& options, std::ostream& out) {
-  auto ctx = Context::Background();
+  auto ctx = RootContext();
   cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, options.apiURL));
   printAccountStatus(out, status);
   return {};

@@ -1,6 +1,7 @@
 // `zelvo doctor` and `zelvo repair`: check and rewrite what init prepared, in
 // the current folder.
 #include <filesystem>
+#include "cmd/root_context.hpp"
 #include <iostream>
 
 #include "claude/claude.hpp"
@@ -17,6 +18,7 @@
 #include "obsidian/registration.hpp"
 #include "utils/runner.hpp"
 #include "vault/vault.hpp"
+#include "utils/paths.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -34,24 +36,17 @@ struct RepairFlags {
   bool yes = false;
 };
 
-Result<std::string> WorkingFolder() {
-  std::error_code error;
-  auto folder = std::filesystem::current_path(error);
-  if (error) return Fail(Errorf("não foi possível ler a pasta atual: {}", error.message()));
-  return folder.string();
-}
-
 Result<void> RunDoctor(const DoctorFlags& flags) {
-  const std::string project = ZELVO_TRY(WorkingFolder());
+  const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = doctor::Run(Context::Background(), project, setup);
+  auto checks = doctor::Run(RootContext(), project, setup);
   printChecks(checks);
   if (doctor::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
 }
 
 Result<void> InstallMissingTools(const RepairFlags& flags, const config::Setup& setup) {
-  auto context = Context::Background();
+  auto context = RootContext();
   auto tools = installer::NewWithOptions(utils::NewRunner(&std::cout, &std::cerr),
                                          {.SkipInstall = false,
                                           .AssumeYes = flags.yes,
@@ -67,7 +62,7 @@ Result<void> InstallMissingTools(const RepairFlags& flags, const config::Setup& 
 void Say(const char* line) { std::cout << line << std::endl; }
 
 Result<void> RunRepair(const RepairFlags& flags) {
-  const std::string project = ZELVO_TRY(WorkingFolder());
+  const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
   ZELVO_TRY(setup.Validate());
 

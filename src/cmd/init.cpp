@@ -2,6 +2,7 @@
 // install what is missing with the user's consent, write the Claude Code,
 // Codex and MCP configurations through one write session, and validate.
 #include <unistd.h>
+#include "cmd/root_context.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -33,11 +34,11 @@
 #include "utils/active_write_session.hpp"
 #include "utils/write_session.hpp"
 #include "vault/vault.hpp"
+#include "utils/paths.hpp"
 
 namespace zelvo::cmd {
 namespace {
 
-constexpr int kTotalSteps = 8;
 const char* kStatusRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Vault", "Runtime"};
 const char* kDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Vault"};
 
@@ -107,7 +108,7 @@ class InitRun {
   void Diagnose() {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
-    info_ = preflight::Run(Context::Background(), project_);
+    info_ = preflight::Run(RootContext(), project_);
     ui::SetStatus(&screen_, "Node", installedStatus(info_.NodeInstalled));
     ui::SetStatus(&screen_, "Claude", installedStatus(info_.ClaudeInstalled));
     ui::SetStatus(&screen_, "Codex", installedStatus(info_.CodexInstalled));
@@ -165,7 +166,7 @@ class InitRun {
     Step(7, "Node.js");
     ui::SetStatus(&screen_, "Node", "verificando");
     Show("Verificando Node.js...");
-    ZELVO_TRY(tools.EnsureNode(Context::Background()));
+    ZELVO_TRY(tools.EnsureNode(RootContext()));
     ui::SetStatus(&screen_, "Node", "OK");
     return {};
   }
@@ -181,7 +182,7 @@ class InitRun {
       ui::SetStatus(&screen_, row, "SKIP");
       return {};
     }
-    auto context = Context::Background();
+    auto context = RootContext();
     if (Installs()) {
       Step(7, title);
       ui::SetStatus(&screen_, row, "verificando");
@@ -204,7 +205,7 @@ class InitRun {
       Step(7, "Obsidian");
       ui::SetStatus(&screen_, "Obsidian", "verificando");
       Show("Verificando Obsidian...");
-      ZELVO_TRY(tools.EnsureObsidian(Context::Background()));
+      ZELVO_TRY(tools.EnsureObsidian(RootContext()));
       ui::SetStatus(&screen_, "Obsidian", "OK");
     }
     if (!options_.dry_run && installer::IsObsidianInstalled()) {
@@ -231,7 +232,7 @@ class InitRun {
       Step(7, "MCP");
       SetMCPRows("verificando");
       Show("Verificando pacotes MCP...");
-      ZELVO_TRY(tools.EnsureMCP(Context::Background(), setup_.MCPFilesystem, setup_.MCPMemory));
+      ZELVO_TRY(tools.EnsureMCP(RootContext(), setup_.MCPFilesystem, setup_.MCPMemory));
     }
     Step(7, "MCP");
     SetMCPRows("configurando");
@@ -253,7 +254,7 @@ class InitRun {
 
   void Validate() {
     Step(8, "Validação final");
-    const auto checks = doctor::Run(Context::Background(), project_, setup_);
+    const auto checks = doctor::Run(RootContext(), project_, setup_);
     for (const auto& check : checks) {
       for (const char* row : kDoctorRows) {
         if (check.Name == row) ui::SetStatus(&screen_, row, check.Status);
@@ -286,13 +287,6 @@ class InitRun {
   std::unique_ptr<TeeStream> err_;
 };
 
-Result<std::string> WorkingFolder() {
-  std::error_code error;
-  auto folder = std::filesystem::current_path(error);
-  if (error) return Fail(Errorf("não foi possível ler a pasta atual: {}", error.message()));
-  return folder.string();
-}
-
 // Resuming takes the file's folder, modes and setup, and asks nothing.
 Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeState& state) {
   state = ZELVO_TRY(LoadInitResume(project, options.resume));
@@ -302,7 +296,7 @@ Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeS
     if (error) return Fail(Errorf("não foi possível entrar em {}: {}", state.project_dir, error.message()));
     // Read back as an absolute folder: a relative one in the file named it
     // from the old working folder, not from the new one.
-    project = ZELVO_TRY(WorkingFolder());
+    project = ZELVO_TRY(utils::WorkingDir());
   }
   options.force = state.options.force;
   options.safe = state.options.safe;
@@ -316,7 +310,7 @@ Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeS
 }
 
 Result<void> runInit(InitOptions options) {
-  std::string project = ZELVO_TRY(WorkingFolder());
+  std::string project = ZELVO_TRY(utils::WorkingDir());
   InitResumeState resume_state;
   const bool resuming = !options.resume.empty();
   if (resuming) ZELVO_TRY(ApplyResume(options, project, resume_state));

@@ -6,11 +6,10 @@
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 // The resume id names a file inside the resume folder and nothing else.
 bool SafeID(const std::string& id) {
@@ -62,7 +61,7 @@ Result<InitResumeState> Decode(const utils::Json& json) {
 }  // namespace
 
 Result<InitResumeState> LoadInitResume(const std::string& project_dir, const std::string& id) {
-  if (Blank(id)) return Fail("id de resume é obrigatório");
+  if (utils::IsBlank(id)) return Fail("id de resume é obrigatório");
   if (!SafeID(id)) return Fail(Errorf("id de resume inválido: {}", id));
   const std::string path = utils::JoinPath(project_dir, ".zelvo/resume/" + id + ".json");
   const std::string text = ZELVO_TRY(utils::ReadFileText(path));
@@ -70,7 +69,7 @@ Result<InitResumeState> LoadInitResume(const std::string& project_dir, const std
   if (!parsed) return Fail(Wrap(parsed.error(), fmt::format("arquivo de resume inválido {}: %w", path)));
   auto state = Decode(*parsed);
   if (!state) return Fail(Wrap(state.error(), fmt::format("arquivo de resume inválido {}: %w", path)));
-  if (Blank(state->project_dir)) state->project_dir = project_dir;
+  if (utils::IsBlank(state->project_dir)) state->project_dir = project_dir;
   return state;
 }
 

@@ -10,7 +10,6 @@
 namespace zelvo::cmd {
 namespace {
 
-constexpr int kTotalSteps = 8;
 
 config::Setup SetupFromFlags(const InitOptions& options, const std::string& project_dir) {
   config::Setup setup = config::DefaultSetup(project_dir);

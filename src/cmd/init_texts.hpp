@@ -10,6 +10,9 @@
 
 namespace zelvo::cmd {
 
+// The steps of the init screen.
+inline constexpr int kTotalSteps = 8;
+
 std::vector<std::string> preflightDetails(const preflight::Info& info);
 std::vector<std::string> securityNotice();
 

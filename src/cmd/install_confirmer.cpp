@@ -1,4 +1,5 @@
 #include "cmd/install_confirmer.hpp"
+#include "cmd/init_texts.hpp"
 
 #include <iostream>
 
@@ -8,7 +9,6 @@ namespace zelvo::cmd {
 namespace {
 
 constexpr int kInstallStep = 7;
-constexpr int kTotalSteps = 8;
 
 void PrintLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) std::cout << line << "\n";

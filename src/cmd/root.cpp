@@ -1,4 +1,5 @@
 #include "cmd/root.hpp"
+#include "cmd/root_context.hpp"
 
 #include <csignal>
 #include <iostream>
@@ -129,6 +130,7 @@ Action NotAvailable(std::string command_path) {
 int Execute(int argc, char** argv) {
   // A closed pipe shows up as a write error where it happens.
   std::signal(SIGPIPE, SIG_IGN);
+  WatchInterrupts();
   CLI::App app("", "zelvo");
   Command root(&app, nullptr, kRootShort, kRootLong);
   BuildTree(root);
@@ -156,7 +158,11 @@ int Execute(int argc, char** argv) {
     std::cout << command.HelpText();
     return 0;
   }
-  if (auto result = command.GetAction()(); !result) return Report(command, result.error(), false);
+  if (auto result = command.GetAction()(); !result) {
+    Report(command, result.error(), false);
+    // An interrupted command ends with the shell's status for that signal.
+    return InterruptSignal() != 0 ? 128 + InterruptSignal() : 1;
+  }
   return 0;
 }
 

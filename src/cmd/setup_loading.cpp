@@ -7,11 +7,10 @@
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/paths.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 }  // namespace
 
@@ -26,7 +25,7 @@ Result<config::Setup> loadSetupForCommand(const std::string& project_dir, const 
 Result<SetupFromFile> loadSetupFromConfigFile(const std::string& path) {
   const std::string file = ZELVO_TRY(utils::ExpandPath(path));
   const std::string text = ZELVO_TRY(utils::ReadFileText(file));
-  if (Blank(text)) return Fail(Errorf("arquivo de configuração vazio: {}", file));
+  if (utils::IsBlank(text)) return Fail(Errorf("arquivo de configuração vazio: {}", file));
   auto parsed = utils::ParseJSON(text);
   if (!parsed) return Fail(Wrap(parsed.error(), fmt::format("arquivo de configuração inválido {}: %w", file)));
   SetupFromFile loaded;
@@ -35,7 +34,7 @@ Result<SetupFromFile> loadSetupFromConfigFile(const std::string& path) {
   }
   loaded.project_dir = utils::DirName(file);
   if (utils::BaseName(loaded.project_dir) == ".zelvo") loaded.project_dir = utils::DirName(loaded.project_dir);
-  if (!Blank(loaded.setup.ProjectDir)) loaded.project_dir = loaded.setup.ProjectDir;
+  if (!utils::IsBlank(loaded.setup.ProjectDir)) loaded.project_dir = loaded.setup.ProjectDir;
   return loaded;
 }
 

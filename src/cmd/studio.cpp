@@ -1,13 +1,14 @@
 // `studio` starts the desktop app; the hidden `studio-server` runs the local
 // bridge the app drives, until it is interrupted or terminated.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 #include "cmd/families.hpp"
+#include "cmd/root_context.hpp"
 #include "studio/pending_engines.hpp"
 #include "studio/server.hpp"
 #include "utils/clean_path.hpp"
@@ -78,32 +79,19 @@ Result<void> runStudio() {
 
 Result<void> runStudioServer(const studioServerOptions& options) {
   const std::string project_dir = ZELVO_TRY(studioServerProjectDir());
-  // The signals are taken by this thread alone (the bridge's threads inherit
-  // the blocked mask), so an interrupt ends the wait below instead of the
-  // process.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
-
-  auto context = Context::Background();
+  // The root context ends on SIGINT or SIGTERM; the bridge then stops
+  // accepting and finishes its requests on its own threads, while the
+  // command returns at once.
+  const ContextPtr& context = RootContext();
   auto bridge = studio::New(project_dir);
-  auto url = bridge->ListenAndServe(context, options.addr);
-  if (!url) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return Fail(url.error());
-  }
+  const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
   if (options.json) {
-    std::cout << utils::DumpJSON(utils::Json{{"url", *url}}) << std::endl;
+    std::cout << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;
   } else {
-    std::cout << "Zelvo Studio Core Bridge disponível em " << *url << std::endl;
+    std::cout << "Zelvo Studio Core Bridge disponível em " << url << std::endl;
   }
-  int received = 0;
-  while (sigwait(&stop_signals, &received) != 0) {
+  while (!context->WaitFor(std::chrono::hours(24))) {
   }
-  context->Cancel();
   return {};
 }
 

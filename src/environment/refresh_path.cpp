@@ -6,16 +6,12 @@
 
 #include "environment/search_path.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 
 namespace zelvo::environment {
 
-std::mutex& ProcessEnvironmentLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 void RefreshProcessPath() {
-  std::lock_guard guard(ProcessEnvironmentLock());
+  std::lock_guard guard(utils::ProcessEnvironmentLock());
   const char* current = std::getenv("PATH");
   std::string before = current ? current : "";
 

@@ -1,6 +1,7 @@
 #include "locations/locations.hpp"
 
 #include <cstdlib>
+#include <optional>
 
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
@@ -9,19 +10,37 @@
 namespace zelvo::locations {
 namespace {
 
-Result<std::string> FromEnvironmentOrHome(const char* variable, const char* folder_in_home) {
+// The variable's folder made absolute; nothing when it is unset or blank.
+Result<std::optional<std::string>> FolderFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
-  if (value != nullptr && !utils::IsBlank(value)) {
-    return utils::AbsolutePath(std::string(utils::TrimSpace(value)));
-  }
+  if (value == nullptr || utils::IsBlank(value)) return std::nullopt;
+  return utils::AbsolutePath(std::string(utils::TrimSpace(value)));
+}
+
+Result<std::string> InHome(const char* name) {
   std::string home = ZELVO_TRY(utils::HomeDir());
-  return utils::JoinPath(home, folder_in_home);
+  return utils::JoinPath(home, name);
 }
 
 }  // namespace
 
-Result<std::string> ClaudeDir() { return FromEnvironmentOrHome("ZELVO_CLAUDE_HOME", ".claude"); }
+Result<std::string> ClaudeDir() {
+  for (const char* variable : {"ZELVO_CLAUDE_HOME", "CLAUDE_CONFIG_DIR"}) {
+    if (auto folder = ZELVO_TRY(FolderFromEnvironment(variable))) return *folder;
+  }
+  return InHome(".claude");
+}
 
-Result<std::string> CodexDir() { return FromEnvironmentOrHome("CODEX_HOME", ".codex"); }
+Result<std::string> ClaudeUserConfigFile() {
+  if (auto folder = ZELVO_TRY(FolderFromEnvironment("CLAUDE_CONFIG_DIR"))) {
+    return utils::JoinPath(*folder, ".claude.json");
+  }
+  return InHome(".claude.json");
+}
+
+Result<std::string> CodexDir() {
+  if (auto folder = ZELVO_TRY(FolderFromEnvironment("CODEX_HOME"))) return *folder;
+  return InHome(".codex");
+}
 
 }  // namespace zelvo::locations

@@ -1,5 +1,6 @@
 #include "locations/locations.hpp"
 #include "mcp/claude_server.hpp"
+#include "mcp/claude_user_config.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
 #include "utils/managed_write.hpp"
@@ -13,8 +14,7 @@ Result<void> WriteClaudeCloudAgents(bool force) {
   if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-  file.SetServer("zelvo-cloud-agents", CloudAgentsClaudeServer());
-  return WriteRuntimeFile(path, file.Serialize(), true);
+  return RegisterClaudeServers(path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
 }
 
 Result<void> WriteCodexCloudAgents(bool force) {

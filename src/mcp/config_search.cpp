@@ -44,6 +44,11 @@ std::vector<std::string> configSourcePaths(const std::string& project_dir) {
   }
   const std::string claude_home = EnvFolder("ZELVO_CLAUDE_HOME");
   for (std::string_view file : {"settings.json", "mcp.json", "config.json"}) list.Add(claude_home, file);
+  // Claude Code's own folder, when moved, holds its .claude.json as well.
+  const std::string claude_config = EnvFolder("CLAUDE_CONFIG_DIR");
+  for (std::string_view file : {".claude.json", "settings.json", "mcp.json", "config.json"}) {
+    list.Add(claude_config, file);
+  }
   list.Add(EnvFolder("CODEX_HOME"), "config.toml");
   const std::string appdata = EnvFolder("APPDATA");
   for (std::string_view file : {"Claude/settings.json", "Claude/mcp.json"}) list.Add(appdata, file);

@@ -1,8 +1,10 @@
 // The MCP servers registered with both AI runtimes: the published filesystem
 // server pointed at the vault, the published memory server keeping its graph
 // in the vault, and zelvo's own cloud-agents server. Claude Code gets entries
-// in <ClaudeDir>/mcp.json; Codex CLI gets marked blocks in
-// <CodexDir>/config.toml, the rest of which stays the user's.
+// in <ClaudeDir>/mcp.json and, because that is where Claude Code itself
+// reads them, the same entries under "mcpServers" of its .claude.json;
+// Codex CLI gets marked blocks in <CodexDir>/config.toml, the rest of which
+// stays the user's.
 #pragma once
 
 #include <string>
@@ -19,7 +21,8 @@ namespace zelvo::mcp {
 Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Puts the servers the setup switches on into <ClaudeDir>/mcp.json, keeping
-// the file's other servers (with `force`, dropping them).
+// the file's other servers (with `force`, dropping them), and into
+// .claude.json, keeping everything else there.
 Result<void> WriteClaudeConfig(const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Replaces the "zelvo-ruvek" block of <CodexDir>/config.toml.
@@ -49,8 +52,8 @@ std::string codexCloudAgentsBlock();
 
 // The runtime configuration files that may register MCP servers, in search
 // order, cleaned and without repeats: six under the project folder and six
-// under the home folder, then those under ZELVO_CLAUDE_HOME, CODEX_HOME and
-// APPDATA when set.
+// under the home folder, then those under ZELVO_CLAUDE_HOME,
+// CLAUDE_CONFIG_DIR, CODEX_HOME and APPDATA when set.
 std::vector<std::string> configSourcePaths(const std::string& project_dir);
 
 // Whether one of those files can be read and contains `needle`.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "core/studio_setup/setup_standin.hpp"
+#include "core/studio_setup/studio_setup.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"

@@ -2,6 +2,8 @@
 #include "studio/pending_engines.hpp"
 
 #include "studio/request_records.hpp"
+#include "utils/process.hpp"
+#include "workspace/bind.hpp"
 
 namespace zelvo::studio {
 
@@ -9,8 +11,9 @@ struct BootstrapStart {
   utils::Json body;
 };
 
-Result<void> bindWorkspaceFolder(const std::string&, const std::string&, const std::string&) {
-  return Fail("vínculo de pasta de Workspace ainda não disponível");
+Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
+                                 const std::string& workspace_name) {
+  return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
 Result<SyncOutcome> syncWorkspaceVault(const ContextPtr&, const std::string&, const std::string&, bool) {
@@ -31,25 +34,13 @@ Result<utils::OrderedJson> bootstrapHistory(const std::string&) { return utils::
 
 }  // namespace zelvo::studio
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-#include "utils/files.hpp"
-
-extern char** environ;
-
 namespace zelvo::studio {
 
 Result<void> startDetachedProgram(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int failed = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (failed != 0) return Fail(Errorf("exec: \"{}\": {}", program, utils::SystemReason(failed)));
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  utils::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  ZELVO_TRY(utils::StartDetached(spec));
   return {};
 }
 

@@ -1,7 +1,7 @@
 // The bridge's bootstrap routes: starting a run and listing past runs.
 #include <thread>
 
-#include "core/studio_setup/setup_standin.hpp"
+#include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/pending_engines.hpp"
 #include "studio/request_records.hpp"

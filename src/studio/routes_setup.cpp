@@ -6,7 +6,7 @@
 #include "core/events/sse.hpp"
 #include "core/studio_setup/environment_status.hpp"
 #include "core/studio_setup/install_run.hpp"
-#include "core/studio_setup/setup_standin.hpp"
+#include "core/studio_setup/studio_setup.hpp"
 #include "core/studio_setup/vault_analysis.hpp"
 #include "studio/answers.hpp"
 #include "studio/open_path.hpp"

@@ -7,7 +7,7 @@
 #include "cloud/client.hpp"
 #include "cloud/path_escape.hpp"
 #include "cloud/session_store.hpp"
-#include "core/studio_setup/setup_standin.hpp"
+#include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/local_paths.hpp"
 #include "studio/pending_engines.hpp"

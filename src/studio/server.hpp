@@ -7,11 +7,15 @@
 #include <mutex>
 #include <string>
 
-#include <httplib.h>
-
 #include "core/events/hub.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace zelvo::studio {
 

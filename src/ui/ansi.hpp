@@ -1,7 +1,12 @@
 // What the process's standard output can show: colour and screen control.
 #pragma once
 
+#include <string_view>
+
 namespace zelvo::ui {
+
+// Ends every colour and style.
+inline constexpr std::string_view kReset = "\x1b[0m";
 
 // True when the environment allows escape sequences at all: NO_COLOR is empty
 // and TERM is not "dumb" (in any case).

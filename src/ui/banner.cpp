@@ -6,7 +6,6 @@ namespace zelvo::ui {
 namespace {
 
 constexpr std::string_view kBannerColour = "\x1b[38;2;168;85;247m";
-constexpr std::string_view kReset = "\x1b[0m";
 
 // A turtle seen from above: head, legs, patterned shell and tail.
 constexpr std::array<std::string_view, 9> kTurtle = {

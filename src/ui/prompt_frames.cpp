@@ -5,7 +5,6 @@
 namespace zelvo::ui {
 namespace {
 
-constexpr std::string_view kReset = "\x1b[0m";
 
 std::string Paint(const FrameStyle& style, std::string_view sgr, std::string_view text) {
   if (!style.colour || text.empty()) return std::string(text);

@@ -1,5 +1,6 @@
 #include "ui/terminal.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -75,18 +76,22 @@ Result<termios> EnterRawMode(int fd) {
 // echo. The handler restores the saved mode with async-signal-safe calls only,
 // then lets the signal do what it would have done.
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-volatile std::sig_atomic_t raw_mode_active = 0;
+std::atomic<int> raw_mode_active = 0;  // lock-free: safe in a handler and across threads
 int raw_mode_fd = -1;
 int raw_mode_out_fd = -1;
 termios raw_mode_saved{};
 struct sigaction previous_actions[std::size(kFatalSignals)];
 
-void RestoreTerminalAndReraise(int signal) {
-  if (raw_mode_active) {
+void RestoreRawMode() {
+  if (raw_mode_active.exchange(0)) {
     tcsetattr(raw_mode_fd, TCSANOW, &raw_mode_saved);
     static constexpr char kShowCursor[] = "\x1b[?25h\r\n";
     [[maybe_unused]] ssize_t ignored = ::write(raw_mode_out_fd, kShowCursor, sizeof kShowCursor - 1);
   }
+}
+
+void RestoreTerminalAndReraise(int signal) {
+  RestoreRawMode();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -112,6 +117,8 @@ void ReleaseRawModeGuard() {
 }
 
 }  // namespace
+
+void RestoreTerminalBeforeExit() { RestoreRawMode(); }
 
 Result<std::unique_ptr<Terminal>> Terminal::Open() {
   FlushProcessOutput();

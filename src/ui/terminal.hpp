@@ -49,4 +49,8 @@ class Terminal {
   int drawn_rows_ = 0;
 };
 
+// Puts a terminal that a prompt holds in raw mode back to its normal mode;
+// for a process about to end outside the prompt's own flow.
+void RestoreTerminalBeforeExit();
+
 }  // namespace zelvo::ui

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "utils/clean_path.hpp"
+#include "utils/process_environment.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -24,8 +25,8 @@ std::optional<std::string> ResolveCommand(const std::string& name) {
     if (IsExecutableFile(name)) return name;
     return std::nullopt;
   }
-  const char* search = std::getenv("PATH");
-  std::string_view folders = search ? search : "";
+  const std::string search = SearchPath();
+  std::string_view folders = search;
   while (!folders.empty()) {
     std::size_t colon = folders.find(':');
     std::string_view folder = folders.substr(0, colon);

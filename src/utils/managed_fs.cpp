@@ -61,8 +61,14 @@ Result<void> WriteAll(int fd, std::string_view content, const std::string& path)
 Result<void> CopyFile(const std::string& from, const std::string& to) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return Fail(PathError("open", from, errno));
-  FileDescriptor destination(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
+  // A copy is never readable by more people than the original (a backup of
+  // a 0600 file stays 0600).
+  struct stat info {};
+  if (::fstat(source.get(), &info) != 0) return Fail(PathError("stat", from, errno));
+  const mode_t mode = kFileMode & info.st_mode;
+  FileDescriptor destination(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (destination.get() < 0) return Fail(PathError("open", to, errno));
+  if (::fchmod(destination.get(), mode) != 0) return Fail(PathError("chmod", to, errno));
   char buffer[65536];
   while (true) {
     ssize_t n = ::read(source.get(), buffer, sizeof buffer);

@@ -24,15 +24,6 @@ Result<std::string> ExpandTilde(const std::string& path) {
   return path;
 }
 
-Result<std::string> CurrentDir() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return Fail(Errorf("getwd: {}", SystemReason(errno)));
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::string(buffer.data());
-}
-
 std::string AccountHome() {
   std::vector<char> buffer(16384);
   struct passwd entry {};
@@ -61,6 +52,15 @@ Result<void> MakeOneDir(const std::string& path) {
 
 }  // namespace
 
+Result<std::string> WorkingDir() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return Fail(Errorf("não foi possível ler a pasta atual: {}", SystemReason(errno)));
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
 Result<std::string> HomeDir() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return std::string(home);
@@ -71,7 +71,7 @@ Result<std::string> HomeDir() {
 
 Result<std::string> AbsolutePath(const std::string& path) {
   if (path.starts_with('/')) return CleanPath(path);
-  std::string current = ZELVO_TRY(CurrentDir());
+  std::string current = ZELVO_TRY(WorkingDir());
   return JoinPath(current, path);
 }
 

@@ -14,6 +14,9 @@ namespace zelvo::utils {
 // current folder. A blank text fails with "caminho é obrigatório".
 Result<std::string> ExpandPath(const std::string& path);
 
+// The current folder; fails with "não foi possível ler a pasta atual: ...".
+Result<std::string> WorkingDir();
+
 // $HOME, else the home folder of the user's account.
 Result<std::string> HomeDir();
 

@@ -22,8 +22,7 @@
 
 #include "utils/command_lookup.hpp"
 #include "utils/files.hpp"
-
-extern char** environ;
+#include "utils/process_environment.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -240,10 +239,9 @@ void WriteInput(Fd fd, const std::string& text, int stop_fd) {
 // The child's environment: ours with the ProcessSpec's changes applied.
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
   std::vector<std::string> merged;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    std::string name(text.substr(0, text.find('=')));
-    if (!changes.contains(name)) merged.emplace_back(text);
+  for (std::string& entry : EnvironmentEntries()) {
+    std::string name = entry.substr(0, entry.find('='));
+    if (!changes.contains(name)) merged.push_back(std::move(entry));
   }
   for (const auto& [name, value] : changes) {
     if (value) merged.push_back(name + "=" + *value);
@@ -357,14 +355,11 @@ Result<pid_t> Spawn(const ProcessSpec& spec, const std::string& path, const Plum
   std::vector<std::string> argv_texts{spec.program};
   argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
   std::vector<char*> argv = NullTerminated(argv_texts);
-  std::vector<std::string> env_texts;
-  std::vector<char*> envp;
-  char** env = environ;
-  if (!spec.env.empty()) {
-    env_texts = MergedEnvironment(spec.env);
-    envp = NullTerminated(env_texts);
-    env = envp.data();
-  }
+  // A copy taken under the environment lock: another thread may be
+  // rewriting $PATH while this one starts a child.
+  std::vector<std::string> env_texts = MergedEnvironment(spec.env);
+  std::vector<char*> envp = NullTerminated(env_texts);
+  char** env = envp.data();
 
   pid_t pid = 0;
   int failure = ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attr(), argv.data(), env);
@@ -539,6 +534,24 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   if (ending.cancelled) result.status = Fail(ErrCancelled);
   return result;
+}
+
+Result<int> StartDetached(const ProcessSpec& spec) {
+  static std::once_flag sigpipe_once;
+  std::call_once(sigpipe_once, IgnoreSigpipe);
+  const std::string path = ZELVO_TRY(ProgramPath(spec.program));
+  ZELVO_TRY(CheckWorkingDir(spec.working_dir));
+  // Input and output go to the null device: nobody reads them once we are
+  // gone. A group of its own keeps a Ctrl+C in our terminal from reaching it.
+  const pid_t pid = ZELVO_TRY(Spawn(spec, path, Plumbing{}, true));
+  // Reaped in the background so a long-running zelvo (the bridge) keeps no
+  // zombie; a zelvo that ends first leaves the child to init.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return static_cast<int>(pid);
 }
 
 }  // namespace zelvo::utils

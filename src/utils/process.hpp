@@ -86,6 +86,12 @@ struct ProcessResult {
 // Starts the program, feeds its input, reads its output and waits for it.
 ProcessResult RunProcess(const ProcessSpec& spec);
 
+// Starts the program and returns its process id without waiting for it: for
+// programs that outlive the command (a desktop app). Standard input, output
+// and error are the null device; stdin_text, out, err and context are not
+// used. Failing to start it is an error.
+Result<int> StartDetached(const ProcessSpec& spec);
+
 // Writing into a pipe whose reader is gone must give an error, not end
 // zelvo. Called once from main (RunProcess also makes sure of it before the
 // first child); repeated calls are harmless.

@@ -9,15 +9,9 @@
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/managed_fs.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::utils {
-namespace {
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-}  // namespace
 
 Result<std::shared_ptr<WriteSession>> NewWriteSession(WriteSessionOptions options) {
   if (IsBlank(options.ProjectDir)) return Fail("projectDir é obrigatório");

@@ -492,3 +492,131 @@ class FakeProgramsTestCase(ZelvoTestCase):
         self.obsidian_json = os.path.join(self.home.env["ZELVO_OBSIDIAN_CONFIG_DIR"], "obsidian.json")
         self.appimage = os.path.join(self.home.home, ".local", "bin", "obsidian.AppImage")
         self.config = os.path.join(self.home.project, ".zelvo", "config.json")
+
+
+# --- The real AI runtimes against the stand-in model service -------------------
+
+MODEL_STANDIN = os.path.join(SOURCE_DIR, "tests", "fixtures", "model_standin", "model_standin.py")
+CLAUDE_CODE_PACKAGE = "@anthropic-ai/claude-code"
+CODEX_CLI_PACKAGE = "@openai/codex"
+STANDIN_KEY_VARIABLE = "ZELVO_STANDIN_API_KEY"
+STANDIN_PROVIDER = "zelvo-standin"
+
+# The command lines zelvo's bootstrap runs each runtime with (read-only, the
+# prompt on standard input); the project folder is filled in by the caller.
+CLAUDE_BOOTSTRAP_ARGS = ("-p", "--input-format", "text", "--output-format", "text", "--no-session-persistence",
+                         "--add-dir", "{project}", "--tools", "Read,Glob,Grep,LS,Bash")
+CODEX_BOOTSTRAP_ARGS = ("exec", "-C", "{project}", "--sandbox", "read-only", "--skip-git-repo-check",
+                        "--ephemeral", "-")
+
+
+def real_claude_code():
+    """The real `claude` from the npm registry (skips loudly without it)."""
+    return npm_peer(CLAUDE_CODE_PACKAGE, "claude")
+
+
+def real_codex_cli():
+    """The real `codex` from the npm registry (skips loudly without it)."""
+    return npm_peer(CODEX_CLI_PACKAGE, "codex")
+
+
+def link_real_runtimes(folder, *names):
+    """A folder of links to the real runtimes ("claude", "codex") for a PATH
+    from which zelvo finds them by name (Codex CLI also needs node on that
+    PATH); the folder. Skips loudly when a runtime cannot be installed."""
+    installers = {"claude": real_claude_code, "codex": real_codex_cli}
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        link = os.path.join(folder, name)
+        if not os.path.lexists(link):
+            os.symlink(installers[name](), link)
+    return folder
+
+
+def bootstrap_args(template, project):
+    return [arg.replace("{project}", project) for arg in template]
+
+
+class ModelStandIn:
+    """The stand-in model service (tests/fixtures/model_standin) on loopback.
+    Its script and its record of requests live in `folder`. `answers` is a
+    list of {"match": text in the prompt, "text": answer} (or "status"),
+    tried in order; `default` answers the rest (the service's own file blocks
+    when None). Change them at any time with set_answers."""
+
+    def __init__(self, folder, answers=(), default=None):
+        os.makedirs(folder, exist_ok=True)
+        self.script_path = os.path.join(folder, "model-script.json")
+        self.record_path = os.path.join(folder, "model-requests.jsonl")
+        self.set_answers(answers, default)
+        self.proc = subprocess.Popen([sys.executable, MODEL_STANDIN, "--script", self.script_path,
+                                      "--record", self.record_path], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.isdigit():
+            stop_process(self.proc)
+            raise AssertionError("model_standin não informou a porta: %r" % line)
+        self.origin = "http://127.0.0.1:%s" % line
+
+    def set_answers(self, answers=(), default=None):
+        script = {"answers": list(answers)}
+        if default is not None:
+            script["default"] = default
+        with open(self.script_path, "w", encoding="utf-8") as f:
+            json.dump(script, f)
+
+    def requests(self):
+        """Every request received so far: {"method", "path", "body", "prompt", "answer"}."""
+        try:
+            with open(self.record_path, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def prompts(self):
+        """The user prompts of the model calls (Messages and Responses), in order."""
+        return [r["prompt"] for r in self.requests()
+                if r["method"] == "POST" and r["path"].split("?")[0] in ("/v1/messages", "/v1/responses")]
+
+    def claude_env(self):
+        """The environment that points Claude Code at the stand-in and keeps
+        it off every other network: no updater, telemetry, error reports or
+        other non-essential calls."""
+        return {
+            "ANTHROPIC_BASE_URL": self.origin,
+            "ANTHROPIC_API_KEY": "sk-ant-standin",
+            "DISABLE_AUTOUPDATER": "1",
+            "DISABLE_TELEMETRY": "1",
+            "DISABLE_ERROR_REPORTING": "1",
+            "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1",
+        }
+
+    def codex_env(self):
+        """The environment Codex CLI needs beside its config.toml: the key of
+        the stand-in provider (any text)."""
+        return {STANDIN_KEY_VARIABLE: "standin"}
+
+    def codex_provider_settings(self):
+        """The top-level settings and the tables of config.toml: the
+        provider, no update check, no analytics. (Codex CLI 0.177 still looks
+        up github.com, api.github.com and chatgpt.com on its own; it answers
+        from the stand-in all the same when they cannot be reached.)"""
+        top = ('model = "standin-model"\nmodel_provider = "%s"\ncheck_for_update_on_startup = false\n'
+               % STANDIN_PROVIDER)
+        tables = ('[model_providers.%s]\nname = "Stand-in"\nbase_url = "%s/v1"\nwire_api = "responses"\n'
+                  'env_key = "%s"\n\n[analytics]\nenabled = false\n'
+                  % (STANDIN_PROVIDER, self.origin, STANDIN_KEY_VARIABLE))
+        return top, tables
+
+    def point_codex_at(self, codex_home):
+        """Adds the stand-in provider to <codex_home>/config.toml, keeping what
+        the file holds (top-level keys go first, as TOML wants them before any
+        table)."""
+        os.makedirs(codex_home, exist_ok=True)
+        path = os.path.join(codex_home, "config.toml")
+        existing = read_text(path) if os.path.exists(path) else ""
+        top, tables = self.codex_provider_settings()
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(top + "\n" + existing.rstrip("\n") + ("\n\n" if existing.strip() else "") + tables)
+
+    def stop(self):
+        stop_process(self.proc)

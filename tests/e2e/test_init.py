@@ -166,6 +166,7 @@ class InitWithYesTest(InitTestCase):
         self.assertStatusRow(result.stdout, "Claude", "SKIP")
         self.assertStatusRow(result.stdout, "Runtime", "Codex")
         self.assertFalse(os.path.exists(self.claude_home), "nenhum arquivo do Claude Code, nem o mcp.json")
+        self.assertFalse(os.path.exists(os.path.join(self.home.home, ".claude.json")))
         self.assertTrue(os.path.isfile(os.path.join(self.codex_home, "AGENTS.md")))
         self.assertIn(FILESYSTEM_MCP, read_text(os.path.join(self.codex_home, "config.toml")))
         self.assertFalse([c for c in self.calls() if c.startswith("claude") or "claude-code" in c], self.calls())

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "config/project_file.hpp"
-#include "core/studio_setup/setup_standin.hpp"
+#include "core/studio_setup/studio_setup.hpp"
 #include "installer/obsidian.hpp"
 #include "obsidian/registration.hpp"
 #include "utils/active_write_session.hpp"

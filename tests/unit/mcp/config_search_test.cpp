@@ -13,6 +13,7 @@ TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
   ScopedEnv claude("ZELVO_CLAUDE_HOME", "/home/ana/.claude/");
   ScopedEnv codex("CODEX_HOME", "/opt/codex");
   ScopedEnv appdata("APPDATA", "/win/AppData");
+  ScopedEnv claude_config("CLAUDE_CONFIG_DIR", "/etc/claude-code");
   EXPECT_EQ(configSourcePaths("/work/p"), (std::vector<std::string>{
                                               "/work/p/.mcp.json",
                                               "/work/p/.claude.json",
@@ -26,6 +27,10 @@ TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
                                               "/home/ana/.claude/mcp.json",
                                               "/home/ana/.claude/config.json",
                                               "/home/ana/.codex/config.toml",
+                                              "/etc/claude-code/.claude.json",
+                                              "/etc/claude-code/settings.json",
+                                              "/etc/claude-code/mcp.json",
+                                              "/etc/claude-code/config.json",
                                               "/opt/codex/config.toml",
                                               "/win/AppData/Claude/settings.json",
                                               "/win/AppData/Claude/mcp.json",
@@ -37,6 +42,7 @@ TEST(ConfigSourcePaths, SkipsBlankFoldersAndRepeats) {
   ScopedEnv claude("ZELVO_CLAUDE_HOME", " ");
   ScopedEnv codex("CODEX_HOME", std::nullopt);
   ScopedEnv appdata("APPDATA", "");
+  ScopedEnv claude_config("CLAUDE_CONFIG_DIR", "\t");
   std::vector<std::string> paths = configSourcePaths("/home/ana/./");
   EXPECT_EQ(paths.size(), 6u);
   EXPECT_EQ(paths.front(), "/home/ana/.mcp.json");

@@ -199,6 +199,7 @@ TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
     setup.Agent = c.agent;
     ASSERT_TRUE(Ensure(project_, false, setup)) << c.agent;
     EXPECT_EQ(Exists(C("mcp.json")), c.claude) << c.agent;
+    EXPECT_EQ(Exists(home_ + "/.claude.json"), c.claude) << c.agent;
     EXPECT_EQ(Exists(X("config.toml")), c.codex) << c.agent;
   }
 }
@@ -256,8 +257,9 @@ TEST_F(MCPConfigInSession, ADryRunWritesNothing) {
     ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
   }
   EXPECT_FALSE(Exists(home_ + "/.claude"));
+  EXPECT_FALSE(Exists(home_ + "/.claude.json"));
   EXPECT_FALSE(Exists(home_ + "/.codex"));
-  EXPECT_EQ(session->manifest().Files.size(), 4u);
+  EXPECT_EQ(session->manifest().Files.size(), 5u);
 }
 
 }  // namespace

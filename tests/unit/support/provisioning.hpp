@@ -61,7 +61,8 @@ inline std::map<std::string, std::string> TreeOf(const std::string& root) {
 }
 
 // A fresh folder per test with HOME, ZELVO_CLAUDE_HOME and CODEX_HOME
-// pointed inside it (and APPDATA unset), restored afterwards.
+// pointed inside it (and APPDATA and CLAUDE_CONFIG_DIR unset), restored
+// afterwards.
 class TempHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,6 +80,7 @@ class TempHomeTest : public ::testing::Test {
     env_.emplace_back(std::make_unique<ScopedEnv>("ZELVO_CLAUDE_HOME", claude_));
     env_.emplace_back(std::make_unique<ScopedEnv>("CODEX_HOME", codex_));
     env_.emplace_back(std::make_unique<ScopedEnv>("APPDATA", std::nullopt));
+    env_.emplace_back(std::make_unique<ScopedEnv>("CLAUDE_CONFIG_DIR", std::nullopt));
   }
   void TearDown() override {
     env_.clear();

@@ -291,3 +291,31 @@ TEST(RunProcess, FindsBareNamesOnTheSearchPathAndKeepsTheNameAsArgumentZero) {
 
 }  // namespace
 }  // namespace zelvo::utils
+
+TEST(StartDetachedTest, StartsTheProgramWithoutWaitingForIt) {
+  // The child waits for a file that the test creates only after
+  // StartDetached has returned: a StartDetached that waited would never
+  // return.
+  const std::string base = ::testing::TempDir() + "/detached-" + std::to_string(::getpid());
+  const std::string go = base + ".go", marker = base + ".done";
+  std::remove(go.c_str());
+  std::remove(marker.c_str());
+  zelvo::utils::ProcessSpec spec;
+  spec.program = "sh";
+  spec.args = {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; echo started > \"$1\"", go, marker};
+  auto pid = zelvo::utils::StartDetached(spec);
+  ASSERT_TRUE(pid.has_value()) << pid.error().message();
+  std::ofstream(go) << "go\n";
+  for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::remove(go.c_str());
+  std::remove(marker.c_str());
+}
+
+TEST(StartDetachedTest, AMissingProgramIsAnError) {
+  zelvo::utils::ProcessSpec spec;
+  spec.program = "zelvo-no-such-program";
+  EXPECT_FALSE(zelvo::utils::StartDetached(spec).has_value());
+}

@@ -1,0 +1,51 @@
+#include "cmd/bootstrap_setup.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cmd/command.hpp"
+#include "cmd/setup_loading.hpp"
+#include "core/studio_setup/studio_setup.hpp"
+#include "utils/paths.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+std::string TrimmedEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(utils::TrimSpace(value));
+}
+
+bool HasConfig(const std::string& folder) { return utils::PathExists(config::ConfigPath(folder)); }
+
+}  // namespace
+
+Result<std::string> bootstrapConfigProjectDir() {
+  for (const char* name : {"ZELVO_PROJECT_DIR", "ZELVO_STUDIO_PROJECT_DIR"}) {
+    if (std::string value = TrimmedEnv(name); !value.empty()) return utils::AbsolutePath(value);
+  }
+  std::error_code error;
+  const std::string current = std::filesystem::current_path(error).string();
+  if (error) return Fail(Errorf("não foi possível determinar a pasta atual: {}", error.message()));
+  if (!HasConfig(current)) {
+    if (auto home = utils::HomeDir(); home && HasConfig(*home)) return *home;
+  }
+  return current;
+}
+
+Result<BootstrapSetup> LoadBootstrapSetup() {
+  BootstrapSetup loaded;
+  if (!utils::IsBlank(Globals().config)) {
+    SetupFromFile from_file = ZELVO_TRY(loadSetupFromConfigFile(Globals().config));
+    loaded.project_dir = from_file.project_dir;
+    loaded.setup = from_file.setup;
+  } else {
+    loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir());
+    loaded.setup = core::StudioSetup(loaded.project_dir);
+  }
+  loaded.setup.ApplyDefaults(loaded.project_dir);
+  return loaded;
+}
+
+}  // namespace zelvo::cmd

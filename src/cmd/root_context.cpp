@@ -1,0 +1,64 @@
+#include "cmd/root_context.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
+#include "ui/terminal.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+std::atomic<int> received_signal = 0;
+
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// A command that ignores its context still ends: the signal takes its
+// default course once the grace period has passed.
+[[noreturn]] void EndThroughSignal(int signal) {
+  ui::RestoreTerminalBeforeExit();
+  std::signal(signal, SIG_DFL);
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+void WaitForInterrupts(std::chrono::milliseconds grace) {
+  const sigset_t signals = InterruptSignals();
+  int signal = 0;
+  while (sigwait(&signals, &signal) != 0) {
+  }
+  received_signal = signal;
+  RootContext()->Cancel();
+  // A second signal, or the end of the grace period, ends the process.
+  const timespec timeout{static_cast<time_t>(grace.count() / 1000), static_cast<long>(grace.count() % 1000) * 1000000};
+  siginfo_t info{};
+  if (sigtimedwait(&signals, &info, &timeout) > 0) signal = info.si_signo;
+  EndThroughSignal(signal);
+}
+
+}  // namespace
+
+const ContextPtr& RootContext() {
+  static const ContextPtr root = Context::Background();
+  return root;
+}
+
+void WatchInterrupts(std::chrono::milliseconds grace) {
+  RootContext();
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(WaitForInterrupts, grace).detach();
+}
+
+int InterruptSignal() { return received_signal; }
+
+}  // namespace zelvo::cmd

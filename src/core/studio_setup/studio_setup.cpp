@@ -1,0 +1,27 @@
+#include "core/studio_setup/studio_setup.hpp"
+
+#include "config/project_file.hpp"
+#include "utils/paths.hpp"
+
+namespace zelvo::core {
+
+config::Setup StudioSetup(const std::string& project_dir) {
+  config::Setup setup;
+  // A file that decodes but fails validation (a blank vault, say) is still
+  // the user's configuration: LoadProject leaves it decoded in `setup`.
+  if (!config::LoadProject(project_dir, setup) && setup.ProjectDir.empty()) return StudioDefaultSetup(project_dir);
+  setup.ApplyDefaults(project_dir);
+  return setup;
+}
+
+config::Setup StudioDefaultSetup(const std::string& project_dir) {
+  config::Setup setup = config::DefaultSetup(project_dir);
+  setup.ProjectDir = project_dir;
+  setup.VaultPath = utils::DefaultVaultPath();
+  setup.Agent = config::AgentChoice("both");
+  setup.MCPFilesystem = true;
+  setup.MCPMemory = true;
+  return setup;
+}
+
+}  // namespace zelvo::core

@@ -1,0 +1,19 @@
+// The setup the studio operations and the bootstrap use for a project: its
+// stored configuration, or the studio's defaults when there is none.
+#pragma once
+
+#include <string>
+
+#include "config/setup.hpp"
+
+namespace zelvo::core {
+
+// The project's configuration with its defaults applied; StudioDefaultSetup
+// when the file is missing or cannot be read or decoded.
+config::Setup StudioSetup(const std::string& project_dir);
+
+// The built-in setup for the project, with the default vault, both runtimes
+// and both MCP servers on.
+config::Setup StudioDefaultSetup(const std::string& project_dir);
+
+}  // namespace zelvo::core

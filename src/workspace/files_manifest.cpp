@@ -1,0 +1,49 @@
+#include "workspace/files_manifest.hpp"
+
+#include "cloud/json_decode.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/json.hpp"
+#include "workspace/json_file.hpp"
+
+namespace zelvo::workspace {
+namespace {
+
+void DecodeManifest(const utils::Json& value, FilesManifest& manifest) {
+  if (value.is_null()) return;
+  if (!value.is_object()) cloud::ThrowWrongType("files-manifest.json", "objeto", value);
+  for (const auto& [path, member] : value.items()) {
+    cloud::FieldReader fields(member, path);
+    ManifestEntry entry;
+    fields.Text("hash", entry.hash);
+    fields.Integer("revision", entry.revision);
+    fields.Text("updatedAt", entry.updated_at);
+    manifest[path] = std::move(entry);
+  }
+}
+
+}  // namespace
+
+Result<FilesManifest> loadFilesManifest(const std::string& root) {
+  FilesManifest manifest;
+  const std::string path = utils::JoinPath(root, kManifestFile);
+  auto content = ZELVO_TRY(readOptionalFile(path));
+  if (!content) return manifest;
+  auto json = utils::ParseJSON(*content);
+  if (!json) return Fail(Errorf("manifesto do Workspace inválido em {}: {}", path, json.error().message()));
+  try {
+    DecodeManifest(*json, manifest);
+  } catch (const cloud::DecodeError& error) {
+    return Fail(Errorf("manifesto do Workspace inválido em {}: {}", path, error.what()));
+  }
+  return manifest;
+}
+
+Result<void> saveFilesManifest(const std::string& root, const FilesManifest& manifest) {
+  utils::OrderedJson json = utils::OrderedJson::object();
+  for (const auto& [path, entry] : manifest) {
+    json[path] = utils::OrderedJson{{"hash", entry.hash}, {"revision", entry.revision}, {"updatedAt", entry.updated_at}};
+  }
+  return writeJSONFile(root, kManifestFile, json);
+}
+
+}  // namespace zelvo::workspace

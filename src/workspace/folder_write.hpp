@@ -1,0 +1,21 @@
+// Writing inside a synchronised folder. The folder's content comes partly
+// from other people (a teammate's push, the service), so a write never
+// follows a symbolic link below the folder, and never leaves half a file:
+// the bytes go to a temporary file in the target's folder, renamed over it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/error.hpp"
+
+namespace zelvo::workspace {
+
+// Writes `content` to <root>/<relative> (mode 0644), creating the missing
+// folders (0755). `relative` uses "/" separators and holds no "." or ".."
+// element. Fails without writing when an element below `root` is a symbolic
+// link or is not a folder; a symbolic link standing at the target itself is
+// replaced by the file, never written through.
+Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content);
+
+}  // namespace zelvo::workspace
