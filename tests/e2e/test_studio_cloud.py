@@ -161,8 +161,7 @@ class StudioCloud(ZelvoTestCase):
         after = json.loads(read_text(session_file))
         self.assertNotEqual(before["access_token"], after["access_token"])
 
-        self.cloud.add_fault(path="/api/v1/workspaces", method="GET", times=1, status=500,
-                             body={"message": "falha interna"})
+        self.cloud.add_fault(path="/workspaces", status=500, body="falha interna")
         status, text = self.bridge.error("GET", "/api/workspaces")
         self.assertEqual(status, 502)
         self.assertIn("falha interna", text)
