@@ -1,6 +1,7 @@
 // Percent-encoding of identifiers placed in request paths and queries.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,10 @@ std::string EscapePathSegment(std::string_view text);
 
 // A query value, encoded the same way.
 std::string EscapeQueryValue(std::string_view text);
+
+// The reverse of EscapePathSegment for a segment that arrived in a request
+// path: "%XX" becomes its byte; a "%" without two hexadecimal digits after it
+// is an error. "+" stays a plus sign.
+std::optional<std::string> UnescapePathSegment(std::string_view text);
 
 }  // namespace zelvo::cloud

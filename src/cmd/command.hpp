@@ -89,8 +89,6 @@ struct GlobalFlags {
 
 const GlobalFlags& Globals();
 
-// An action for a command whose feature is not part of this build yet.
-Action NotAvailable(std::string command_path);
 
 // The completion scripts for the tree below `root`.
 std::string BashCompletion(const Command& root);

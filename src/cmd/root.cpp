@@ -128,13 +128,6 @@ int Report(const Command& command, const Error& error, bool unknown_command) {
 
 const GlobalFlags& Globals() { return globals; }
 
-Action NotAvailable(std::string command_path) {
-  return [command_path] {
-    return Result<void>(Fail(Errorf("o comando \"{}\" ainda não está disponível nesta versão do zelvo",
-                                    command_path)));
-  };
-}
-
 int Execute(int argc, char** argv) {
   // A closed pipe shows up as a write error where it happens.
   std::signal(SIGPIPE, SIG_IGN);

@@ -210,7 +210,7 @@ class BootstrapRunTest(BootstrapTestCase):
         runtime_pid = int(read_text(pidfile))
         proc.send_signal(signal.SIGTERM)
         out, err = proc.communicate(timeout=20)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 128 + signal.SIGTERM)  # the shell's status for an interrupted command
         self.assertIn("Bootstrap interrompido", err)
         time.sleep(0.2)
         with self.assertRaises(ProcessLookupError):

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""The studio bridge under load, beside nginx on the same machine:
+  1. GET / with wrk at 50 connections against `zelvo studio-server` and
+     against nginx serving the same JSON from a file; both figures and the
+     ratio.
+  2. The p99 latency of GET /api/cloud/status while 100 event streams are
+     open and an emitter keeps pushing events, and whether every stream got
+     every event.
+  3. The bridge's resident memory when idle and with the 100 streams open.
+Usage: bridge_bench.py ZELVO_BIN"""
+
+import http.client
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HEALTH = b'{"name":"Zelvo Studio Core Bridge","status":"ok"}\n'
+STREAMS = 100
+WRK_SECONDS = 5
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def start_bridge(zelvo, root):
+    env = dict(os.environ, HOME=root, ZELVO_PROJECT_DIR=root, XDG_CONFIG_HOME=os.path.join(root, ".config"),
+               ZELVO_CLOUD_SESSION_FILE=os.path.join(root, "session.json"),
+               ZELVO_CLOUD_API_URL="http://127.0.0.1:%d" % free_port())
+    proc = subprocess.Popen([zelvo, "studio-server", "--json"], env=env, stdout=subprocess.PIPE, text=True)
+    url = json.loads(proc.stdout.readline())["url"]
+    return proc, url
+
+
+def start_nginx(root):
+    port = free_port()
+    www = os.path.join(root, "www")
+    os.makedirs(www)
+    with open(os.path.join(www, "index.json"), "wb") as f:
+        f.write(HEALTH)
+    config = os.path.join(root, "nginx.conf")
+    with open(config, "w") as f:
+        f.write("""
+worker_processes 1;
+daemon off;
+pid %(root)s/nginx.pid;
+error_log %(root)s/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path %(root)s/body;
+  proxy_temp_path %(root)s/proxy;
+  fastcgi_temp_path %(root)s/fastcgi;
+  uwsgi_temp_path %(root)s/uwsgi;
+  scgi_temp_path %(root)s/scgi;
+  server {
+    listen 127.0.0.1:%(port)d;
+    root %(www)s;
+    location / { default_type application/json; try_files /index.json =404; }
+  }
+}
+""" % {"root": root, "port": port, "www": www})
+    proc = subprocess.Popen(["nginx", "-c", config, "-p", root], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.1).close()
+            return proc, "http://127.0.0.1:%d" % port
+        except OSError:
+            time.sleep(0.05)
+    raise SystemExit("nginx não iniciou: %s" % proc.stderr.read())
+
+
+def wrk(url):
+    done = subprocess.run(["wrk", "-t2", "-c50", "-d%ds" % WRK_SECONDS, url + "/"], capture_output=True, text=True)
+    found = re.search(r"Requests/sec:\s+([\d.]+)", done.stdout)
+    if not found:
+        raise SystemExit("wrk sem resultado: %s %s" % (done.stdout, done.stderr))
+    errors = re.search(r"Non-2xx or 3xx responses: (\d+)", done.stdout)
+    return float(found.group(1)), int(errors.group(1)) if errors else 0
+
+
+class Stream(threading.Thread):
+    """One open /api/events connection counting the events it receives."""
+
+    def __init__(self, host, port):
+        super().__init__(daemon=True)
+        self.sock = socket.create_connection((host, port))
+        self.sock.sendall(("GET /api/events HTTP/1.1\r\nHost: %s:%d\r\n\r\n" % (host, port)).encode())
+        self.count = 0
+        self.ready = threading.Event()
+
+    def run(self):
+        buffer = b""
+        while True:
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.ready.set()
+            buffer += data
+            self.count += buffer.count(b"data: ")
+            buffer = buffer[buffer.rfind(b"\n"):] if b"\n" in buffer else buffer
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
+
+
+def main():
+    zelvo = sys.argv[1]
+    for tool in ("wrk", "nginx"):
+        if not shutil.which(tool) and not os.path.exists("/usr/sbin/" + tool):
+            raise SystemExit("%s não instalado (scripts/install-deps)" % tool)
+    os.environ["PATH"] += ":/usr/sbin"
+    root = tempfile.mkdtemp(prefix="zelvo-bench-bridge-")
+    bridge, url = start_bridge(zelvo, root)
+    nginx, nginx_url = start_nginx(root)
+    try:
+        time.sleep(0.3)
+        idle = rss_kib(bridge.pid)
+        nginx_rps, _ = wrk(nginx_url)
+        bridge_rps, bridge_errors = wrk(url)
+        print("GET /, wrk 50 conexões, %ds: bridge %.0f req/s, nginx %.0f req/s, razão %.2f (respostas não-2xx: %d)"
+              % (WRK_SECONDS, bridge_rps, nginx_rps, bridge_rps / nginx_rps, bridge_errors))
+
+        host, port = url[len("http://"):].rsplit(":", 1)
+        port = int(port)
+        streams = [Stream(host, port) for _ in range(STREAMS)]
+        for stream in streams:
+            stream.start()
+        time.sleep(0.5)
+        with_streams = rss_kib(bridge.pid)
+
+        emitted = 0
+        stop = threading.Event()
+
+        def emit():
+            nonlocal emitted
+            connection = http.client.HTTPConnection(host, port)
+            while not stop.is_set():
+                connection.request("POST", "/api/cloud/logout")
+                connection.getresponse().read()
+                emitted += 1
+                time.sleep(0.002)
+
+        emitter = threading.Thread(target=emit)
+        emitter.start()
+        latencies = []
+        connection = http.client.HTTPConnection(host, port)
+        for _ in range(1000):
+            started = time.perf_counter()
+            connection.request("GET", "/api/cloud/status")
+            connection.getresponse().read()
+            latencies.append((time.perf_counter() - started) * 1000)
+        stop.set()
+        emitter.join()
+        time.sleep(1.0)
+        counts = [s.count for s in streams]
+        print("GET /api/cloud/status com %d fluxos abertos e %d eventos emitidos: p50 %.2f ms, p99 %.2f ms, "
+              "máx %.2f ms" % (STREAMS, emitted, percentile(latencies, 50), percentile(latencies, 99),
+                               max(latencies)))
+        print("eventos recebidos por fluxo: mín %d, máx %d de %d (histórico de 500 incluído)"
+              % (min(counts), max(counts), emitted))
+        print("memória residente do bridge: ocioso %d KiB, com %d fluxos %d KiB" % (idle, STREAMS, with_streams))
+    finally:
+        nginx.terminate()
+        nginx.wait()
+        bridge.terminate()
+        bridge.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

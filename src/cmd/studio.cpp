@@ -1,0 +1,107 @@
+// `studio` starts the desktop app; the hidden `studio-server` runs the local
+// bridge the app drives, until it is interrupted or terminated.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "cmd/families.hpp"
+#include "cmd/root_context.hpp"
+#include "studio/engines.hpp"
+#include "studio/server.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/command_lookup.hpp"
+#include "utils/files.hpp"
+#include "utils/json.hpp"
+#include "utils/paths.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+struct studioServerOptions {
+  std::string addr = "127.0.0.1:0";
+  bool json = false;
+};
+
+Result<std::string> ExecutablePath() {
+  std::string buffer(4096, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length < 0) return Fail(Errorf("readlink /proc/self/exe: {}", utils::SystemReason(errno)));
+  buffer.resize(static_cast<std::size_t>(length));
+  return buffer;
+}
+
+bool IsFileLike(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(utils::TrimSpace(value)) : "";
+}
+
+}  // namespace
+
+Result<std::string> findStudioExecutable() {
+  const std::string executable = ZELVO_TRY(ExecutablePath());
+  const std::string here = utils::DirName(executable);
+  const std::string above = utils::DirName(here);
+  for (const std::string& candidate :
+       {utils::JoinPath(here, "zelvo-studio"), utils::JoinPath(above, "zelvo-studio"), std::string("dist/zelvo-studio"),
+        std::string("studio/src-tauri/target/release/zelvo-studio")}) {
+    if (IsFileLike(candidate)) return utils::AbsolutePath(candidate);
+  }
+  if (auto found = utils::ResolveCommand("zelvo-studio")) return *found;
+  return Fail(
+      "Zelvo Studio não encontrado. Gere o app desktop em `studio/` com Tauri v2 ou instale o ZelvoSetup com `Zelvo "
+      "Studio.exe`");
+}
+
+Result<std::string> studioServerProjectDir() {
+  for (const char* name : {"ZELVO_STUDIO_PROJECT_DIR", "ZELVO_PROJECT_DIR"}) {
+    if (std::string value = EnvironmentText(name); !value.empty()) return utils::AbsolutePath(value);
+  }
+  if (auto home = utils::HomeDir(); home && !utils::IsBlank(*home)) return *home;
+  return utils::AbsolutePath(".");
+}
+
+Result<void> runStudio() {
+  const std::string path = ZELVO_TRY(findStudioExecutable());
+  if (auto started = studio::startDetachedProgram(path, {}); !started) {
+    return Fail(Wrap(started.error(), "não foi possível abrir o Zelvo Studio: %w"));
+  }
+  return {};
+}
+
+Result<void> runStudioServer(const studioServerOptions& options) {
+  const std::string project_dir = ZELVO_TRY(studioServerProjectDir());
+  // The root context ends on SIGINT or SIGTERM; the bridge then stops
+  // accepting and finishes its requests on its own threads, while the
+  // command returns at once.
+  const ContextPtr& context = RootContext();
+  auto bridge = studio::New(project_dir);
+  const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
+  if (options.json) {
+    std::cout << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;
+  } else {
+    std::cout << "Zelvo Studio Core Bridge disponível em " << url << std::endl;
+  }
+  while (!context->WaitFor(std::chrono::hours(24))) {
+  }
+  return {};
+}
+
+void ConfigureStudio(Command& command) { command.SetAction(runStudio); }
+
+void ConfigureStudioServer(Command& command) {
+  auto options = std::make_shared<studioServerOptions>();
+  command.StringFlag("addr", 0, options->addr, "endereço local do bridge do Zelvo Studio");
+  command.BoolFlag("json", 0, options->json, "imprimir metadados do bridge em JSON");
+  command.SetAction([options] { return runStudioServer(*options); });
+}
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,47 @@
+#include "studio/answers.hpp"
+
+namespace zelvo::studio {
+namespace {
+
+void WriteJSONText(httplib::Response& response, std::string text) {
+  response.status = 200;
+  std::string body = EscapedJSONText(std::move(text));
+  body += '\n';
+  response.set_content(std::move(body), "application/json; charset=utf-8");
+}
+
+}  // namespace
+
+std::string EscapedJSONText(std::string text) {
+  // These characters appear in JSON text only inside strings, where the
+  // escape means the same character.
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void writeJSON(httplib::Response& response, const utils::OrderedJson& value) {
+  WriteJSONText(response, utils::DumpJSON(value));
+}
+
+void writeJSON(httplib::Response& response, const utils::Json& value) {
+  WriteJSONText(response, utils::DumpJSON(value));
+}
+
+void writeError(httplib::Response& response, int status, std::string_view message) {
+  response.status = status;
+  response.set_header("X-Content-Type-Options", "nosniff");
+  std::string body(message);
+  body += '\n';
+  response.set_content(std::move(body), "text/plain; charset=utf-8");
+}
+
+}  // namespace zelvo::studio

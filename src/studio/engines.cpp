@@ -1,0 +1,61 @@
+// The bridge's calls into the workspace and bootstrap engines.
+#include "studio/engines.hpp"
+
+#include "core/bootstrap/request.hpp"
+#include "core/bootstrap/run.hpp"
+#include "core/bootstrap/session.hpp"
+#include "studio/request_records.hpp"
+#include "utils/process.hpp"
+#include "workspace/bind.hpp"
+#include "workspace/sync_summary.hpp"
+#include "workspace/sync_vault.hpp"
+
+namespace zelvo::studio {
+
+struct BootstrapStart {
+  core::BootstrapRequest request;
+};
+
+Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
+                                 const std::string& workspace_name) {
+  return workspace::Bind(folder, workspace_id, workspace_name);
+}
+
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
+                                       const std::string& workspace_id, bool dry_run) {
+  workspace::SyncSummary summary;
+  const ContextPtr ctx = context ? context : Context::Background();
+  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, workspace::SyncOptions{.dry_run = dry_run}, summary));
+  SyncOutcome outcome;
+  outcome.Summary = workspace::summaryJSON(summary);
+  for (const auto& event : summary.events) outcome.Events.push_back(SyncEntry{event.status, event.path, event.message});
+  return outcome;
+}
+
+Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body) {
+  auto object = ZELVO_TRY(ParseBodyObject(body));
+  auto request = ZELVO_TRY(core::DecodeBootstrapRequest(object));
+  return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
+}
+
+Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                          const BootstrapStart& start, core::Emitter& emitter) {
+  return core::RunBootstrap(context ? context : Context::Background(), project_dir, setup, start.request, &emitter);
+}
+
+Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir) {
+  auto sessions = ZELVO_TRY(core::ListBootstrapSessions(project_dir));
+  utils::OrderedJson list = utils::OrderedJson::array();
+  for (const auto& session : sessions) list.push_back(session);
+  return list;
+}
+
+Result<void> startDetachedProgram(const std::string& program, const std::vector<std::string>& args) {
+  utils::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  ZELVO_TRY(utils::StartDetached(spec));
+  return {};
+}
+
+}  // namespace zelvo::studio

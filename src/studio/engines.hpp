@@ -1,0 +1,48 @@
+// The bridge's view of the workspace and bootstrap engines: binding a
+// folder, synchronising a vault, starting a bootstrap run and listing runs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/setup.hpp"
+#include "core/events/emitter.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+#include "utils/json.hpp"
+
+namespace zelvo::studio {
+
+Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
+                                 const std::string& workspace_name);
+
+struct SyncEntry {
+  std::string Status;
+  std::string Path;
+  std::string Message;
+};
+
+struct SyncOutcome {
+  utils::OrderedJson Summary;  // the summary as the app receives it
+  std::vector<SyncEntry> Events;
+};
+
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
+                                       const std::string& workspace_id, bool dry_run);
+
+// A decoded bootstrap request, opaque to the routes.
+struct BootstrapStart;
+Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
+Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                          const BootstrapStart& request, core::Emitter& emitter);
+Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);
+
+}  // namespace zelvo::studio
+
+namespace zelvo::studio {
+
+// Starts the program with the arguments, without waiting for it.
+Result<void> startDetachedProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace zelvo::studio

@@ -1,0 +1,52 @@
+// The bridge's cloud routes: account status, login, registration, logout.
+#include "cloud/account.hpp"
+#include "cloud/client.hpp"
+#include "cloud/session_store.hpp"
+#include "studio/answers.hpp"
+#include "studio/request_records.hpp"
+#include "studio/server.hpp"
+
+namespace zelvo::studio {
+namespace {
+
+core::Event AccountEvent(std::string message, std::string status, std::string level,
+                         const cloud::AccountStatus& account) {
+  return core::NewEventData("cloud:status", "cloud", "account", std::move(message), std::move(status),
+                            std::move(level), core::EventData::Of(account));
+}
+
+}  // namespace
+
+void Server::cloudStatus(const httplib::Request&, httplib::Response& response) {
+  auto ctx = Context::Background();
+  auto status = cloud::LocalStatus(*ctx, "");
+  if (!status) return writeError(response, 500, status.error().message());
+  writeJSON(response, utils::OrderedJson(*status));
+}
+
+void Server::cloudAuth(const httplib::Request& request, httplib::Response& response, bool registering) {
+  auto body = DecodeBody<cloudAuthRequest>(request.body);
+  if (!body) return writeError(response, 400, body.error().message());
+  auto ctx = Context::Background();
+  auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
+                            : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
+  if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
+  hub->Emit(AccountEvent("", "configured", "success", *status));
+  writeJSON(response, utils::OrderedJson(*status));
+}
+
+void Server::cloudLogout(const httplib::Request&, httplib::Response& response) {
+  auto ctx = Context::Background();
+  auto session = cloud::LoadSession();
+  if (session) {
+    (void)cloud::NewClient(session->BaseURL).Logout(*ctx, *session);
+  } else if (!Is(session.error(), cloud::ErrNoSession)) {
+    return writeError(response, 500, session.error().message());
+  }
+  if (auto cleared = cloud::ClearSession(); !cleared) return writeError(response, 500, cleared.error().message());
+  cloud::AccountStatus status = cloud::LocalStatus(*ctx, "").value_or(cloud::AccountStatus{});
+  hub->Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
+  writeJSON(response, utils::OrderedJson(status));
+}
+
+}  // namespace zelvo::studio

@@ -1,0 +1,236 @@
+// The bridge's workspace routes: the user's cloud workspaces with their
+// local folders, members, invites, files, sync logs, and the vault sync.
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "cloud/client.hpp"
+#include "cloud/path_escape.hpp"
+#include "cloud/session_store.hpp"
+#include "core/studio_setup/studio_setup.hpp"
+#include "studio/answers.hpp"
+#include "studio/local_paths.hpp"
+#include "studio/engines.hpp"
+#include "studio/request_records.hpp"
+#include "studio/server.hpp"
+#include "utils/files.hpp"
+#include "utils/paths.hpp"
+#include "utils/trim_space.hpp"
+
+namespace zelvo::studio {
+namespace {
+
+// The stored login and a client for its service, shared by every workspace
+// route; `done` tells that the route has already been answered.
+struct CloudCall {
+  cloud::Session loaded;
+  cloud::Session session;
+  std::optional<cloud::Client> client;
+  ContextPtr context = Context::Background();
+
+  // Stores the session when a refresh changed it; a failure to store is ignored.
+  void saveIfChanged() const { (void)cloud::SaveSessionIfChanged(loaded, session); }
+};
+
+std::optional<CloudCall> OpenCloudCall(httplib::Response& response) {
+  auto loaded = cloud::LoadSession();
+  if (!loaded) {
+    if (Is(loaded.error(), cloud::ErrNoSession)) {
+      writeError(response, 401, "login Zelvo Cloud obrigatório");
+    } else {
+      writeError(response, 500, loaded.error().message());
+    }
+    return std::nullopt;
+  }
+  CloudCall call;
+  call.loaded = *loaded;
+  call.session = *loaded;
+  call.client.emplace(cloud::NewClient(loaded->BaseURL));
+  return call;
+}
+
+// Expanded, existing and a directory; the result is absolute.
+Result<std::string> validateWorkspaceLocalPath(const std::string& path) {
+  std::string expanded = ZELVO_TRY(utils::ExpandPath(path));
+  struct stat info {};
+  if (::stat(expanded.c_str(), &info) != 0) return Fail(Errorf("stat {}: {}", expanded, utils::SystemReason(errno)));
+  if (!S_ISDIR(info.st_mode)) return Fail("pasta local do Workspace deve ser um diretório");
+  return expanded;
+}
+
+std::string stringMapValue(const utils::Json& object, const char* key) {
+  if (!object.is_object()) return "";
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return "";
+  return std::string(utils::TrimSpace(found->get<std::string>()));
+}
+
+void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud::Workspace>& workspaces) {
+  auto entries = loadWorkspaceLocalPaths(project_dir).value_or(std::map<std::string, std::string>{});
+  for (auto& workspace : workspaces) {
+    auto found = entries.find(workspace.ID);
+    workspace.LocalPath = found != entries.end() ? std::string(utils::TrimSpace(found->second)) : "";
+  }
+}
+
+// Splits the raw request target below "/api/workspaces/" into its segments
+// (query left out), so an escaped "/" inside an id stays inside it.
+std::vector<std::string> ResourceSegments(const std::string& target) {
+  std::string path = target.substr(0, target.find('?'));
+  path = path.substr(std::string_view("/api/workspaces/").size());
+  auto first = path.find_first_not_of('/');
+  auto last = path.find_last_not_of('/');
+  path = first == std::string::npos ? "" : path.substr(first, last - first + 1);
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (true) {
+    auto slash = path.find('/', start);
+    segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return segments;
+}
+
+// The unescaped segment, or nothing when it cannot be unescaped or is blank.
+std::optional<std::string> SegmentValue(const std::string& segment) {
+  auto value = cloud::UnescapePathSegment(segment);
+  if (!value || utils::IsBlank(*value)) return std::nullopt;
+  return value;
+}
+
+template <class T>
+void AnswerCloud(httplib::Response& response, const CloudCall& call, const Result<T>& result) {
+  call.saveIfChanged();
+  if (!result) return writeError(response, 502, result.error().message());
+  writeJSON(response, utils::OrderedJson(*result));
+}
+
+}  // namespace
+
+void Server::workspaces(const httplib::Request& request, httplib::Response& response) {
+  auto call = OpenCloudCall(response);
+  if (!call) return;
+  if (request.method == "GET") {
+    auto listed = call->client->ListWorkspaces(*call->context, call->session);
+    call->saveIfChanged();
+    if (!listed) return writeError(response, 502, listed.error().message());
+    applyWorkspaceLocalPaths(projectDir, *listed);
+    return writeJSON(response, utils::OrderedJson(*listed));
+  }
+  if (request.method != "POST") return writeError(response, 405, "método inválido");
+
+  auto body = DecodeBody<workspaceCreateRequest>(request.body);
+  if (!body) return writeError(response, 400, body.error().message());
+  std::string folder;
+  if (!utils::IsBlank(body->LocalPath)) {
+    auto validated = validateWorkspaceLocalPath(body->LocalPath);
+    if (!validated) return writeError(response, 400, validated.error().message());
+    folder = *validated;
+  }
+  auto created =
+      call->client->CreateWorkspaceWithPath(*call->context, call->session, body->Name, body->Slug, folder);
+  call->saveIfChanged();
+  if (!created) return writeError(response, 502, created.error().message());
+  utils::Json answer = *created;
+  if (!folder.empty()) {
+    const std::string id = stringMapValue(answer, "id");
+    if (auto saved = saveWorkspaceLocalPath(projectDir, id, folder); !saved) {
+      return writeError(response, 500, saved.error().message());
+    }
+    if (auto bound = bindWorkspaceFolder(folder, id, stringMapValue(answer, "name")); !bound) {
+      return writeError(response, 400, bound.error().message());
+    }
+    if (answer.is_object()) answer["localPath"] = folder;
+  }
+  writeJSON(response, answer);
+}
+
+void Server::workspaceSync(const httplib::Request& request, httplib::Response& response) {
+  auto body = DecodeBody<workspaceSyncRequest>(request.body);
+  if (!body) return writeError(response, 400, body.error().message());
+  std::string vault_path = core::StudioSetup(projectDir).VaultPath;
+  if (!utils::IsBlank(body->VaultPath)) {
+    auto validated = validateWorkspaceLocalPath(body->VaultPath);
+    if (!validated) return writeError(response, 400, validated.error().message());
+    vault_path = *validated;
+  }
+  auto synced = syncWorkspaceVault(Context::Background(), vault_path, body->WorkspaceID, body->DryRun);
+  if (!synced) return writeError(response, 502, synced.error().message());
+  for (const SyncEntry& entry : synced->Events) {
+    hub->Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+  }
+  writeJSON(response, synced->Summary);
+}
+
+void Server::workspaceResource(const httplib::Request& request, httplib::Response& response) {
+  auto call = OpenCloudCall(response);
+  if (!call) return;
+  const std::vector<std::string> segments = ResourceSegments(request.target);
+  if (segments.size() > 3) return writeError(response, 404, "rota inválida");
+  const auto id = SegmentValue(segments[0]);
+  if (!id) return writeError(response, 400, "workspace inválido");
+  const std::string& method = request.method;
+  const std::string resource = segments.size() > 1 ? segments[1] : "";
+  auto member = [&]() -> std::optional<std::string> {
+    auto value = SegmentValue(segments[2]);
+    if (!value) writeError(response, 400, "membro inválido");
+    return value;
+  };
+  const cloud::Client& client = *call->client;
+  const Context& ctx = *call->context;
+
+  if (segments.size() == 2 && resource == "local-path" && method == "PATCH") {
+    auto body = DecodeBody<workspaceLocalPathRequest>(request.body);
+    if (!body) return writeError(response, 400, body.error().message());
+    auto folder = validateWorkspaceLocalPath(body->LocalPath);
+    if (!folder) return writeError(response, 400, folder.error().message());
+    auto listed = client.ListWorkspaces(ctx, call->session);
+    call->saveIfChanged();
+    if (!listed) return writeError(response, 502, listed.error().message());
+    auto found = std::find_if(listed->begin(), listed->end(), [&](const cloud::Workspace& w) { return w.ID == *id; });
+    if (found == listed->end()) return writeError(response, 404, "workspace não encontrado ou sem acesso");
+    if (auto saved = saveWorkspaceLocalPath(projectDir, *id, *folder); !saved) {
+      return writeError(response, 500, saved.error().message());
+    }
+    if (auto bound = bindWorkspaceFolder(*folder, *id, found->Name); !bound) {
+      return writeError(response, 400, bound.error().message());
+    }
+    found->LocalPath = *folder;
+    hub->Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
+                             "success"));
+    return writeJSON(response, utils::OrderedJson(*found));
+  }
+  if (segments.size() == 1 && method == "DELETE") {
+    return AnswerCloud(response, *call, client.DeleteWorkspace(ctx, call->session, *id));
+  }
+  if (segments.size() == 2 && resource == "members" && method == "GET") {
+    return AnswerCloud(response, *call, client.ListWorkspaceMembers(ctx, call->session, *id));
+  }
+  if (segments.size() == 3 && resource == "members" && method == "PATCH") {
+    auto m = member();
+    if (!m) return;
+    auto body = DecodeBody<workspaceMemberRoleRequest>(request.body);
+    if (!body) return writeError(response, 400, body.error().message());
+    return AnswerCloud(response, *call, client.UpdateWorkspaceMemberRole(ctx, call->session, *id, *m, body->Role));
+  }
+  if (segments.size() == 3 && resource == "members" && method == "DELETE") {
+    auto m = member();
+    if (!m) return;
+    return AnswerCloud(response, *call, client.RemoveWorkspaceMember(ctx, call->session, *id, *m));
+  }
+  if (segments.size() == 2 && resource == "invites" && method == "POST") {
+    auto body = DecodeBody<workspaceInviteRequest>(request.body);
+    if (!body) return writeError(response, 400, body.error().message());
+    return AnswerCloud(response, *call, client.InviteWorkspaceMember(ctx, call->session, *id, body->Email, body->Role));
+  }
+  if (segments.size() == 2 && resource == "files" && method == "GET") {
+    return AnswerCloud(response, *call, client.ListWorkspaceFiles(ctx, call->session, *id));
+  }
+  if (segments.size() == 3 && resource == "sync" && segments[2] == "logs" && method == "GET") {
+    return AnswerCloud(response, *call, client.ListWorkspaceSyncLogs(ctx, call->session, *id));
+  }
+  writeError(response, 405, "método ou recurso inválido");
+}
+
+}  // namespace zelvo::studio
