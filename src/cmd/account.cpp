@@ -62,19 +62,19 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   out.flush();
 }
 
-Result<accountCredentials> collectEmailPassword(const accountOptions& options, std::string_view title,
+Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, std::string_view title,
                                                 std::ostream& out) {
   if (!cloud::IsBlank(title)) PrintTitle(out, title);
   out.flush();
-  accountCredentials credentials;
+  AccountCredentials credentials;
   credentials.email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail:"));
   credentials.password = options.password;
   if (credentials.password.empty()) credentials.password = ZELVO_TRY(ui::PromptPassword("Senha:", ValidatePassword));
   return credentials;
 }
 
-Result<void> runLogin(const accountOptions& options, std::ostream& out) {
-  accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Entrar no Zelvo Cloud", out));
+Result<void> runLogin(const AccountOptions& options, std::ostream& out) {
+  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Entrar no Zelvo Cloud", out));
   auto ctx = RootContext();
   cloud::AccountStatus status =
       ZELVO_TRY(cloud::LoginAndSave(*ctx, options.apiURL, credentials.email, credentials.password));
@@ -82,9 +82,9 @@ Result<void> runLogin(const accountOptions& options, std::ostream& out) {
   return {};
 }
 
-Result<void> runRegister(const accountOptions& options, std::ostream& out) {
+Result<void> runRegister(const AccountOptions& options, std::ostream& out) {
   std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
-  accountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
+  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
   auto ctx = RootContext();
   cloud::AccountStatus status =
       ZELVO_TRY(cloud::RegisterAndSave(*ctx, options.apiURL, name, credentials.email, credentials.password));
@@ -92,7 +92,7 @@ Result<void> runRegister(const accountOptions& options, std::ostream& out) {
   return {};
 }
 
-Result<void> runLogout(const accountOptions& options, std::ostream& out) {
+Result<void> runLogout(const AccountOptions& options, std::ostream& out) {
   auto session = cloud::LoadSession();
   if (session) {
     // The service may be unreachable; the local session goes anyway.
@@ -107,7 +107,7 @@ Result<void> runLogout(const accountOptions& options, std::ostream& out) {
   return {};
 }
 
-Result<void> runAccountStatus(const accountOptions& options, std::ostream& out) {
+Result<void> runAccountStatus(const AccountOptions& options, std::ostream& out) {
   auto ctx = RootContext();
   cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, options.apiURL));
   printAccountStatus(out, status);
@@ -124,13 +124,13 @@ constexpr const char* kPasswordHelp = "senha da conta Zelvo Cloud";
 }  // namespace
 
 void ConfigureAccount(Command& command) {
-  auto options = std::make_shared<accountOptions>();
+  auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
   command.SetAction([options] { return runAccountStatus(*options, std::cout); });
 }
 
 void ConfigureLogin(Command& command) {
-  auto options = std::make_shared<accountOptions>();
+  auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
@@ -138,7 +138,7 @@ void ConfigureLogin(Command& command) {
 }
 
 void ConfigureRegister(Command& command) {
-  auto options = std::make_shared<accountOptions>();
+  auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
   command.StringFlag("name", 0, options->name, kNameHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
@@ -147,7 +147,7 @@ void ConfigureRegister(Command& command) {
 }
 
 void ConfigureLogout(Command& command) {
-  auto options = std::make_shared<accountOptions>();
+  auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
   command.SetAction([options] { return runLogout(*options, std::cout); });
 }

@@ -15,28 +15,28 @@
 namespace zelvo::cmd {
 
 // The flags of the four commands (each command binds the ones it has).
-struct accountOptions {
+struct AccountOptions {
   std::string apiURL;    // --api-url
   std::string name;      // --name (register)
   std::string email;     // --email (login, register)
   std::string password;  // --password (login, register); never printed
 };
 
-struct accountCredentials {
+struct AccountCredentials {
   std::string email;
   std::string password;
 };
 
 // Missing values are asked for in the terminal; everything else is printed
 // on `out`.
-Result<void> runLogin(const accountOptions& options, std::ostream& out);
-Result<void> runRegister(const accountOptions& options, std::ostream& out);
-Result<void> runLogout(const accountOptions& options, std::ostream& out);
-Result<void> runAccountStatus(const accountOptions& options, std::ostream& out);
+Result<void> runLogin(const AccountOptions& options, std::ostream& out);
+Result<void> runRegister(const AccountOptions& options, std::ostream& out);
+Result<void> runLogout(const AccountOptions& options, std::ostream& out);
+Result<void> runAccountStatus(const AccountOptions& options, std::ostream& out);
 
 // The e-mail (--email trimmed, else asked) and the password (--password as
 // given, else asked masked). With a title, the banner and the title first.
-Result<accountCredentials> collectEmailPassword(const accountOptions& options, std::string_view title,
+Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, std::string_view title,
                                                 std::ostream& out);
 
 void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status);

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "claude/claude.hpp"
-#include "cmd/conflict_resolver.hpp"
+#include "cmd/terminal_conflict_resolver.hpp"
 #include "cmd/families.hpp"
 #include "cmd/init_log.hpp"
 #include "cmd/init_options.hpp"
@@ -79,7 +79,7 @@ class InitRun {
         .Force = options_.force,
         .Safe = options_.safe,
         .DryRun = options_.dry_run,
-        .Resolver = std::make_shared<conflictResolver>(interactive && !options_.dry_run, project_, &screen_),
+        .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
     }));
     utils::ActiveWriteSessionScope active(session);
 

@@ -1,4 +1,4 @@
-#include "cmd/conflict_resolver.hpp"
+#include "cmd/terminal_conflict_resolver.hpp"
 
 #include <utility>
 
@@ -33,18 +33,18 @@ bool IsOutside(const std::string& relative) {
 
 }  // namespace
 
-conflictResolver::conflictResolver(bool interactive, std::string projectDir, ui::Session* screen)
+TerminalConflictResolver::TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen)
     : interactive(interactive), projectDir(std::move(projectDir)), screen(screen) {}
 
-Result<utils::WriteStrategy> conflictResolver::ResolveFile(const std::string& path, bool is_protected) {
+Result<utils::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::string& path, bool is_protected) {
   if (!interactive) return utils::StrategyPreserve;
   if (!fileAll.Empty()) return fileAll;
 
-  std::vector<std::string> details = {"Arquivo já existe:", "", displayPath(path)};
+  std::vector<std::string> details = {"Arquivo já existe:", "", DisplayPath(path)};
   if (is_protected) {
     details.insert(details.end(), {"", "Este arquivo está em uma área de conhecimento protegido."});
   }
-  const std::string answer = ZELVO_TRY(askSelect("Conflito de arquivo", kFileOptions, kFileDefault, details));
+  const std::string answer = ZELVO_TRY(AskSelect("Conflito de arquivo", kFileOptions, kFileDefault, details));
 
   const std::string key = AnswerKey(answer);
   if (key == "[S]") return utils::StrategyReplace;
@@ -54,15 +54,15 @@ Result<utils::WriteStrategy> conflictResolver::ResolveFile(const std::string& pa
   return utils::StrategyPreserve;
 }
 
-Result<utils::WriteStrategy> conflictResolver::ResolveDir(const std::string& path, bool is_protected) {
+Result<utils::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::string& path, bool is_protected) {
   if (!interactive) return utils::StrategyMerge;
   if (!dirAll.Empty()) return dirAll;
 
-  std::vector<std::string> details = {"Pasta já existe:", "", displayPath(path)};
+  std::vector<std::string> details = {"Pasta já existe:", "", DisplayPath(path)};
   if (is_protected) {
     details.insert(details.end(), {"", "Esta pasta está em uma área de conhecimento protegido."});
   }
-  const std::string answer = ZELVO_TRY(askSelect("Conflito de pasta", kDirOptions, kDirDefault, details));
+  const std::string answer = ZELVO_TRY(AskSelect("Conflito de pasta", kDirOptions, kDirDefault, details));
 
   const std::string key = AnswerKey(answer);
   if (key == "[R]") return utils::StrategyRename;
@@ -72,7 +72,7 @@ Result<utils::WriteStrategy> conflictResolver::ResolveDir(const std::string& pat
   return utils::StrategyMerge;
 }
 
-Result<bool> conflictResolver::ConfirmProtected(const std::string& path) {
+Result<bool> TerminalConflictResolver::ConfirmProtected(const std::string& path) {
   if (!interactive) return false;
   const std::vector<std::string> details = {
       "ATENÇÃO",
@@ -80,13 +80,13 @@ Result<bool> conflictResolver::ConfirmProtected(const std::string& path) {
       "Você está prestes a sobrescrever conhecimento existente.",
       "Essa ação pode causar perda de memória e documentação.",
       "",
-      displayPath(path),
+      DisplayPath(path),
   };
   ui::SetStep(screen, kStep, kSteps, "Conhecimento protegido");
   return ui::AskConfirmWithDetails(screen, "Deseja continuar?", false, details);
 }
 
-Result<std::string> conflictResolver::askSelect(const std::string& title, const std::vector<std::string>& options,
+Result<std::string> TerminalConflictResolver::AskSelect(const std::string& title, const std::vector<std::string>& options,
                                                 const std::string& default_option,
                                                 const std::vector<std::string>& details) {
   ui::SetStep(screen, kStep, kSteps, title);
@@ -95,7 +95,7 @@ Result<std::string> conflictResolver::askSelect(const std::string& title, const 
 
 // Relative to the project when the path lies inside it, as received otherwise.
 // Absolute and relative paths are never compared with each other.
-std::string conflictResolver::displayPath(const std::string& path) const {
+std::string TerminalConflictResolver::DisplayPath(const std::string& path) const {
   const bool absolute = path.starts_with('/');
   if (absolute != projectDir.starts_with('/')) return path;
   // Anchoring relative paths at "/" lets one lexical rule serve both forms.

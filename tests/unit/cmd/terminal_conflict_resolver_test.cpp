@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cmd/conflict_resolver.hpp"
+#include "cmd/terminal_conflict_resolver.hpp"
 #include "scripted_keyboard.hpp"
 #include "ui/prompt.hpp"
 #include "ui/session.hpp"
@@ -34,7 +34,7 @@ class ConflictResolverTest : public ::testing::Test {
  protected:
   ConflictResolverTest() : screen_(ui::NewSession(&out_, &log_)) {}
 
-  conflictResolver Resolver(bool interactive) { return conflictResolver(interactive, "/home/u/projeto", &screen_); }
+  TerminalConflictResolver Resolver(bool interactive) { return TerminalConflictResolver(interactive, "/home/u/projeto", &screen_); }
 
   std::ostringstream out_;
   std::ostringstream log_;
@@ -42,7 +42,7 @@ class ConflictResolverTest : public ::testing::Test {
 };
 
 TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
-  conflictResolver resolver = Resolver(false);
+  TerminalConflictResolver resolver = Resolver(false);
   for (bool is_protected : {false, true}) {
     auto file = resolver.ResolveFile("/home/u/projeto/.zelvo/config.json", is_protected);
     ASSERT_TRUE(file.has_value());
@@ -63,7 +63,7 @@ TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
 }
 
 TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
-  conflictResolver resolver = Resolver(false);
+  TerminalConflictResolver resolver = Resolver(false);
   resolver.fileAll = utils::StrategyReplace;
   resolver.dirAll = utils::StrategyPreserve;
   EXPECT_EQ(resolver.ResolveFile("/a", false).value(), utils::StrategyPreserve);
@@ -71,7 +71,7 @@ TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
 }
 
 TEST_F(ConflictResolverTest, RememberedAnswersAreGivenWithoutAQuestion) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   resolver.fileAll = utils::StrategyReplace;
   resolver.dirAll = utils::StrategyPreserve;
   // Without a typed key any question would fail; none is asked.
@@ -102,7 +102,7 @@ class ConflictAnswerTest : public ConflictResolverTest, public ::testing::WithPa
 
 TEST_P(ConflictAnswerTest, EachOptionMapsToItsStrategy) {
   const AnswerCase& c = GetParam();
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   Result<utils::WriteStrategy> answer;
   ASSERT_TRUE(RunWithKeyboard(c.keys, [&] {
     answer = c.file ? resolver.ResolveFile("/home/u/projeto/AGENTS.md", false)
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConflictResolverTest, AFileQuestionShowsTheConflictOnTheInitScreen) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] {
     (void)resolver.ResolveFile("/home/u/projeto/.zelvo/config.json", false);
   }));
@@ -147,7 +147,7 @@ TEST_F(ConflictResolverTest, AFileQuestionShowsTheConflictOnTheInitScreen) {
 }
 
 TEST_F(ConflictResolverTest, AProtectedFolderOutsideTheProjectIsShownAbsolute) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] {
     (void)resolver.ResolveDir("/home/u/Documents/Zelvo/AI/Memory", true);
   }));
@@ -158,7 +158,7 @@ TEST_F(ConflictResolverTest, AProtectedFolderOutsideTheProjectIsShownAbsolute) {
 }
 
 TEST_F(ConflictResolverTest, AProtectedFileSaysSo) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] {
     (void)resolver.ResolveFile("/home/u/Documents/Zelvo/AI/Memory/errors.md", true);
   }));
@@ -167,7 +167,7 @@ TEST_F(ConflictResolverTest, AProtectedFileSaysSo) {
 }
 
 TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   std::vector<Result<utils::WriteStrategy>> answers;
   // [N] for the first file; the second file is not asked; the folder takes
   // the typed Enter (its default, merge).
@@ -185,7 +185,7 @@ TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
 }
 
 TEST_F(ConflictResolverTest, MergeAllForFoldersStopsTheFolderQuestions) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   std::vector<Result<utils::WriteStrategy>> answers;
   ASSERT_TRUE(RunWithKeyboard(Times(3, kDown) + kEnter, [&] {
     answers.push_back(resolver.ResolveDir("/home/u/Documents/Zelvo", false));
@@ -208,7 +208,7 @@ class ProtectedConfirmTest : public ConflictResolverTest, public ::testing::With
 
 TEST_P(ProtectedConfirmTest, AsksBeforeOverwritingKnowledge) {
   const ConfirmCase& c = GetParam();
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   Result<bool> confirmed;
   ASSERT_TRUE(RunWithKeyboard(c.keys, [&] {
     confirmed = resolver.ConfirmProtected("/home/u/projeto/Knowledge/dominio.md");
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProtectedConfirmTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(ConflictResolverTest, AnInterruptedQuestionIsAnErrorAndRemembersNothing) {
-  conflictResolver resolver = Resolver(true);
+  TerminalConflictResolver resolver = Resolver(true);
   Result<utils::WriteStrategy> file;
   Result<utils::WriteStrategy> dir;
   Result<bool> confirmed;
@@ -267,7 +267,7 @@ TEST_P(DisplayPathTest, RelativeInsideTheProjectAsReceivedOutside) {
   const DisplayCase& c = GetParam();
   std::ostringstream out;
   ui::Session screen = ui::NewSession(&out, nullptr);
-  conflictResolver resolver(true, c.project, &screen);
+  TerminalConflictResolver resolver(true, c.project, &screen);
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] { (void)resolver.ResolveFile(c.path, false); }));
   EXPECT_THAT(out.str(), HasSubstr("Arquivo já existe:"));
   const std::string screen_text = out.str();

@@ -15,9 +15,9 @@
 
 namespace zelvo::cmd {
 
-class conflictResolver : public utils::ConflictResolver {
+class TerminalConflictResolver : public utils::ConflictResolver {
  public:
-  conflictResolver(bool interactive, std::string projectDir, ui::Session* screen);
+  TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen);
 
   // Not interactive: false. Otherwise a yes/no question that defaults to no.
   Result<bool> ConfirmProtected(const std::string& path) override;
@@ -35,8 +35,8 @@ class conflictResolver : public utils::ConflictResolver {
   utils::WriteStrategy dirAll;   // once set, every later folder conflict gets it
 
  private:
-  std::string displayPath(const std::string& path) const;
-  Result<std::string> askSelect(const std::string& title, const std::vector<std::string>& options,
+  std::string DisplayPath(const std::string& path) const;
+  Result<std::string> AskSelect(const std::string& title, const std::vector<std::string>& options,
                                 const std::string& default_option, const std::vector<std::string>& details);
 };
 
