@@ -1,10 +1,13 @@
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
+SANITIZE_BUILD_DIR ?= build-sanitize
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= 2
 ARGS ?= init
 PROJECT ?= $(CURDIR)
 
-.PHONY: deps build build-test run test bench clean
+.PHONY: deps build build-test build-sanitize run test test-sanitize fuzz fuzz-smoke bench clean
 
 deps:
 	./scripts/install-deps
@@ -28,9 +31,48 @@ run: build
 test: build-test
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
+# The test build again with AddressSanitizer and UndefinedBehaviorSanitizer
+# (GCC): every unit, fixture and end-to-end test runs the instrumented
+# binaries, and the first report fails the test. -O1 keeps the instrumented
+# suite fast enough; frame pointers keep the reports' stacks whole. Warnings
+# are left to `make test`: GCC's optimiser warns differently at -O1 under
+# the sanitizers, and those warnings say nothing the -O0 build does not.
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+build-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
+
+# halt_on_error and abort_on_error turn a report into a failed test even where
+# a caller ignores the exit status; the UBSan stack names the faulty line.
+test-sanitize: build-sanitize
+	cd $(SANITIZE_BUILD_DIR) && \
+	  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer targets (fuzz/), one per parser of outside input, built by clang
+# with the fuzzer, address and undefined sanitizers. Clang 16 is the first
+# clang that compiles GCC 12's <expected> (conditionally trivial special
+# members), but it still announces an older concepts level, for which
+# libstdc++ hides std::expected: the level is raised to what clang 16 does
+# implement.
+FUZZ_FLAGS := -U__cpp_concepts -D__cpp_concepts=202002L \
+  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-16 -DZELVO_FUZZ=ON \
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(FUZZ_BUILD_DIR) -j$(JOBS) --target fuzz_all
+
+# Runs every fuzz target for FUZZ_SECONDS from its committed corpus.
+fuzz-smoke: fuzz
+	./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target bench_all
 	./bench/run $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)

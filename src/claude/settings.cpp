@@ -48,25 +48,47 @@ bool IsOurHook(const utils::Json& hook, std::string_view script) {
   return path == tail || path.ends_with("/" + tail);
 }
 
-bool RunsOurHook(const utils::Json& matcher, std::string_view script) {
-  if (!matcher.is_object()) return false;
-  auto hooks = matcher.find("hooks");
-  if (hooks == matcher.end() || !hooks->is_array()) return false;
-  for (const utils::Json& hook : *hooks) {
-    if (IsOurHook(hook, script)) return true;
-  }
-  return false;
-}
-
-// Our matcher first, then the user's matchers of that event that do not run
-// one of our scripts.
+// Our matcher first, then the user's matchers of that event. A matcher that
+// also runs one of our scripts (an earlier copy of ours, or one the user
+// added hooks to) loses our hook and keeps the user's; left without hooks, it
+// goes. A matcher of any other shape is the user's and stays as it is.
 utils::Json MergedEvent(const utils::Json* existing, const std::string& command, std::string_view script) {
   utils::Json merged = hookConfig(command);
-  if (existing == nullptr || !existing->is_array()) return merged;
+  if (existing == nullptr || existing->is_null()) return merged;
   for (const utils::Json& matcher : *existing) {
-    if (!RunsOurHook(matcher, script)) merged.push_back(matcher);
+    auto hooks = matcher.is_object() ? matcher.find("hooks") : matcher.end();
+    if (!matcher.is_object() || hooks == matcher.end() || !hooks->is_array()) {
+      merged.push_back(matcher);
+      continue;
+    }
+    utils::Json kept = matcher;
+    utils::Json& kept_hooks = kept["hooks"];
+    kept_hooks = utils::Json::array();
+    for (const utils::Json& hook : *hooks) {
+      if (!IsOurHook(hook, script)) kept_hooks.push_back(hook);
+    }
+    if (kept_hooks.size() == hooks->size()) {
+      merged.push_back(matcher);
+    } else if (!kept_hooks.empty()) {
+      merged.push_back(std::move(kept));
+    }
   }
   return merged;
+}
+
+// The user's hooks must be an object of lists (or absent, or null): any
+// other shape is refused rather than replaced, so nothing of theirs is lost.
+Result<void> CheckHooksShape(const utils::Json& settings) {
+  auto hooks = settings.find("hooks");
+  if (hooks == settings.end() || hooks->is_null()) return {};
+  if (!hooks->is_object()) return Fail("settings.json do Claude inválido: \"hooks\" não é um objeto JSON");
+  for (std::string_view event : kHookEvents) {
+    auto found = hooks->find(std::string(event));
+    if (found != hooks->end() && !found->is_null() && !found->is_array()) {
+      return Fail(fmt::format("settings.json do Claude inválido: \"hooks.{}\" não é uma lista JSON", event));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -95,6 +117,7 @@ utils::Json hookConfig(const std::string& command) {
 Result<std::string> mergeSettings(std::string_view existing, const config::Setup& setup,
                                   const std::string& hooks_dir) {
   utils::Json settings = ZELVO_TRY(ParseSettingsObject(existing));
+  ZELVO_TRY(CheckHooksShape(settings));
   utils::Json hooks = utils::Json::object();
   if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
   for (std::size_t i = 0; i < hookFiles().size(); ++i) {

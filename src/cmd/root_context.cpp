@@ -1,6 +1,8 @@
 #include "cmd/root_context.hpp"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
@@ -38,10 +40,22 @@ void WaitForInterrupts(std::chrono::milliseconds grace) {
   }
   received_signal = signal;
   RootContext()->Cancel();
-  // A second signal, or the end of the grace period, ends the process.
-  const timespec timeout{static_cast<time_t>(grace.count() / 1000), static_cast<long>(grace.count() % 1000) * 1000000};
-  siginfo_t info{};
-  if (sigtimedwait(&signals, &info, &timeout) > 0) signal = info.si_signo;
+  // A second signal, or the end of the grace period, ends the process. An
+  // interrupted wait (a stop and continue, a tracer such as the leak
+  // checker attaching at exit) is not the end of the grace period: the wait
+  // goes on for the time that is left.
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+    siginfo_t info{};
+    if (sigtimedwait(&signals, &info, &timeout) > 0) {
+      signal = info.si_signo;
+      break;
+    }
+    if (errno != EINTR) break;
+  }
   EndThroughSignal(signal);
 }
 

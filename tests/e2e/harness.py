@@ -32,6 +32,11 @@ class TempHome:
             "ZELVO_OBSIDIAN_CONFIG_DIR": os.path.join(self.home, ".config", "obsidian"),
             "ZELVO_CLOUD_SESSION_FILE": os.path.join(self.home, ".zelvo", "session.json"),
         }
+        # The sanitizer build's settings (make test-sanitize) reach the binary,
+        # so that a report aborts it instead of passing for an ordinary failure.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)

@@ -27,11 +27,14 @@ TEST(QuoteTOML, EveryQuotedValueReadsBackThroughARealTOMLReader) {
   char pattern[] = "/tmp/zelvo-toml-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string path = std::string(pattern) + "/values.toml";
+  // Sized by the literal itself: the NUL inside it ends a C string early.
+  static constexpr char kControls[] = "bell\a vt\v nul\0 esc\x1b del\x7f";
+  const std::string controls(kControls, sizeof(kControls) - 1);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "plain"},
       {"quote \" backslash \\ ç", "quote \" backslash \\ ç"},
       {"lines\nand\ttabs\r", "lines\nand\ttabs\r"},
-      {std::string("bell\a vt\v nul\0 esc\x1b del\x7f", 27), std::string("bell\a vt\v nul\0 esc\x1b del\x7f", 27)},
+      {controls, controls},
       {"bad \xff utf8", "bad \xEF\xBF\xBD utf8"},
       {"\u200b\u2028\ufeff", "\u200b\u2028\ufeff"},
       {"'''\"\"\"", "'''\"\"\""},
