@@ -1,4 +1,6 @@
 #include "cmd/workspace.hpp"
+#include "cmd/root_context.hpp"
+#include "cmd/bootstrap_setup.hpp"
 
 #include <iostream>
 #include <memory>
@@ -65,7 +67,7 @@ void printMapValue(std::ostream& out, const utils::Json& object, std::string_vie
 
 Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out) {
   workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   auto workspaces = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaces(*ctx, session);
   }));
@@ -81,7 +83,7 @@ Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out
 Result<void> runWorkspaceCreate(const workspaceOptions& options, std::ostream& out) {
   workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
   const std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome do workspace:"));
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.CreateWorkspace(*ctx, session, name, options.slug);
   }));
@@ -96,7 +98,7 @@ Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& o
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
   const std::string email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail do convidado:"));
   const std::string role = cloud::TrimSpace(options.role);
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   auto invite = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.InviteWorkspaceMember(*ctx, session, workspace_id, email, role);
   }));
@@ -109,7 +111,7 @@ Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& o
 Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& out) {
   workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
   const std::string token = ZELVO_TRY(FlagOrAsk(options.token, "Token do convite:"));
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.AcceptWorkspaceInvite(*ctx, session, token);
   }));
@@ -122,7 +124,7 @@ Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& o
 Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& out) {
   workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   auto members = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaceMembers(*ctx, session, workspace_id);
   }));
@@ -136,11 +138,11 @@ Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& 
 
 namespace {
 
-// --vault trimmed, else the vault of the project setup.
+// --vault trimmed, else the vault of the project setup as bootstrap loads it.
 Result<std::string> syncVaultPath(const workspaceOptions& options) {
   std::string vault = cloud::TrimSpace(options.vaultPath);
   if (!vault.empty()) return vault;
-  return Fail("--vault obrigatório");
+  return ZELVO_TRY(LoadBootstrapSetup()).setup.VaultPath;
 }
 
 }  // namespace
@@ -148,7 +150,7 @@ Result<std::string> syncVaultPath(const workspaceOptions& options) {
 Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out) {
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
   const std::string vault = ZELVO_TRY(syncVaultPath(options));
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = RootContext();
   workspace::SyncSummary summary;
   ZELVO_TRY(workspace::SyncVault(*ctx, vault, workspace_id, workspace::SyncOptions{options.dryRun}, summary));
 

@@ -205,6 +205,17 @@ class WorkspaceTeam(unittest.TestCase):
         out, counts = self.ana.sync(workspace_id)
         self.assertEqual(counts, (1, 1, 1, 0, 1, 0), out)
 
+    def test_without_vault_the_project_setup_names_the_vault(self):
+        workspace_id = self.create_team()
+        write(self.ana.path("a.md"), "a\n")
+        project = self.ana.home.project
+        os.makedirs(os.path.join(project, ".zelvo"), exist_ok=True)
+        with open(os.path.join(project, ".zelvo", "config.json"), "w") as f:
+            json.dump({"vault_path": self.ana.vault}, f)
+        done = self.ana.run_ok("workspace", "sync", "--workspace", workspace_id, cwd=project)
+        self.assertIn("Vault: %s\n" % self.ana.vault, done.stdout)
+        self.assertIn("- [created] a.md", done.stdout)
+
     def test_ignored_names_extensions_sizes_and_binary_files_are_never_sent(self):
         workspace_id = self.create_team()
         sent = {
