@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cloud {
@@ -14,8 +15,7 @@ namespace zelvo::cloud {
 inline std::string TrimSpace(std::string_view text) { return std::string(utils::TrimSpace(text)); }
 using utils::IsBlank;
 
-// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
-std::string ValidUTF8(std::string_view text);
+using utils::ValidUTF8;
 
 // Whether the text can go into a request header as it is: no control
 // characters (CR and LF above all) and no DEL.

@@ -10,33 +10,44 @@ bool IsControl(utf8proc_int32_t rune) {
   return rune < 0x20 || (rune >= 0x7f && rune <= 0x9f);
 }
 
-}  // namespace
+// The byte length of the character at `at`, 0 when the bytes there are not
+// valid UTF-8; `rune` receives the character.
+std::size_t CharacterAt(std::string_view text, std::size_t at, utf8proc_int32_t& rune) {
+  auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                 static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
+  return length <= 0 ? 0 : static_cast<std::size_t>(length);
+}
 
-std::string PrintableText(std::string_view text) {
+// The text with invalid bytes as U+FFFD and, when asked, controls dropped.
+std::string Repaired(std::string_view text, bool drop_controls) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     utf8proc_int32_t rune = 0;
-    auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                   static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
-    if (length <= 0) {
+    const std::size_t length = CharacterAt(text, at, rune);
+    if (length == 0) {
       out += "\xEF\xBF\xBD";
       at += 1;
       continue;
     }
-    if (!IsControl(rune)) out.append(text.substr(at, static_cast<std::size_t>(length)));
-    at += static_cast<std::size_t>(length);
+    if (!drop_controls || !IsControl(rune)) out.append(text.substr(at, length));
+    at += length;
   }
   return out;
 }
 
+}  // namespace
+
+std::string PrintableText(std::string_view text) { return Repaired(text, true); }
+
+std::string ValidUTF8(std::string_view text) { return Repaired(text, false); }
+
 bool IsValidUTF8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     utf8proc_int32_t rune = 0;
-    auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                   static_cast<utf8proc_ssize_t>(text.size() - at), &rune);
-    if (length <= 0) return false;
-    at += static_cast<std::size_t>(length);
+    const std::size_t length = CharacterAt(text, at, rune);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }

@@ -12,6 +12,9 @@ namespace zelvo::utils {
 // that are not valid UTF-8 become U+FFFD.
 std::string PrintableText(std::string_view text);
 
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string ValidUTF8(std::string_view text);
+
 // Whether every byte of the text belongs to valid UTF-8.
 bool IsValidUTF8(std::string_view text);
 
