@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(ReplacedOneBlock(existing, block, result), "a block replace keeps every byte outside the managed block",
             existing + "\n----\n" + result);
   } else {
-    Require(result.starts_with(zelvo::utils::IsBlank(existing) ? block : WithoutTrailingLineFeeds(existing) + "\n\n"),
-            "without a block the file is kept and the block appended", existing + "\n----\n" + result);
+    const std::string_view text = zelvo::utils::TrimSpace(existing);
+    const std::string kept = text.empty() ? block : WithoutTrailingLineFeeds(existing.substr(static_cast<size_t>(text.data() - existing.data()))) + "\n\n";
+    Require(result.starts_with(kept),
+            "without a block the file is kept (from its first text on) and the block appended", existing + "\n----\n" + result);
   }
   Require(zelvo::mcp::replaceManagedBlock(result, block) == result, "a second replace changes nothing",
           existing + "\n----\n" + result);

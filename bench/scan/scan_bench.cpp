@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,15 +63,30 @@ int main(int argc, char** argv) {
   // Warm the cache for both sides alike.
   std::system(find.c_str());
 
-  long long counted = 0;
-  auto [scan_time, scan_memory] = Measure([&] {
-    auto inventory = zelvo::core::scanBootstrapProject(root, {});
-    return inventory && inventory->FileCount == files ? 0 : 1;
-  });
-  auto [find_time, find_memory] = Measure([&] { return std::system(find.c_str()) == 0 ? 0 : 1; });
-  (void)counted;
-  std::printf("arquivos: %ld\nscan:  %.3f s, pico de memória %.1f MiB\nfind:  %.3f s\nrazão scan/find: %.2f\n", files,
-              scan_time, scan_memory / 1024.0, find_time, scan_time / find_time);
+  auto scan = [&](int threads) {
+    return Measure([&] {
+      auto inventory = zelvo::core::scanBootstrapProject(root, {}, threads);
+      return inventory && inventory->FileCount == files ? 0 : 1;
+    });
+  };
+  // Alternated rounds, the best of each side: the fairest view of a busy machine.
+  double best_one = 1e9, best_two = 1e9, best_find = 1e9;
+  long peak_one = 0, peak_two = 0;
+  for (int round = 0; round < 5; ++round) {
+    auto [one_time, one_memory] = scan(1);
+    auto [two_time, two_memory] = scan(2);
+    auto [find_time, find_memory] = Measure([&] { return std::system(find.c_str()) == 0 ? 0 : 1; });
+    best_one = std::min(best_one, one_time);
+    best_two = std::min(best_two, two_time);
+    best_find = std::min(best_find, find_time);
+    peak_one = std::max(peak_one, one_memory);
+    peak_two = std::max(peak_two, two_memory);
+  }
+  std::printf(
+      "arquivos: %ld\nscan, 1 thread:   %.3f s, pico de memória %.1f MiB\nscan, 2 threads:  %.3f s, pico de memória "
+      "%.1f MiB\nfind:             %.3f s\nrazão scan/find: %.2f (1 thread), %.2f (2 threads)\n",
+      files, best_one, peak_one / 1024.0, best_two, peak_two / 1024.0, best_find, best_one / best_find,
+      best_two / best_find);
   std::filesystem::remove_all(root);
   return 0;
 }

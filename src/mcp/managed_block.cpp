@@ -12,9 +12,17 @@ std::string_view WithoutTrailingLineFeeds(std::string_view text) {
   return text;
 }
 
+// The file without the blank space before its first line of text, as a
+// replace leaves it: an append and a later replace then agree on the text,
+// so running twice changes nothing.
+std::string_view WithoutLeadingBlankSpace(std::string_view text) {
+  const std::string_view trimmed = utils::TrimSpace(text);
+  return trimmed.empty() ? trimmed : text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
+}
+
 std::string Appended(std::string_view existing, std::string_view block) {
   if (utils::IsBlank(existing)) return std::string(block);
-  return std::string(WithoutTrailingLineFeeds(existing)) + "\n\n" + std::string(block);
+  return std::string(WithoutTrailingLineFeeds(WithoutLeadingBlankSpace(existing))) + "\n\n" + std::string(block);
 }
 
 // "linha 3 (# m:start), linha 9 (# m:end)": where the marker lines are.

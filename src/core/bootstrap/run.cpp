@@ -19,6 +19,9 @@
 namespace zelvo::core {
 namespace {
 
+// The project walk reads listings on a second thread while the first records.
+constexpr int kScanThreads = 2;
+
 using Clock = utils::Clock;
 
 // One run's state, touched only by the run's thread.
@@ -106,7 +109,7 @@ class Run {
   }
 
   Result<void> Scan() {
-    auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions);
+    auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions, kScanThreads);
     if (!scanned) {
       Log(scanned.error().message(), "error");
       return Fail(scanned.error());

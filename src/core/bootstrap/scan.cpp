@@ -1,18 +1,20 @@
 // The walk of the project folder. Only metadata is read (the directory
 // listings and one lstat per file), symbolic links are never followed, and
 // only the first 1500 references are kept, so memory stays flat however
-// large the tree is.
+// large the tree is. Helper threads read listings ahead of the walk; the
+// walk itself stays on one thread, so the order of everything it records
+// is the same however many threads read.
 #include "core/bootstrap/scan.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
 
+#include "core/bootstrap/folder_listing.hpp"
+#include "core/bootstrap/listing_prefetch.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
@@ -20,23 +22,24 @@
 namespace zelvo::core {
 namespace {
 
-struct Entry {
-  std::string name;
-  unsigned char type;  // DT_* of the listing, DT_UNKNOWN when it did not say
-};
+constexpr int kMaxScanHelpers = 8;
 
 class Walker {
  public:
-  Walker(std::string root, std::set<std::string, std::less<>> excluded)
-      : root_(std::move(root)), excluded_(std::move(excluded)) {}
+  Walker(std::string root, std::set<std::string, std::less<>> excluded, int helpers)
+      : root_(std::move(root)), excluded_(std::move(excluded)), prefetch_(helpers) {}
 
-  void WalkFolder(int fd, const std::string& rel) {
-    std::vector<Entry> entries;
-    if (int listing_error = List(fd, entries); listing_error != 0) {
-      Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(listing_error));
+  void WalkFolder(const FolderListing& listing, const std::string& rel) {
+    if (listing.list_error != 0) {
+      Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(listing.list_error));
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& entry : entries) Visit(fd, rel, entry);
+    std::vector<ListingPrefetch::Ticket> tickets = QueueSubfolders(listing);
+    // The tickets belong to the first walked folders, in listing order.
+    auto ticket = tickets.begin();
+    for (const ListedEntry& entry : listing.entries) {
+      const bool queued = ticket != tickets.end() && IsWalkedFolder(entry);
+      Visit(listing, entry, queued ? *ticket++ : nullptr, rel);
+    }
   }
 
   projectInventory Finish() {
@@ -51,67 +54,46 @@ class Walker {
   projectInventory& inventory() { return inventory_; }
 
  private:
-  // Reads the whole listing; the errno of a failure (entries read before it stay).
-  static int List(int fd, std::vector<Entry>& entries) {
-    int copy = ::dup(fd);
-    if (copy < 0) return errno;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-      int error = errno;
-      ::close(copy);
-      return error;
-    }
-    int error = 0;
-    while (true) {
-      errno = 0;
-      dirent* item = ::readdir(dir);
-      if (item == nullptr) {
-        error = errno;
-        break;
-      }
-      std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      entries.push_back({std::string(name), item->d_type});
-    }
-    ::closedir(dir);
-    return error;
+  bool IsWalkedFolder(const ListedEntry& entry) const {
+    return entry.stat_error == 0 && entry.kind == ListedEntry::Kind::Folder &&
+           !excluded_.contains(utils::LowerASCII(entry.name));
   }
 
-  void Visit(int fd, const std::string& parent, const Entry& entry) {
-    const std::string rel = parent.empty() ? entry.name : parent + "/" + entry.name;
-    unsigned char type = entry.type;
-    struct stat info {};
-    bool have_info = false;
-    if (type == DT_UNKNOWN) {
-      if (::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        Skip(rel, "lstat " + Full(rel) + ": " + utils::SystemReason(errno));
-        return;
-      }
-      have_info = true;
-      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+  // Hands the first subfolders to the helpers, as many as they have room for.
+  std::vector<ListingPrefetch::Ticket> QueueSubfolders(const FolderListing& listing) {
+    std::size_t room = prefetch_.Room();
+    std::vector<std::string> names;
+    for (const ListedEntry& entry : listing.entries) {
+      if (names.size() == room) break;
+      if (IsWalkedFolder(entry)) names.push_back(entry.name);
     }
-    if (type == DT_LNK) return;
-    if (type == DT_DIR) {
-      if (excluded_.contains(utils::LowerASCII(entry.name))) {
-        inventory_.Skipped.push_back(rel);
-        return;
-      }
-      ++inventory_.DirCount;
-      int child = ::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) {
-        Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(errno));
-        return;
-      }
-      WalkFolder(child, rel);
-      ::close(child);
+    if (names.empty()) return {};
+    return prefetch_.Queue(listing.fd, names);
+  }
+
+  void Visit(const FolderListing& parent, const ListedEntry& entry, const ListingPrefetch::Ticket& ticket,
+             const std::string& parent_rel) {
+    const std::string rel = parent_rel.empty() ? entry.name : parent_rel + "/" + entry.name;
+    if (entry.stat_error != 0) {
+      Skip(rel, "lstat " + Full(rel) + ": " + utils::SystemReason(entry.stat_error));
       return;
     }
-    if (!have_info && ::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      Skip(rel, "lstat " + Full(rel) + ": " + utils::SystemReason(errno));
+    if (entry.kind == ListedEntry::Kind::Link) return;
+    if (entry.kind == ListedEntry::Kind::File) {
+      AddFile(rel, entry.size);
       return;
     }
-    if (S_ISLNK(info.st_mode)) return;  // replaced by a link since the listing
-    AddFile(rel, info.st_size);
+    if (excluded_.contains(utils::LowerASCII(entry.name))) {
+      inventory_.Skipped.push_back(rel);
+      return;
+    }
+    ++inventory_.DirCount;
+    FolderListing child = ticket ? prefetch_.Take(ticket) : ReadSubfolderListing(parent.fd, entry.name);
+    if (child.open_error != 0) {
+      Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(child.open_error));
+      return;
+    }
+    WalkFolder(child, rel);
   }
 
   void AddFile(const std::string& rel, std::int64_t size) {
@@ -135,6 +117,7 @@ class Walker {
 
   std::string root_;
   std::set<std::string, std::less<>> excluded_;
+  ListingPrefetch prefetch_;
   projectInventory inventory_;
   std::set<std::string> stack_;
   std::map<std::string, int> categories_;
@@ -148,7 +131,7 @@ const std::vector<std::string>& defaultBootstrapExcludes() {
 }
 
 Result<projectInventory> scanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
-                                              int /*threads*/) {
+                                              int threads) {
   std::set<std::string, std::less<>> excluded;
   for (const auto& names : {defaultBootstrapExcludes(), exclusions}) {
     for (const std::string& name : names) {
@@ -159,10 +142,9 @@ Result<projectInventory> scanBootstrapProject(const std::string& root, const std
   // The root itself may be reached through a link; nothing below it is.
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(Errorf("open {}: {}", root, utils::SystemReason(errno)));
-  Walker walker(root, std::move(excluded));
+  Walker walker(root, std::move(excluded), std::clamp(threads - 1, 0, kMaxScanHelpers));
   walker.inventory().DirCount = 1;
-  walker.WalkFolder(fd, "");
-  ::close(fd);
+  walker.WalkFolder(ReadFolderListing(fd), "");
   return walker.Finish();
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -86,6 +87,35 @@ TEST(BootstrapScan, CategoriesAndStackFromPaths) {
   detectStack("Dockerfile", stack);
   detectStack("api/Program.cs", stack);
   EXPECT_EQ(stack, (std::set<std::string>{".NET", "Docker", "TypeScript", "Vite"}));
+}
+
+// Helpers read listings ahead of the walk: whatever they race through,
+// the result must be exactly the one-thread walk's, order included.
+TEST(BootstrapScan, HelperThreadsChangeNothing) {
+  TempFolder root("bs-scan");
+  for (int folder = 0; folder < 40; ++folder) {
+    const std::string dir = "src/m" + std::to_string(folder % 7) + "/d" + std::to_string(folder);
+    for (int i = 0; i < 60; ++i) WriteAll(root / (dir + "/service" + std::to_string(i) + ".ts"), std::string(i, 'x'));
+    WriteAll(root / (dir + "/deeper/vendor/skip.js"), "");
+    WriteAll(root / (dir + "/deeper/models.go"), "1");
+  }
+  WriteAll(root / "Node_Modules/a.js", "");
+  WriteAll(root / "docs/readme.md", "# x");
+  std::filesystem::create_directory_symlink(root / "src", root / "docs/src-link");
+  ::mkfifo((root / "src/fifo").c_str(), 0600);
+
+  auto one = scanBootstrapProject(root.path(), {"DEEPER-NOT"}, 1);
+  ASSERT_TRUE(one);
+  ASSERT_TRUE(one->Truncated);
+  for (int threads : {2, 3, 9, 100}) {
+    auto many = scanBootstrapProject(root.path(), {"DEEPER-NOT"}, threads);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->FileCount, one->FileCount) << threads;
+    EXPECT_EQ(many->DirCount, one->DirCount) << threads;
+    EXPECT_EQ(many->SizeBytes, one->SizeBytes) << threads;
+    EXPECT_EQ(many->Skipped, one->Skipped) << threads;
+    EXPECT_EQ(inventoryMarkdown(*many), inventoryMarkdown(*one)) << threads;
+  }
 }
 
 TEST(BootstrapScan, AtMostEightCategoryEvents) {

@@ -19,6 +19,7 @@ TEST(ReplaceNamedManagedBlock, ReplacesInPlaceOrAppends) {
       {"blank file", "  \n\n", kBlock},
       {"no block", "model = \"o3\"\n\n\n", "model = \"o3\"\n\n" + kBlock},
       {"no block, no final line feed", "model = \"o3\"", "model = \"o3\"\n\n" + kBlock},
+      {"no block, blank lines above the text", "\n \nmodel = \"o3\"\n", "model = \"o3\"\n\n" + kBlock},
       {"block in the middle", "a = 1\n\n# m:start\nvelho\n# m:end\n\n[b]\nc = 2\n",
        "a = 1\n\n# m:start\nnovo\n# m:end\n\n[b]\nc = 2\n"},
       {"white space trimmed at both ends", "\n\n  # m:start\nvelho\n# m:end\n\n\n\n", "# m:start\nnovo\n# m:end\n"},
@@ -35,7 +36,15 @@ TEST(ReplaceNamedManagedBlock, ReplacesInPlaceOrAppends) {
 }
 
 TEST(ReplaceNamedManagedBlock, RunningTwiceGivesTheSameText) {
-  const std::string inputs[] = {"", "a = 1\n", "a = 1\n# m:start\nvelho\n", "# m:end\n", "x\n# m:start\n# m:end\ny\n"};
+  const std::string inputs[] = {"",
+                                "a = 1\n",
+                                "a = 1\n# m:start\nvelho\n",
+                                "# m:end\n",
+                                "x\n# m:start\n# m:end\ny\n",
+                                // Blank space above a dangling start: the append keeps the
+                                // start, and the replace of the next run must not trim more.
+                                "\n# m:end\f\r# m:start\t",
+                                "\n\n  a = 1\n"};
   for (const auto& input : inputs) {
     std::string once = replaceNamedManagedBlock(input, kBlock, "m");
     EXPECT_EQ(replaceNamedManagedBlock(once, kBlock, "m"), once) << input;

@@ -1,0 +1,95 @@
+#include "core/bootstrap/listing_prefetch.hpp"
+
+#include <algorithm>
+
+namespace zelvo::core {
+namespace {
+
+// Folders queued and not yet taken, each holding an open descriptor.
+constexpr std::size_t kMaxOutstanding = 256;
+// Entries of listings read ahead and not yet taken: helpers pause above it.
+constexpr std::size_t kMaxReadyEntries = 200000;
+
+}  // namespace
+
+struct ListingPrefetch::Task {
+  enum class State { Queued, Reading, Done };
+  int parent = -1;
+  std::string name;
+  State state = State::Queued;
+  FolderListing listing;
+};
+
+ListingPrefetch::ListingPrefetch(int helpers) {
+  for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Serve(); });
+}
+
+ListingPrefetch::~ListingPrefetch() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (auto& helper : helpers_) helper.join();
+}
+
+std::size_t ListingPrefetch::Room() const {
+  if (helpers_.empty()) return 0;
+  std::lock_guard guard(lock_);
+  return kMaxOutstanding - std::min(outstanding_, kMaxOutstanding);
+}
+
+std::vector<ListingPrefetch::Ticket> ListingPrefetch::Queue(int parent, const std::vector<std::string>& names) {
+  std::vector<Ticket> tickets;
+  tickets.reserve(names.size());
+  for (const std::string& name : names) tickets.push_back(std::make_shared<Task>(Task{parent, name}));
+  {
+    std::lock_guard guard(lock_);
+    outstanding_ += tickets.size();
+    // Depth first, the newest folders are needed soonest, their first one first.
+    queue_.insert(queue_.end(), tickets.rbegin(), tickets.rend());
+  }
+  changed_.notify_all();
+  return tickets;
+}
+
+FolderListing ListingPrefetch::Take(const Ticket& ticket) {
+  std::unique_lock guard(lock_);
+  --outstanding_;
+  if (ticket->state == Task::State::Queued) {
+    ticket->state = Task::State::Reading;
+    Unqueue(ticket);
+    guard.unlock();
+    return ReadSubfolderListing(ticket->parent, ticket->name);
+  }
+  changed_.wait(guard, [&] { return ticket->state == Task::State::Done; });
+  ready_entries_ -= ticket->listing.entries.size();
+  changed_.notify_all();
+  return std::move(ticket->listing);
+}
+
+void ListingPrefetch::Unqueue(const Ticket& ticket) {
+  // The walk mostly takes what it queued last: search from the back.
+  auto found = std::find(queue_.rbegin(), queue_.rend(), ticket);
+  if (found != queue_.rend()) queue_.erase(std::next(found).base());
+}
+
+void ListingPrefetch::Serve() {
+  std::unique_lock guard(lock_);
+  while (true) {
+    changed_.wait(guard, [&] { return stopping_ || (!queue_.empty() && ready_entries_ < kMaxReadyEntries); });
+    if (stopping_) return;
+    Ticket task = std::move(queue_.back());
+    queue_.pop_back();
+    task->state = Task::State::Reading;
+    guard.unlock();
+    FolderListing listing = ReadSubfolderListing(task->parent, task->name);
+    guard.lock();
+    ready_entries_ += listing.entries.size();
+    task->listing = std::move(listing);
+    task->state = Task::State::Done;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace zelvo::core
