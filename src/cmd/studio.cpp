@@ -81,7 +81,7 @@ Result<void> runStudioServer(const studioServerOptions& options) {
   const std::string project_dir = ZELVO_TRY(studioServerProjectDir());
   // The root context ends on SIGINT or SIGTERM; the bridge then stops
   // accepting and finishes its requests on its own threads, while the
-  // command returns at once.
+  // command returns once its runs have stopped.
   const ContextPtr& context = RootContext();
   auto bridge = studio::New(project_dir);
   const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
@@ -92,6 +92,9 @@ Result<void> runStudioServer(const studioServerOptions& options) {
   }
   while (!context->WaitFor(std::chrono::hours(24))) {
   }
+  // A run going on now stops its child (a runtime spending the user's
+  // tokens, an installer): give it the moment it needs before the process ends.
+  bridge->WaitForRuns(std::chrono::seconds(3));
   return {};
 }
 

@@ -16,7 +16,7 @@ void Server::bootstrapStart(const httplib::Request& request, httplib::Response& 
   config::Setup setup = core::StudioSetup(projectDir);
   auto self = shared_from_this();
   std::thread([self, setup, request = *start] {
-    auto done = runBootstrap(Context::Background(), self->projectDir, setup, *request, *self->hub);
+    auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, *self->hub);
     if (!done) {
       self->hub->Emit(core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
     }

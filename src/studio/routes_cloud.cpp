@@ -18,7 +18,7 @@ core::Event AccountEvent(std::string message, std::string status, std::string le
 }  // namespace
 
 void Server::cloudStatus(const httplib::Request&, httplib::Response& response) {
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = lifetime;
   auto status = cloud::LocalStatus(*ctx, "");
   if (!status) return writeError(response, 500, status.error().message());
   writeJSON(response, utils::OrderedJson(*status));
@@ -27,7 +27,7 @@ void Server::cloudStatus(const httplib::Request&, httplib::Response& response) {
 void Server::cloudAuth(const httplib::Request& request, httplib::Response& response, bool registering) {
   auto body = DecodeBody<cloudAuthRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = lifetime;
   auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
                             : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
   if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
@@ -36,7 +36,7 @@ void Server::cloudAuth(const httplib::Request& request, httplib::Response& respo
 }
 
 void Server::cloudLogout(const httplib::Request&, httplib::Response& response) {
-  auto ctx = Context::Background();
+  const ContextPtr& ctx = lifetime;
   auto session = cloud::LoadSession();
   if (session) {
     (void)cloud::NewClient(session->BaseURL).Logout(*ctx, *session);

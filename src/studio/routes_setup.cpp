@@ -77,7 +77,7 @@ void Server::run(const httplib::Request&, httplib::Response& response) {
   config::Setup setup = core::StudioSetup(projectDir);
   auto self = shared_from_this();
   std::thread([self, setup] {
-    auto done = core::RunStudioInstall(Context::Background(), self->projectDir, setup, self->hub.get());
+    auto done = core::RunStudioInstall(self->lifetime, self->projectDir, setup, self->hub.get());
     if (!done) {
       self->hub->Emit(core::NewEvent("install:error", "done", "", done.error().message(), "error", "error"));
     }

@@ -155,7 +155,7 @@ void Server::workspaceSync(const httplib::Request& request, httplib::Response& r
     if (!validated) return writeError(response, 400, validated.error().message());
     vault_path = *validated;
   }
-  auto synced = syncWorkspaceVault(Context::Background(), vault_path, body->WorkspaceID, body->DryRun);
+  auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
     hub->Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));

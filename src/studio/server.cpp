@@ -92,8 +92,16 @@ bool Server::claim(bool& flag) {
 }
 
 void Server::release(bool& flag) {
-  std::lock_guard lock(mu);
-  flag = false;
+  {
+    std::lock_guard lock(mu);
+    flag = false;
+  }
+  runsChanged.notify_all();
+}
+
+void Server::WaitForRuns(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu);
+  runsChanged.wait_for(lock, limit, [this] { return !running && !bootstrapRunning; });
 }
 
 void Server::Route(const httplib::Request& request, httplib::Response& response) {
@@ -167,6 +175,7 @@ Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std:
                        reason != 0 ? ": " + utils::SystemReason(reason) : ""));
   }
   port = bound;
+  lifetime = context;
   auto self = shared_from_this();
   std::thread([http, self] { http->listen_after_bind(); }).detach();
   std::thread([http, context] {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +40,11 @@ class Server : public std::enable_shared_from_this<Server> {
   // for the requests being served.
   Result<std::string> ListenAndServe(const ContextPtr& context, const std::string& address);
 
+  // Waits until no install or bootstrap run is going on, at most `limit`.
+  // The runs follow the serving context, so once it has ended they stop
+  // their runtime or installer child and finish.
+  void WaitForRuns(std::chrono::milliseconds limit);
+
  private:
   // The caller checks, the cross-origin headers and OPTIONS; true when the
   // request has been answered here.
@@ -65,7 +72,10 @@ class Server : public std::enable_shared_from_this<Server> {
 
   std::string projectDir;
   std::shared_ptr<core::Hub> hub;
+  // The serving context: what the runs started here follow.
+  ContextPtr lifetime = Context::Background();
   std::mutex mu;
+  std::condition_variable runsChanged;
   bool running = false;
   bool bootstrapRunning = false;
   std::atomic<int> port{0};

@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (SOURCE_DIR, ZELVO_BIN, ZelvoTestCase, read_text, tmux_available, tmux_kill,  # noqa: E402
+from harness import (SOURCE_DIR, ZELVO_BIN, FakeCloud, ZelvoTestCase, read_text, tmux_available, tmux_kill,  # noqa: E402
                      tmux_send, tmux_start_zelvo, tmux_wait_exit, tmux_wait_for)
 
 FAKE_RUNTIME = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-runtime")
@@ -217,6 +217,56 @@ class BootstrapRunTest(BootstrapTestCase):
             os.kill(runtime_pid, 0)
         [session] = self.sessions()
         self.assertEqual(session["current_phase"], 1)
+
+
+class BootstrapCloudAgentsTest(BootstrapTestCase):
+    """The account's cloud agents reach the phase prompts through the fake
+    cloud service; without a session the run warns once and asks nothing."""
+
+    def setUp(self):
+        super().setUp()
+        self.cloud = FakeCloud()
+        self.addCleanup(self.cloud.stop)
+        self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.api_url
+
+    def test_catalogue_reaches_the_prompts_and_the_private_cache(self):
+        registered = self.zelvo("register", "--name", "Ana Souza", "--email", "ana@zelvo.dev",
+                                "--password", "senha-forte-1")
+        self.assertEqual(registered.returncode, 0, registered.stderr)
+        done = self.bootstrap("--generate", "arquitetura", "--yes", "--verbose")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("> Cloud Agents: enabled", done.stdout)
+        self.assertIn("> Agent: arquiteto-de-software@1.2.0 Runtime: codex", done.stdout)
+        prompts = {call["stdin"].split("\n", 1)[0]: call["stdin"] for call in self.calls()}
+        self.assertEqual(len(prompts), 2)
+        for prompt in prompts.values():
+            self.assertIn("## Cloud Agents PRO", prompt)
+        # The architect serves the architecture phase; its package file comes along.
+        [phase2] = [p for p in prompts.values() if "- Fase atual: Fase 2 — Mapa de arquitetura" in p]
+        self.assertIn("### Arquiteto de Software (arquiteto-de-software@1.2.0)", phase2)
+        self.assertIn("#### Pacote checklist.md", phase2)
+        self.assertIn("Descreva camadas, módulos e dependências.", phase2)
+
+        cache = os.path.join(self.home.project, ".zelvo", "cloud-agents")
+        self.assertEqual(os.stat(cache).st_mode & 0o777, 0o700)
+        names = sorted(os.listdir(cache))
+        self.assertIn("manifest.json", names)
+        self.assertIn("arquiteto-de-software.json", names)
+        for name in names:
+            self.assertEqual(os.stat(os.path.join(cache, name)).st_mode & 0o777, 0o600, name)
+        with open(os.path.join(cache, "manifest.json"), encoding="utf-8") as f:
+            manifest = json.load(f)
+        self.assertEqual([a["slug"] for a in manifest["agents"]], ["arquiteto-de-software", "revisor-de-fluxos"])
+
+    def test_without_a_session_one_warning_and_no_request(self):
+        done = self.bootstrap("--generate", "arquitetura", "--yes", "--verbose")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.count("Cloud Agents: disabled"), 1, done.stdout)
+        self.assertIn("> Cloud Agents: disabled - sessao Zelvo Cloud indisponivel", done.stdout)
+        self.assertEqual(self.cloud.requests(), [])
+        for call in self.calls():
+            self.assertNotIn("Cloud Agents PRO", call["stdin"])
+        self.assertFalse(os.path.exists(os.path.join(self.home.project, ".zelvo", "cloud-agents")))
 
 
 @unittest.skipUnless(tmux_available(), "tmux não está instalado")
