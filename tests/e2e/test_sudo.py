@@ -15,11 +15,12 @@ import unittest
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (FAKE_PROGRAM, SETPRIV, ZELVO_BIN, fake_npm_install, make_fake_bin,  # noqa: E402
+from harness import (FAKE_PROGRAM, SETPRIV, SOURCE_DIR, ZELVO_BIN, fake_npm_install, make_fake_bin,  # noqa: E402
                      read_text)
 
 FILESYSTEM_MCP = "@modelcontextprotocol/server-filesystem"
 MEMORY_MCP = "@modelcontextprotocol/server-memory"
+FAKE_RUNTIME = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-runtime")
 SUDO = "/usr/bin/sudo"
 USERADD = shutil.which("useradd") or "/usr/sbin/useradd"
 USERDEL = shutil.which("userdel") or "/usr/sbin/userdel"
@@ -193,6 +194,26 @@ class SudoInitTest(SudoInitTestCase):
         self.assertSucceeded(repair)
         self.assertIn("Repair complete.", repair.stdout)
         self.assertTrue(os.path.isfile(os.path.join(self.vault, "AI", "Index.md")))
+        self.assertOwnedByUser(self.user.home)
+
+    def test_bootstrap_afterwards_runs_as_the_user_and_writes_the_users_files(self):
+        self.assertSucceeded(self.sudo_init())
+        code = os.path.join(self.user.home, "loja")
+        self.user_writes(os.path.join(code, "src", "pedido.ts"), "export {}\n")
+        runtimes = os.path.join(self.root, "runtimes")
+        os.mkdir(runtimes)
+        os.symlink(FAKE_RUNTIME, os.path.join(runtimes, "codex"))
+        runtime_log = os.path.join(self.root, "runtime.log")
+        open(runtime_log, "w").close()
+        os.chmod(runtime_log, 0o666)
+        env = dict(self.env, PATH=runtimes + ":/usr/bin:/bin", FAKE_RUNTIME_LOG=runtime_log)
+
+        done = self.user.run(["bootstrap", "--non-interactive", "--project", code, "--name", "Loja", "--runtime",
+                              "codex", "--generate", "arquitetura", "--yes"], self.project, env)
+        self.assertSucceeded(done)
+        self.assertTrue(os.path.isfile(os.path.join(self.vault, "Knowledge", "Projetos", "Loja", "Arquitetura.md")))
+        self.assertEqual(len(os.listdir(os.path.join(self.project, ".zelvo", "bootstrap"))), 1)
+        self.assertEqual(len(read_text(runtime_log).splitlines()), 2)
         self.assertOwnedByUser(self.user.home)
 
     def test_a_private_config_stays_the_users_and_so_does_its_backup(self):
