@@ -6,14 +6,15 @@
 
 #include "config/setup.hpp"
 #include "utils/error.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::claude {
 
-// Writes everything through the managed-write entry points. `force` governs
+// Writes everything through `writer`. `force` governs
 // the folders, instructions, agents, command and hooks; settings.json is
 // merged and written on its own terms. A preserved Claude folder is a
 // silent success. The project folder is not used: all goes to ClaudeDir().
-Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Whether the 13 files are there and settings.json names the three hooks.
 bool IsComplete(const std::string& project_dir);

@@ -10,62 +10,52 @@
 #include "embedded/assets.hpp"
 #include "locations/locations.hpp"
 #include "templates/templates.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/config_file_write.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/files.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/paths.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::claude {
 namespace {
 
-// Where the write session put the file it just handled: the path asked for,
-// or its place inside a folder the user had renamed aside.
-std::string LandedPath(const utils::WriteSession& session, const std::string& path) {
-  const auto& entries = session.manifest().Files;
-  if (entries.empty()) return path;
-  const std::string& shown = entries.back().Path;
-  if (shown.starts_with('/')) return shown;
-  return utils::JoinPath(session.options().ProjectDir, shown);
-}
-
 // Hooks must be executable, also when the user kept an existing script.
 // Nothing is changed in a dry run, and nothing but a regular file: a link is
-// the user's, and its target's mode is theirs to keep.
-Result<void> MakeExecutable(const std::string& path) {
-  auto session = utils::ActiveWriteSession();
-  if (session && session->options().DryRun) return {};
-  const std::string target = session ? LandedPath(*session, path) : path;
+// the user's, and its target's mode is theirs to keep. `target` is where the
+// writer says the script stands.
+Result<void> MakeExecutable(const write::Writer& writer, const std::string& target) {
+  if (writer.DryRun()) return {};
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   return utils::SetRegularFileMode(target, 0755);
 }
 
-Result<void> WriteHooks(const std::string& hooks_dir, bool force, const config::Setup& setup) {
-  if (!ZELVO_TRY(utils::EnsureWritableDir(hooks_dir, force))) return {};
+Result<void> WriteHooks(write::Writer& writer, const std::string& hooks_dir, bool force,
+                        const config::Setup& setup) {
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, hooks_dir, force))) return {};
   for (std::string_view name : hookFiles()) {
     std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + hookFile(name)));
     std::string script = agents::ApplyNames(asset, setup);
     std::string shell_path = utils::JoinPath(hooks_dir, hookFile(name));
-    ZELVO_TRY(utils::WriteFileIfMissing(shell_path, shellHook(script), force));
-    ZELVO_TRY(MakeExecutable(shell_path));
-    ZELVO_TRY(utils::WriteFileIfMissing(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"),
-                                        powerShellHook(script), force));
+    const std::string landed = ZELVO_TRY(writer.WriteFile(shell_path, shellHook(script), force));
+    ZELVO_TRY(MakeExecutable(writer, landed));
+    ZELVO_TRY(writer.WriteFile(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"), powerShellHook(script),
+                               force));
   }
   return {};
 }
 
-Result<void> MergeSettingsFile(const std::string& path, const std::string& hooks_dir, const config::Setup& setup);
+Result<void> MergeSettingsFile(write::Writer& writer, const std::string& path, const std::string& hooks_dir,
+                              const config::Setup& setup);
 
-Result<void> WriteSettings(const std::string& claude_dir, const std::string& hooks_dir,
+Result<void> WriteSettings(write::Writer& writer, const std::string& claude_dir, const std::string& hooks_dir,
                            const config::Setup& setup) {
   const std::string path = utils::JoinPath(claude_dir, "settings.json");
-  return utils::UpdateLocked(path, [&] { return MergeSettingsFile(path, hooks_dir, setup); });
+  return utils::UpdateLocked(path, [&] { return MergeSettingsFile(writer, path, hooks_dir, setup); });
 }
 
-Result<void> MergeSettingsFile(const std::string& path, const std::string& hooks_dir, const config::Setup& setup) {
+Result<void> MergeSettingsFile(write::Writer& writer, const std::string& path, const std::string& hooks_dir,
+                              const config::Setup& setup) {
   std::string existing;
   if (utils::PathExists(path)) {
     existing = ZELVO_TRY(utils::ReadFileText(path));
@@ -74,9 +64,10 @@ Result<void> MergeSettingsFile(const std::string& path, const std::string& hooks
   }
   auto merged = mergeSettings(existing, setup, hooks_dir);
   if (!merged) return Fail(Wrap(merged.error(), fmt::format("{}: %w", path)));
-  // Without a session the settings are always rewritten; with one, the
-  // session's own flags and resolver decide about a different file.
-  return utils::WriteConfigFileIfMissing(path, *merged, !utils::ActiveWriteSession());
+  // The plain writer always rewrites the merged settings; a write session's
+  // own flags and resolver decide about a different file.
+  ZELVO_TRY(writer.WriteConfigFile(path, *merged, false));
+  return {};
 }
 
 templates::TransformFunc NameTransform(const config::Setup& setup) {
@@ -88,19 +79,20 @@ templates::TransformFunc NameTransform(const config::Setup& setup) {
 
 }  // namespace
 
-Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
+Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, bool force,
+                   const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
   const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
-  if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
-  ZELVO_TRY(templates::WriteRendered("claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
+  ZELVO_TRY(templates::WriteRendered(writer, "claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
                                      force, data));
-  ZELVO_TRY(templates::CopyEmbeddedDir("claude/agents-template", utils::JoinPath(claude_dir, "agents"),
+  ZELVO_TRY(templates::CopyEmbeddedDir(writer, "claude/agents-template", utils::JoinPath(claude_dir, "agents"),
                                        data, force, NameTransform(setup)));
-  ZELVO_TRY(templates::CopyEmbeddedDir("claude/commands", utils::JoinPath(claude_dir, "commands"), data,
+  ZELVO_TRY(templates::CopyEmbeddedDir(writer, "claude/commands", utils::JoinPath(claude_dir, "commands"), data,
                                        force));
   const std::string hooks_dir = utils::JoinPath(claude_dir, "hooks");
-  ZELVO_TRY(WriteHooks(hooks_dir, force, setup));
-  return WriteSettings(claude_dir, hooks_dir, setup);
+  ZELVO_TRY(WriteHooks(writer, hooks_dir, force, setup));
+  return WriteSettings(writer, claude_dir, hooks_dir, setup);
 }
 
 bool IsComplete(const std::string& /*project_dir*/) {

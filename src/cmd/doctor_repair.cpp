@@ -17,9 +17,9 @@
 #include "installer/obsidian.hpp"
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/runner.hpp"
-#include "utils/write_session.hpp"
+#include "write/plain_writer.hpp"
+#include "write/write_session.hpp"
 #include "vault/vault.hpp"
 #include "utils/paths.hpp"
 
@@ -71,14 +71,15 @@ Result<void> RunRepair(const RepairFlags& flags) {
   ZELVO_TRY(setup.Validate());
   // A forced repair replaces files the user may have changed: a write
   // session backs each of them up under .zelvo/backups/ first.
-  std::shared_ptr<utils::WriteSession> session;
+  std::shared_ptr<write::WriteSession> session;
   if (flags.force) {
-    session = ZELVO_TRY(utils::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
+    session = ZELVO_TRY(write::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
   }
-  utils::ActiveWriteSessionScope active(session);
+  write::PlainWriter plain;
+  write::Writer& writer = session ? static_cast<write::Writer&>(*session) : plain;
 
   Say("Repairing Vault structure...");
-  ZELVO_TRY(vault::Ensure(flags.force, setup));
+  ZELVO_TRY(vault::Ensure(writer, flags.force, setup));
   if (flags.install_tools) ZELVO_TRY(InstallMissingTools(flags, setup));
   if (installer::IsObsidianInstalled()) {
     Say("Repairing Obsidian vault registration...");
@@ -87,18 +88,18 @@ Result<void> RunRepair(const RepairFlags& flags) {
   if (setup.Agent.WantsClaude()) {
     ZELVO_TRY(requireCLICommandReady("claude", "Claude Code"));
     Say("Repairing Claude Code configuration...");
-    ZELVO_TRY(claude::Ensure(project, flags.force, setup));
+    ZELVO_TRY(claude::Ensure(writer, project, flags.force, setup));
   }
   if (setup.Agent.WantsCodex()) {
     ZELVO_TRY(requireCLICommandReady("codex", "Codex CLI"));
     Say("Repairing Codex configuration...");
-    ZELVO_TRY(codex::Ensure(project, flags.force, setup));
+    ZELVO_TRY(codex::Ensure(writer, project, flags.force, setup));
   }
   if (setup.MCPFilesystem || setup.MCPMemory) {
     Say("Repairing MCP configuration...");
-    ZELVO_TRY(mcp::Ensure(project, flags.force, setup));
+    ZELVO_TRY(mcp::Ensure(writer, project, flags.force, setup));
   }
-  ZELVO_TRY(config::SaveProject(project, setup));
+  ZELVO_TRY(config::SaveProject(writer, project, setup));
   if (session) {
     for (const auto& entry : session->manifest().Files) {
       if (!entry.Backup.empty()) std::cout << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";

@@ -32,8 +32,7 @@
 #include "obsidian/registration.hpp"
 #include "preflight/preflight.hpp"
 #include "ui/session.hpp"
-#include "utils/active_write_session.hpp"
-#include "utils/write_session.hpp"
+#include "write/write_session.hpp"
 #include "vault/vault.hpp"
 #include "utils/paths.hpp"
 
@@ -75,7 +74,7 @@ class InitRun {
     ui::SetStatus(&screen_, "Runtime", initRuntimeLabel(setup_.Agent));
 
     const bool interactive = options_.Asks();
-    auto session = ZELVO_TRY(utils::NewWriteSession({
+    auto session = ZELVO_TRY(write::NewWriteSession({
         .ProjectDir = project_,
         .Force = options_.force,
         .Safe = options_.safe,
@@ -83,19 +82,18 @@ class InitRun {
         .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
         .VaultDir = setup_.VaultPath,
     }));
-    utils::ActiveWriteSessionScope active(session);
 
-    ZELVO_TRY(WriteVault());
+    ZELVO_TRY(WriteVault(*session));
     installer::Installer tools = MakeInstaller(interactive);
     if (options_.dry_run) {
       ui::SetStatus(&screen_, "Instalação", "dry-run");
       ui::Logf(&screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
     }
     ZELVO_TRY(SetUpNode(tools));
-    ZELVO_TRY(SetUpRuntime(tools, setup_.Agent.WantsClaude(), Runtime::Claude));
-    ZELVO_TRY(SetUpRuntime(tools, setup_.Agent.WantsCodex(), Runtime::Codex));
+    ZELVO_TRY(SetUpRuntime(*session, tools, setup_.Agent.WantsClaude(), Runtime::Claude));
+    ZELVO_TRY(SetUpRuntime(*session, tools, setup_.Agent.WantsCodex(), Runtime::Codex));
     ZELVO_TRY(SetUpObsidian(tools, collected.install_obsidian));
-    ZELVO_TRY(SetUpMCP(tools));
+    ZELVO_TRY(SetUpMCP(*session, tools));
     ZELVO_TRY(SaveConfiguration(*session));
     Validate();
     return {};
@@ -135,11 +133,11 @@ class InitRun {
     return CollectedSetup{resumed->setup, Installs()};
   }
 
-  Result<void> WriteVault() {
+  Result<void> WriteVault(write::Writer& writer) {
     Step(7, "Vault");
     ui::SetStatus(&screen_, "Vault", "gerando");
     Show("Gerando estrutura do Vault...");
-    ZELVO_TRY(vault::Ensure(options_.force, setup_));
+    ZELVO_TRY(vault::Ensure(writer, options_.force, setup_));
     ui::SetStatus(&screen_, "Vault", "configurado");
     ui::Logf(&screen_, "Vault gerado/configurado em {}", setup_.VaultPath);
     return {};
@@ -175,7 +173,7 @@ class InitRun {
 
   enum class Runtime { Claude, Codex };
 
-  Result<void> SetUpRuntime(const installer::Installer& tools, bool wanted, Runtime runtime) {
+  Result<void> SetUpRuntime(write::Writer& writer, const installer::Installer& tools, bool wanted, Runtime runtime) {
     const bool claude = runtime == Runtime::Claude;
     const std::string row = claude ? "Claude" : "Codex";
     const std::string title = claude ? "Claude Code" : "Codex CLI";
@@ -197,7 +195,8 @@ class InitRun {
     Step(7, title);
     ui::SetStatus(&screen_, row, "configurando");
     Show(claude ? "Gerando configuração do Claude Code..." : "Gerando configuração do Codex...");
-    ZELVO_TRY(claude ? claude::Ensure(project_, options_.force, setup_) : codex::Ensure(project_, options_.force, setup_));
+    ZELVO_TRY(claude ? claude::Ensure(writer, project_, options_.force, setup_)
+                     : codex::Ensure(writer, project_, options_.force, setup_));
     ui::SetStatus(&screen_, row, "configurado");
     return {};
   }
@@ -225,7 +224,7 @@ class InitRun {
     ui::SetStatus(&screen_, "Memory MCP", selectedStatus(setup_.MCPMemory, status));
   }
 
-  Result<void> SetUpMCP(const installer::Installer& tools) {
+  Result<void> SetUpMCP(write::Writer& writer, const installer::Installer& tools) {
     if (!setup_.MCPFilesystem && !setup_.MCPMemory) {
       SetMCPRows("SKIP");
       return {};
@@ -239,15 +238,15 @@ class InitRun {
     Step(7, "MCP");
     SetMCPRows("configurando");
     Show("Configurando MCP...");
-    ZELVO_TRY(mcp::Ensure(project_, options_.force, setup_));
+    ZELVO_TRY(mcp::Ensure(writer, project_, options_.force, setup_));
     SetMCPRows("configurado");
     return {};
   }
 
-  Result<void> SaveConfiguration(const utils::WriteSession& session) {
+  Result<void> SaveConfiguration(write::WriteSession& session) {
     Step(7, "Configuração Zelvo");
     Show("Salvando configuração e manifest...");
-    ZELVO_TRY(config::SaveProject(project_, setup_));
+    ZELVO_TRY(config::SaveProject(session, project_, setup_));
     ZELVO_TRY(session.Finish());
     session.PrintSummary(log_.file.get());
     if (options_.verbose) session.PrintSummary(&std::cout);

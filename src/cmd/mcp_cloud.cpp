@@ -15,6 +15,7 @@
 #include "mcp/mcp.hpp"
 #include "mcpcloud/server.hpp"
 #include "ui/banner.hpp"
+#include "write/plain_writer.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -72,7 +73,8 @@ void printTitle(std::ostream& out, std::string_view title) {
 Result<void> runConfigure(std::ostream& out) {
   const ContextPtr& ctx = RootContext();
   ZELVO_TRY(requireLogin(*ctx, kLoginToConfigure));
-  ZELVO_TRY(mcp::WriteCloudAgentsConfig(mcpCloudOpts().force));
+  write::PlainWriter plain;
+  ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, mcpCloudOpts().force));
   printTitle(out, "MCP Cloud configurado");
   out << "- Claude: zelvo-cloud-agents\n"
       << "- Codex: zelvo_cloud_agents\n\n"

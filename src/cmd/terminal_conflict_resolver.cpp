@@ -36,8 +36,8 @@ bool IsOutside(const std::string& relative) {
 TerminalConflictResolver::TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen)
     : interactive(interactive), projectDir(std::move(projectDir)), screen(screen) {}
 
-Result<utils::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::string& path, bool is_protected) {
-  if (!interactive) return utils::StrategyPreserve;
+Result<write::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::string& path, bool is_protected) {
+  if (!interactive) return write::StrategyPreserve;
   if (!fileAll.Empty()) return fileAll;
 
   std::vector<std::string> details = {"Arquivo já existe:", "", DisplayPath(path)};
@@ -47,15 +47,15 @@ Result<utils::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::st
   const std::string answer = ZELVO_TRY(AskSelect("Conflito de arquivo", kFileOptions, kFileDefault, details));
 
   const std::string key = AnswerKey(answer);
-  if (key == "[S]") return utils::StrategyReplace;
-  if (key == "[R]") return utils::StrategyRename;
-  if (key == "[A]") return fileAll = utils::StrategyReplace;
-  if (key == "[N]") return fileAll = utils::StrategyPreserve;
-  return utils::StrategyPreserve;
+  if (key == "[S]") return write::StrategyReplace;
+  if (key == "[R]") return write::StrategyRename;
+  if (key == "[A]") return fileAll = write::StrategyReplace;
+  if (key == "[N]") return fileAll = write::StrategyPreserve;
+  return write::StrategyPreserve;
 }
 
-Result<utils::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::string& path, bool is_protected) {
-  if (!interactive) return utils::StrategyMerge;
+Result<write::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::string& path, bool is_protected) {
+  if (!interactive) return write::StrategyMerge;
   if (!dirAll.Empty()) return dirAll;
 
   std::vector<std::string> details = {"Pasta já existe:", "", DisplayPath(path)};
@@ -65,11 +65,11 @@ Result<utils::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::str
   const std::string answer = ZELVO_TRY(AskSelect("Conflito de pasta", kDirOptions, kDirDefault, details));
 
   const std::string key = AnswerKey(answer);
-  if (key == "[R]") return utils::StrategyRename;
-  if (key == "[A]") return dirAll = utils::StrategyMerge;
-  if (key == "[N]") return dirAll = utils::StrategyPreserve;
-  if (key == "[I]") return utils::StrategyPreserve;
-  return utils::StrategyMerge;
+  if (key == "[R]") return write::StrategyRename;
+  if (key == "[A]") return dirAll = write::StrategyMerge;
+  if (key == "[N]") return dirAll = write::StrategyPreserve;
+  if (key == "[I]") return write::StrategyPreserve;
+  return write::StrategyMerge;
 }
 
 Result<bool> TerminalConflictResolver::ConfirmProtected(const std::string& path) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ui/session.hpp"
-#include "utils/conflict_resolver.hpp"
+#include "write/conflict_resolver.hpp"
 #include "utils/error.hpp"
-#include "utils/write_strategy.hpp"
+#include "write/write_strategy.hpp"
 
 namespace zelvo::cmd {
 
-class TerminalConflictResolver : public utils::ConflictResolver {
+class TerminalConflictResolver : public write::ConflictResolver {
  public:
   TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen);
 
@@ -23,16 +23,16 @@ class TerminalConflictResolver : public utils::ConflictResolver {
   Result<bool> ConfirmProtected(const std::string& path) override;
   // Not interactive: "merge". Otherwise the remembered answer, or a question
   // whose default merges.
-  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool is_protected) override;
+  Result<write::WriteStrategy> ResolveDir(const std::string& path, bool is_protected) override;
   // Not interactive: "preserve". Otherwise the remembered answer, or a
   // question whose default keeps the file.
-  Result<utils::WriteStrategy> ResolveFile(const std::string& path, bool is_protected) override;
+  Result<write::WriteStrategy> ResolveFile(const std::string& path, bool is_protected) override;
 
   bool interactive;
   std::string projectDir;   // paths inside it are shown relative to it
   ui::Session* screen;      // the init screen; may be null
-  utils::WriteStrategy fileAll;  // once set, every later file conflict gets it
-  utils::WriteStrategy dirAll;   // once set, every later folder conflict gets it
+  write::WriteStrategy fileAll;  // once set, every later file conflict gets it
+  write::WriteStrategy dirAll;   // once set, every later folder conflict gets it
 
  private:
   std::string DisplayPath(const std::string& path) const;

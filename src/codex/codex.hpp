@@ -8,14 +8,15 @@
 #include "agents/spec.hpp"
 #include "config/setup.hpp"
 #include "utils/error.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::codex {
 
-// Writes everything through the managed-write entry points. A preserved
+// Writes everything through `writer`. A preserved
 // Codex folder is a silent success; a preserved prompts or agents folder
 // skips only that part. The project folder is not used: all goes to
 // CodexDir().
-Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Whether AGENTS.md, the seven agent files and prompts/RFC.md are there.
 bool IsComplete(const std::string& project_dir);

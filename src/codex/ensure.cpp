@@ -3,18 +3,18 @@
 #include "locations/locations.hpp"
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/paths.hpp"
 #include "utils/toml_string.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::codex {
 namespace {
 
-Result<void> WriteAgents(const std::string& agents_dir, bool force, const config::Setup& setup) {
+Result<void> WriteAgents(write::Writer& writer, const std::string& agents_dir, bool force, const config::Setup& setup) {
   for (const agents::Role& role : agents::Roles()) {
     agents::Spec spec = ZELVO_TRY(agents::SpecFromClaude(role, setup));
     std::string content = ZELVO_TRY(RenderAgentFile(spec));
-    ZELVO_TRY(utils::WriteFileIfMissing(utils::JoinPath(agents_dir, spec.RoleID + ".toml"), content, force));
+    ZELVO_TRY(writer.WriteFile(utils::JoinPath(agents_dir, spec.RoleID + ".toml"), content, force));
   }
   return {};
 }
@@ -30,18 +30,19 @@ Result<std::string> RenderAgentFile(const agents::Spec& spec) {
   return templates::RenderAny("codex/agents/" + spec.RoleID + ".toml.tmpl", data);
 }
 
-Result<void> Ensure(const std::string& /*project_dir*/, bool force, const config::Setup& setup) {
+Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, bool force,
+                   const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, force))) return {};
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string prompts_dir = utils::JoinPath(codex_dir, "prompts");
-  const bool write_prompts = ZELVO_TRY(utils::EnsureWritableDir(prompts_dir, force));
+  const bool write_prompts = ZELVO_TRY(write::EnsureWritableDir(writer, prompts_dir, force));
   const std::string agents_dir = utils::JoinPath(codex_dir, "agents");
-  const bool write_agents = ZELVO_TRY(utils::EnsureWritableDir(agents_dir, force));
-  ZELVO_TRY(templates::WriteRendered("codex/AGENTS.md.tmpl", utils::JoinPath(codex_dir, "AGENTS.md"), force,
+  const bool write_agents = ZELVO_TRY(write::EnsureWritableDir(writer, agents_dir, force));
+  ZELVO_TRY(templates::WriteRendered(writer, "codex/AGENTS.md.tmpl", utils::JoinPath(codex_dir, "AGENTS.md"), force,
                                      data));
-  if (write_prompts) ZELVO_TRY(templates::CopyPromptTemplates(prompts_dir, force, data));
-  if (write_agents) ZELVO_TRY(WriteAgents(agents_dir, force, setup));
+  if (write_prompts) ZELVO_TRY(templates::CopyPromptTemplates(writer, prompts_dir, force, data));
+  if (write_agents) ZELVO_TRY(WriteAgents(writer, agents_dir, force, setup));
   return {};
 }
 

@@ -8,7 +8,7 @@
 #include "utils/confined_writes.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
-#include "utils/managed_write.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::config {
 namespace {
@@ -122,12 +122,13 @@ Result<void> DecodeSetup(const Json& object, KeyMatch match, Setup& setup) {
   return {};
 }
 
-Result<void> SaveProject(const std::string& project_dir, const Setup& setup) {
+Result<void> SaveProject(write::Writer& writer, const std::string& project_dir, const Setup& setup) {
   ZELVO_TRY(setup.Validate());
   utils::ConfineWrites in_project(project_dir);
-  auto ensured = utils::EnsureManagedDir(utils::JoinPath(project_dir, ".zelvo"), true);
-  if (!ensured && !Is(ensured.error(), utils::ErrSkipped)) return ensured;
-  return utils::WriteFileIfMissing(ConfigPath(project_dir), utils::DumpJSONFile(SetupToJSON(setup)), true);
+  auto ensured = writer.EnsureDir(utils::JoinPath(project_dir, ".zelvo"), true);
+  if (!ensured && !Is(ensured.error(), write::ErrSkipped)) return ensured;
+  ZELVO_TRY(writer.WriteFile(ConfigPath(project_dir), utils::DumpJSONFile(SetupToJSON(setup)), true));
+  return {};
 }
 
 Result<void> LoadProject(const std::string& project_dir, Setup& setup) {

@@ -6,6 +6,7 @@
 
 #include "config/setup.hpp"
 #include "utils/json.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::config {
 
@@ -24,8 +25,8 @@ enum class KeyMatch {
 // "true", "false", "1", "0" or a number; a text from a number or boolean).
 Result<void> DecodeSetup(const utils::Json& object, KeyMatch match, Setup& setup);
 
-// Validates, then writes the file through the managed write entry points.
-Result<void> SaveProject(const std::string& project_dir, const Setup& setup);
+// Validates, then writes the file through `writer`.
+Result<void> SaveProject(write::Writer& writer, const std::string& project_dir, const Setup& setup);
 
 // Reads, decodes, applies defaults and validates. `setup` holds the record
 // as decoded even when validation fails; it stays empty when the file is

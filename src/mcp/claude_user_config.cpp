@@ -1,18 +1,13 @@
 #include "mcp/claude_user_config.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "locations/locations.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/runtime_file.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/files.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::mcp {
 namespace {
@@ -23,22 +18,6 @@ constexpr mode_t kNewFileMode = 0600;
 
 Error InvalidFile(const std::string& path, std::string_view reason) {
   return Errorf("{} não é uma configuração válida do Claude Code: {}", path, reason);
-}
-
-bool DryRun() {
-  auto session = utils::ActiveWriteSession();
-  return session && session->options().DryRun;
-}
-
-// A file the write session just created has the session's mode for new
-// files; this one must not be readable by others.
-Result<void> RestrictNewFile(const std::string& path) {
-  struct stat info {};
-  if (DryRun() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  if (::chmod(path.c_str(), kNewFileMode) != 0) {
-    return Fail(Errorf("chmod {}: {}", path, utils::SystemReason(errno)));
-  }
-  return {};
 }
 
 }  // namespace
@@ -71,20 +50,13 @@ void ClaudeUserConfig::SetServers(const std::map<std::string, ClaudeServer>& ser
   }
 }
 
-Result<void> ClaudeUserConfig::Save() const {
+Result<void> ClaudeUserConfig::Save(write::Writer& writer) const {
   if (!changed_) return {};
-  const std::string content = utils::DumpJSONFile(document_);
-  if (!utils::ActiveWriteSession()) {
-    ZELVO_TRY(utils::EnsureParent(path_));
-    return utils::WriteFileAtomic(path_, content, kNewFileMode);
-  }
-  const bool is_new = !utils::PathExists(path_);
-  ZELVO_TRY(utils::WriteFileIfMissing(path_, content, true));
-  if (is_new) ZELVO_TRY(RestrictNewFile(path_));
+  ZELVO_TRY(writer.WriteConfigFile(path_, utils::DumpJSONFile(document_), true, kNewFileMode));
   return {};
 }
 
-Result<void> RegisterClaudeServers(const std::string& mcp_path, ClaudeMCPFile mcp_file,
+Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp_path, ClaudeMCPFile mcp_file,
                                    const std::map<std::string, ClaudeServer>& servers, bool force_mcp_file) {
   // Claude Code and other zelvo runs change .claude.json too: read, change
   // and write it under its lock (taken after the caller's lock of mcp.json,
@@ -94,8 +66,8 @@ Result<void> RegisterClaudeServers(const std::string& mcp_path, ClaudeMCPFile mc
     ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
     for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);
     user_config.SetServers(servers);
-    ZELVO_TRY(WriteRuntimeFile(mcp_path, mcp_file.Serialize(), force_mcp_file));
-    return user_config.Save();
+    ZELVO_TRY(writer.WriteConfigFile(mcp_path, mcp_file.Serialize(), force_mcp_file));
+    return user_config.Save(writer);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "mcp/claude_server.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::mcp {
 
@@ -26,11 +27,11 @@ class ClaudeUserConfig {
   // replaced where it stands, a new one is added after the others.
   void SetServers(const std::map<std::string, ClaudeServer>& servers);
 
-  // Writes the file when an entry changed: through the active write session
-  // when there is one (backup, manifest, dry run; the content already keeps
-  // the whole file, so it replaces without asking), else atomically. The
-  // file keeps its mode and symbolic link; a new file gets mode 0600.
-  Result<void> Save() const;
+  // Writes the file through `writer` when an entry changed (a write session
+  // backs it up and records it; the content already keeps the whole file,
+  // so it replaces without asking). The file keeps its mode and symbolic
+  // link; a new file gets mode 0600.
+  Result<void> Save(write::Writer& writer) const;
 
   const std::string& path() const { return path_; }
 
@@ -44,7 +45,7 @@ class ClaudeUserConfig {
 // content of <ClaudeDir>/mcp.json, written to `mcp_path` with the per-call
 // `force_mcp_file`) and .claude.json. .claude.json is read and checked
 // first, so a broken one changes neither file.
-Result<void> RegisterClaudeServers(const std::string& mcp_path, ClaudeMCPFile mcp_file,
+Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp_path, ClaudeMCPFile mcp_file,
                                    const std::map<std::string, ClaudeServer>& servers, bool force_mcp_file);
 
 }  // namespace zelvo::mcp

@@ -3,40 +3,41 @@
 #include "mcp/claude_user_config.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/file_lock.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::mcp {
 namespace {
 
-Result<void> WriteClaudeCloudAgents(bool force) {
+Result<void> WriteClaudeCloudAgents(write::Writer& writer, bool force) {
   const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
-  if (!ZELVO_TRY(utils::EnsureWritableDir(claude_dir, force))) return {};
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-    return RegisterClaudeServers(path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
+    return RegisterClaudeServers(writer, path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
   });
 }
 
-Result<void> WriteCodexCloudAgents(bool force) {
+Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, force))) return {};
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
     const std::string updated =
         ZELVO_TRY(updatedCodexConfig(path, existing, codexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"));
-    return WriteRuntimeFile(path, updated, true);
+    ZELVO_TRY(writer.WriteConfigFile(path, updated, true));
+    return {};
   });
 }
 
 }  // namespace
 
-Result<void> WriteCloudAgentsConfig(bool force) {
-  ZELVO_TRY(WriteClaudeCloudAgents(force));
-  return WriteCodexCloudAgents(force);
+Result<void> WriteCloudAgentsConfig(write::Writer& writer, bool force) {
+  ZELVO_TRY(WriteClaudeCloudAgents(writer, force));
+  return WriteCodexCloudAgents(writer, force);
 }
 
 }  // namespace zelvo::mcp

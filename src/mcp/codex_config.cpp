@@ -1,10 +1,10 @@
 #include "locations/locations.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/toml_string.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::mcp {
 
@@ -43,14 +43,15 @@ std::string codexCloudAgentsBlock() {
          "# zelvo-ruvek-cloud-agents:end\n";
 }
 
-Result<void> WriteCodexConfig(const std::string& /*project_dir*/, const config::Setup& setup) {
+Result<void> WriteCodexConfig(write::Writer& writer, const std::string& /*project_dir*/, const config::Setup& setup) {
   const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
-  if (!ZELVO_TRY(utils::EnsureWritableDir(codex_dir, false))) return {};
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, false))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
     const std::string updated = ZELVO_TRY(updatedCodexConfig(path, existing, codexBlock(setup), "zelvo-ruvek"));
-    return WriteRuntimeFile(path, updated, false);
+    ZELVO_TRY(writer.WriteConfigFile(path, updated, false));
+    return {};
   });
 }
 

@@ -2,9 +2,9 @@
 
 namespace zelvo::mcp {
 
-Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup) {
-  if (setup.Agent.WantsClaude()) ZELVO_TRY(WriteClaudeConfig(project_dir, force, setup));
-  if (setup.Agent.WantsCodex()) ZELVO_TRY(WriteCodexConfig(project_dir, setup));
+Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup) {
+  if (setup.Agent.WantsClaude()) ZELVO_TRY(WriteClaudeConfig(writer, project_dir, force, setup));
+  if (setup.Agent.WantsCodex()) ZELVO_TRY(WriteCodexConfig(writer, project_dir, setup));
   return {};
 }
 

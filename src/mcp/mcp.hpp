@@ -13,24 +13,27 @@
 
 #include "config/setup.hpp"
 #include "utils/error.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::mcp {
 
 // WriteClaudeConfig when the setup's runtime choice wants Claude Code, then
 // WriteCodexConfig when it wants Codex CLI; the first error is returned.
-Result<void> Ensure(const std::string& project_dir, bool force, const config::Setup& setup);
+// Every file goes through `writer`.
+Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Puts the servers the setup switches on into <ClaudeDir>/mcp.json, keeping
 // the file's other servers (with `force`, dropping them), and into
 // .claude.json, keeping everything else there.
-Result<void> WriteClaudeConfig(const std::string& project_dir, bool force, const config::Setup& setup);
+Result<void> WriteClaudeConfig(write::Writer& writer, const std::string& project_dir, bool force,
+                               const config::Setup& setup);
 
 // Replaces the "zelvo-ruvek" block of <CodexDir>/config.toml.
-Result<void> WriteCodexConfig(const std::string& project_dir, const config::Setup& setup);
+Result<void> WriteCodexConfig(write::Writer& writer, const std::string& project_dir, const config::Setup& setup);
 
 // Registers `zelvo mcp-cloud serve` with Claude Code, then with Codex CLI.
 // `force` only governs the runtime folders; both files are always written.
-Result<void> WriteCloudAgentsConfig(bool force);
+Result<void> WriteCloudAgentsConfig(write::Writer& writer, bool force);
 
 // Whether a known agent configuration file mentions the published
 // filesystem / memory server.

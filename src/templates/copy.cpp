@@ -3,7 +3,7 @@
 #include "embedded/assets.hpp"
 #include "templates/render.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/managed_write.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::templates {
 namespace {
@@ -18,6 +18,7 @@ std::string TreeChild(const std::string& dir, const std::string& name) {
 }
 
 struct DirCopy {
+  write::Writer& writer;
   const embedded::FileSystem& files;
   const Data& data;
   bool force;
@@ -26,7 +27,8 @@ struct DirCopy {
   Result<void> CopyFile(const std::string& source, const std::string& target) const {
     std::string content = ZELVO_TRY(Render(files, source, data));
     if (transform) content = ZELVO_TRY(transform(source, target, content, data));
-    return utils::WriteFileIfMissing(target, content, force);
+    ZELVO_TRY(writer.WriteFile(target, content, force));
+    return {};
   }
 
   // The contents of a folder whose target already exists.
@@ -39,7 +41,7 @@ struct DirCopy {
         continue;
       }
       std::string target = utils::JoinPath(target_dir, entry.name);
-      if (ZELVO_TRY(utils::EnsureWritableDir(target, force))) ZELVO_TRY(CopyContents(source, target));
+      if (ZELVO_TRY(write::EnsureWritableDir(writer, target, force))) ZELVO_TRY(CopyContents(source, target));
     }
     return {};
   }
@@ -47,35 +49,36 @@ struct DirCopy {
 
 }  // namespace
 
-Result<void> CopyPromptTemplates(const std::string& target_dir, bool force, const Data& data) {
-  return CopyPromptTemplates(embedded::Files(), target_dir, force, data);
+Result<void> CopyPromptTemplates(write::Writer& writer, const std::string& target_dir, bool force,
+                                 const Data& data) {
+  return CopyPromptTemplates(writer, embedded::Files(), target_dir, force, data);
 }
 
-Result<void> CopyPromptTemplates(const embedded::FileSystem& files, const std::string& target_dir,
-                                 bool force, const Data& data) {
+Result<void> CopyPromptTemplates(write::Writer& writer, const embedded::FileSystem& files,
+                                 const std::string& target_dir, bool force, const Data& data) {
   auto entries = ZELVO_TRY(files.ReadDir(kPromptsDir));
-  if (!ZELVO_TRY(utils::EnsureWritableDir(target_dir, force))) return {};
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, target_dir, force))) return {};
   for (const embedded::Entry& entry : entries) {
     if (entry.is_dir) continue;
-    ZELVO_TRY(WriteRendered(files, TreeChild(kPromptsDir, entry.name),
+    ZELVO_TRY(WriteRendered(writer, files, TreeChild(kPromptsDir, entry.name),
                             utils::JoinPath(target_dir, WithoutTemplateSuffix(entry.name)), force,
                             data));
   }
   return {};
 }
 
-Result<void> CopyEmbeddedDir(const std::string& source_dir, const std::string& target_dir,
+Result<void> CopyEmbeddedDir(write::Writer& writer, const std::string& source_dir, const std::string& target_dir,
                              const Data& data, bool force, const TransformFunc& transform) {
-  return CopyEmbeddedDir(embedded::Files(), source_dir, target_dir, data, force, transform);
+  return CopyEmbeddedDir(writer, embedded::Files(), source_dir, target_dir, data, force, transform);
 }
 
-Result<void> CopyEmbeddedDir(const embedded::FileSystem& files, const std::string& source_dir,
+Result<void> CopyEmbeddedDir(write::Writer& writer, const embedded::FileSystem& files, const std::string& source_dir,
                              const std::string& target_dir, const Data& data, bool force,
                              const TransformFunc& transform) {
   // A source that is not a folder of the tree fails before anything is made.
   ZELVO_TRY(files.ReadDir(source_dir));
-  if (!ZELVO_TRY(utils::EnsureWritableDir(target_dir, force))) return {};
-  return DirCopy{files, data, force, transform}.CopyContents(source_dir, target_dir);
+  if (!ZELVO_TRY(write::EnsureWritableDir(writer, target_dir, force))) return {};
+  return DirCopy{writer, files, data, force, transform}.CopyContents(source_dir, target_dir);
 }
 
 }  // namespace zelvo::templates

@@ -1,5 +1,5 @@
-// Copying whole parts of the asset tree to disk through the managed-write
-// entry points: templates are rendered, other files copied byte for byte,
+// Copying whole parts of the asset tree to disk through the caller's
+// writer: templates are rendered, other files copied byte for byte,
 // and a preserved folder (ErrSkipped) silently keeps its contents unwritten.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "embedded/file_system.hpp"
 #include "templates/data.hpp"
 #include "utils/error.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::templates {
 
@@ -20,17 +21,17 @@ using TransformFunc = std::function<Result<std::string>(
 
 // Writes every file directly inside prompts/ of the tree (not its
 // sub-folders) into `target_dir`, rendered, without the ".tmpl" ending.
-Result<void> CopyPromptTemplates(const std::string& target_dir, bool force, const Data& data);
-Result<void> CopyPromptTemplates(const embedded::FileSystem& files, const std::string& target_dir,
-                                 bool force, const Data& data);
+Result<void> CopyPromptTemplates(write::Writer& writer, const std::string& target_dir, bool force, const Data& data);
+Result<void> CopyPromptTemplates(write::Writer& writer, const embedded::FileSystem& files,
+                                 const std::string& target_dir, bool force, const Data& data);
 
 // Copies the sub-tree `source_dir` into `target_dir`: folders first, then
 // their contents, entries in name order; files are rendered (and passed
 // through `transform` when given) and written without one trailing ".tmpl".
 // The first error stops the copy, leaving what was already written.
-Result<void> CopyEmbeddedDir(const std::string& source_dir, const std::string& target_dir,
+Result<void> CopyEmbeddedDir(write::Writer& writer, const std::string& source_dir, const std::string& target_dir,
                              const Data& data, bool force, const TransformFunc& transform = nullptr);
-Result<void> CopyEmbeddedDir(const embedded::FileSystem& files, const std::string& source_dir,
+Result<void> CopyEmbeddedDir(write::Writer& writer, const embedded::FileSystem& files, const std::string& source_dir,
                              const std::string& target_dir, const Data& data, bool force,
                              const TransformFunc& transform = nullptr);
 

@@ -2,7 +2,7 @@
 
 #include "embedded/assets.hpp"
 #include "templates/engine.hpp"
-#include "utils/managed_write.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::templates {
 namespace {
@@ -41,15 +41,16 @@ Result<std::string> Render(const embedded::FileSystem& files, std::string_view p
   return RenderAny(files, path, ToJSON(data));
 }
 
-Result<void> WriteRendered(std::string_view template_path, const std::string& target_path,
+Result<void> WriteRendered(write::Writer& writer, std::string_view template_path, const std::string& target_path,
                            bool force, const Data& data) {
-  return WriteRendered(embedded::Files(), template_path, target_path, force, data);
+  return WriteRendered(writer, embedded::Files(), template_path, target_path, force, data);
 }
 
-Result<void> WriteRendered(const embedded::FileSystem& files, std::string_view template_path,
+Result<void> WriteRendered(write::Writer& writer, const embedded::FileSystem& files, std::string_view template_path,
                            const std::string& target_path, bool force, const Data& data) {
   std::string content = ZELVO_TRY(Render(files, template_path, data));
-  return utils::WriteFileIfMissing(target_path, content, force);
+  ZELVO_TRY(writer.WriteFile(target_path, content, force));
+  return {};
 }
 
 }  // namespace zelvo::templates

@@ -1,5 +1,5 @@
 // Reading files of the asset tree, rendering the templates among them and
-// writing the result through the managed-write entry point.
+// writing the result through the caller's writer.
 //
 // Every operation has a form that reads the asset tree of the executable
 // (embedded::Files()) and one that reads a given tree.
@@ -12,6 +12,7 @@
 #include "templates/data.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::templates {
 
@@ -27,11 +28,11 @@ Result<std::string> Render(std::string_view path, const Data& data);
 Result<std::string> Render(const embedded::FileSystem& files, std::string_view path,
                            const Data& data);
 
-// Renders `template_path`, then writes it to `target_path` with
-// WriteFileIfMissing. A failed render writes nothing.
-Result<void> WriteRendered(std::string_view template_path, const std::string& target_path,
+// Renders `template_path`, then writes it to `target_path` with the
+// writer's WriteFile. A failed render writes nothing.
+Result<void> WriteRendered(write::Writer& writer, std::string_view template_path, const std::string& target_path,
                            bool force, const Data& data);
-Result<void> WriteRendered(const embedded::FileSystem& files, std::string_view template_path,
+Result<void> WriteRendered(write::Writer& writer, const embedded::FileSystem& files, std::string_view template_path,
                            const std::string& target_path, bool force, const Data& data);
 
 // "x.md.tmpl" -> "x.md"; any other name unchanged (one ".tmpl" only).

@@ -3,7 +3,6 @@
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
-#include "utils/managed_write.hpp"
 #include "utils/trim_space.hpp"
 #include "vault/layout.hpp"
 
@@ -14,26 +13,26 @@ constexpr const char* kTemplateDir = "vault";
 
 // A preserved folder is the user's answer, not a failure: the skeleton goes
 // on with the next folder.
-Result<void> EnsureRequiredDirs(const std::string& vault_path, bool force) {
+Result<void> EnsureRequiredDirs(write::Writer& writer, const std::string& vault_path, bool force) {
   for (std::string_view dir : requiredDirs) {
-    auto ensured = utils::EnsureManagedDir(utils::JoinPath(vault_path, dir), force);
-    if (!ensured && !Is(ensured.error(), utils::ErrSkipped)) return ensured;
+    auto ensured = writer.EnsureDir(utils::JoinPath(vault_path, dir), force);
+    if (!ensured && !Is(ensured.error(), write::ErrSkipped)) return ensured;
   }
   return {};
 }
 
 }  // namespace
 
-Result<void> Ensure(bool force, const config::Setup& setup) {
+Result<void> Ensure(write::Writer& writer, bool force, const config::Setup& setup) {
   // Joining a blank vault path would lay the skeleton out in the current
   // folder, wherever the command happens to run.
   if (utils::IsBlank(setup.VaultPath)) return Fail("caminho do Vault é obrigatório");
   // A shared or cloned vault may hold planted links; the vault folder itself
   // may be a link the user chose.
   utils::ConfineWrites in_vault(setup.VaultPath);
-  ZELVO_TRY(EnsureRequiredDirs(setup.VaultPath, force));
+  ZELVO_TRY(EnsureRequiredDirs(writer, setup.VaultPath, force));
   const templates::Data data = templates::NewData(setup);
-  return templates::CopyEmbeddedDir(kTemplateDir, setup.VaultPath, data, force);
+  return templates::CopyEmbeddedDir(writer, kTemplateDir, setup.VaultPath, data, force);
 }
 
 }  // namespace zelvo::vault

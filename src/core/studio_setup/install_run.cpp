@@ -10,9 +10,9 @@
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
 #include "preflight/preflight.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/runner.hpp"
 #include "vault/vault.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::core {
 namespace {
@@ -51,22 +51,23 @@ Result<void> EnsureTools(const ContextPtr& context, Emitter& events, const insta
 
 // Everything written through the write session; the session itself is
 // finished by the caller only when all of this succeeded.
-Result<void> WriteConfigurations(const ContextPtr& context, Emitter& events, const std::string& project_dir,
-                                 const config::Setup& setup) {
-  ZELVO_TRY(ensureConfig(events, "vault", "Vault", [&] { return vault::Ensure(false, setup); }));
+Result<void> WriteConfigurations(write::Writer& writer, const ContextPtr& context, Emitter& events,
+                                 const std::string& project_dir, const config::Setup& setup) {
+  ZELVO_TRY(ensureConfig(events, "vault", "Vault", [&] { return vault::Ensure(writer, false, setup); }));
   ZELVO_TRY(ensureConfig(events, "obsidian", "Obsidian",
                          [&] { return obsidian::EnsureVaultConfigured(setup.VaultPath); }));
   if (setup.Agent.WantsClaude()) {
     ZELVO_TRY(environment::RequireCommandReady(context, "claude", "Claude Code"));
     ZELVO_TRY(ensureConfig(events, "claude-config", "Claude Code",
-                           [&] { return claude::Ensure(project_dir, false, setup); }));
+                           [&] { return claude::Ensure(writer, project_dir, false, setup); }));
   }
   if (setup.Agent.WantsCodex()) {
     ZELVO_TRY(environment::RequireCommandReady(context, "codex", "Codex CLI"));
-    ZELVO_TRY(ensureConfig(events, "codex-config", "Codex", [&] { return codex::Ensure(project_dir, false, setup); }));
+    ZELVO_TRY(ensureConfig(events, "codex-config", "Codex",
+                           [&] { return codex::Ensure(writer, project_dir, false, setup); }));
   }
-  ZELVO_TRY(ensureConfig(events, "mcp-config", "MCP", [&] { return mcp::Ensure(project_dir, false, setup); }));
-  return config::SaveProject(project_dir, setup);
+  ZELVO_TRY(ensureConfig(events, "mcp-config", "MCP", [&] { return mcp::Ensure(writer, project_dir, false, setup); }));
+  return config::SaveProject(writer, project_dir, setup);
 }
 
 }  // namespace
@@ -84,14 +85,9 @@ Result<void> RunStudioInstall(const ContextPtr& context, const std::string& proj
     ZELVO_TRY(EnsureTools(context, events, tools, setup));
   }
 
-  auto session = ZELVO_TRY(utils::NewWriteSession(utils::WriteSessionOptions{.ProjectDir = project_dir}));
-  {
-    // The slot is per thread: a vault creation served meanwhile on another
-    // thread keeps its own session.
-    utils::ActiveWriteSessionScope active(session);
-    ZELVO_TRY(WriteConfigurations(context, events, project_dir, setup));
-    ZELVO_TRY(session->Finish());
-  }
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  ZELVO_TRY(WriteConfigurations(*session, context, events, project_dir, setup));
+  ZELVO_TRY(session->Finish());
   events.Emit(NewEvent("done", "done", "", "Zelvo Studio configurado com sucesso.", "configured", "success"));
   return {};
 }

@@ -9,10 +9,11 @@
 #include "core/studio_setup/studio_setup.hpp"
 #include "installer/obsidian.hpp"
 #include "obsidian/registration.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "vault/vault.hpp"
+#include "write/plain_writer.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::core {
 namespace {
@@ -21,7 +22,8 @@ Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& 
   config::Setup setup = StudioSetup(project_dir);
   setup.VaultPath = vault_path;
   setup.ApplyDefaults(project_dir);
-  return config::SaveProject(project_dir, setup);
+  write::PlainWriter plain;
+  return config::SaveProject(plain, project_dir, setup);
 }
 
 Result<void> RegisterWhenObsidianInstalled(const std::string& vault_path) {
@@ -98,18 +100,15 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
   setup.VaultPath = path;
   setup.ApplyDefaults(project_dir);
 
-  auto session = ZELVO_TRY(utils::NewWriteSession(utils::WriteSessionOptions{.ProjectDir = project_dir}));
-  {
-    // This thread's own session: an install run going on meanwhile keeps its own.
-    utils::ActiveWriteSessionScope active(session);
-    events.Emit(NewEvent("config:start", "vault", "vault", "Criando template base do Vault...", "installing", "info"));
-    if (auto written = vault::Ensure(false, setup); !written) {
-      events.Emit(NewEvent("config:error", "vault", "vault", written.error().message(), "error", "error"));
-      return Fail(written.error());
-    }
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  events.Emit(NewEvent("config:start", "vault", "vault", "Criando template base do Vault...", "installing", "info"));
+  if (auto written = vault::Ensure(*session, false, setup); !written) {
+    events.Emit(NewEvent("config:error", "vault", "vault", written.error().message(), "error", "error"));
+    return Fail(written.error());
   }
   ZELVO_TRY(session->Finish());
-  ZELVO_TRY(config::SaveProject(project_dir, setup));
+  write::PlainWriter plain;
+  ZELVO_TRY(config::SaveProject(plain, project_dir, setup));
 
   VaultAnalysis analysis;
   analysis.Path = path;

@@ -46,10 +46,10 @@ TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
   for (bool is_protected : {false, true}) {
     auto file = resolver.ResolveFile("/home/u/projeto/.zelvo/config.json", is_protected);
     ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(*file, utils::StrategyPreserve);
+    EXPECT_EQ(*file, write::StrategyPreserve);
     auto dir = resolver.ResolveDir("/home/u/Documents/Zelvo/AI", is_protected);
     ASSERT_TRUE(dir.has_value());
-    EXPECT_EQ(*dir, utils::StrategyMerge);
+    EXPECT_EQ(*dir, write::StrategyMerge);
   }
   auto confirmed = resolver.ConfirmProtected("/home/u/Documents/Zelvo/AI/Memory/patterns.md");
   ASSERT_TRUE(confirmed.has_value());
@@ -64,27 +64,27 @@ TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
 
 TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
   TerminalConflictResolver resolver = Resolver(false);
-  resolver.fileAll = utils::StrategyReplace;
-  resolver.dirAll = utils::StrategyPreserve;
-  EXPECT_EQ(resolver.ResolveFile("/a", false).value(), utils::StrategyPreserve);
-  EXPECT_EQ(resolver.ResolveDir("/b", false).value(), utils::StrategyMerge);
+  resolver.fileAll = write::StrategyReplace;
+  resolver.dirAll = write::StrategyPreserve;
+  EXPECT_EQ(resolver.ResolveFile("/a", false).value(), write::StrategyPreserve);
+  EXPECT_EQ(resolver.ResolveDir("/b", false).value(), write::StrategyMerge);
 }
 
 TEST_F(ConflictResolverTest, RememberedAnswersAreGivenWithoutAQuestion) {
   TerminalConflictResolver resolver = Resolver(true);
-  resolver.fileAll = utils::StrategyReplace;
-  resolver.dirAll = utils::StrategyPreserve;
+  resolver.fileAll = write::StrategyReplace;
+  resolver.dirAll = write::StrategyPreserve;
   // Without a typed key any question would fail; none is asked.
-  std::vector<Result<utils::WriteStrategy>> answers;
+  std::vector<Result<write::WriteStrategy>> answers;
   ASSERT_TRUE(RunWithKeyboard("", [&] {
     answers.push_back(resolver.ResolveFile("/home/u/Documents/Zelvo/AI/START.md", false));
     answers.push_back(resolver.ResolveFile("/home/u/projeto/.zelvo/config.json", true));
     answers.push_back(resolver.ResolveDir("/home/u/Documents/Zelvo/AI", false));
   }));
   ASSERT_EQ(answers.size(), 3u);
-  EXPECT_EQ(answers[0].value(), utils::StrategyReplace);
-  EXPECT_EQ(answers[1].value(), utils::StrategyReplace);
-  EXPECT_EQ(answers[2].value(), utils::StrategyPreserve);
+  EXPECT_EQ(answers[0].value(), write::StrategyReplace);
+  EXPECT_EQ(answers[1].value(), write::StrategyReplace);
+  EXPECT_EQ(answers[2].value(), write::StrategyPreserve);
   EXPECT_EQ(out_.str(), "");
 }
 
@@ -103,7 +103,7 @@ class ConflictAnswerTest : public ConflictResolverTest, public ::testing::WithPa
 TEST_P(ConflictAnswerTest, EachOptionMapsToItsStrategy) {
   const AnswerCase& c = GetParam();
   TerminalConflictResolver resolver = Resolver(true);
-  Result<utils::WriteStrategy> answer;
+  Result<write::WriteStrategy> answer;
   ASSERT_TRUE(RunWithKeyboard(c.keys, [&] {
     answer = c.file ? resolver.ResolveFile("/home/u/projeto/AGENTS.md", false)
                     : resolver.ResolveDir("/home/u/projeto/docs", false);
@@ -168,7 +168,7 @@ TEST_F(ConflictResolverTest, AProtectedFileSaysSo) {
 
 TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
   TerminalConflictResolver resolver = Resolver(true);
-  std::vector<Result<utils::WriteStrategy>> answers;
+  std::vector<Result<write::WriteStrategy>> answers;
   // [N] for the first file; the second file is not asked; the folder takes
   // the typed Enter (its default, merge).
   ASSERT_TRUE(RunWithKeyboard(Times(3, kDown) + kEnter + kEnter, [&] {
@@ -177,23 +177,23 @@ TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
     answers.push_back(resolver.ResolveDir("/home/u/projeto/docs", false));
   }));
   ASSERT_EQ(answers.size(), 3u);
-  EXPECT_EQ(answers[0].value(), utils::StrategyPreserve);
-  EXPECT_EQ(answers[1].value(), utils::StrategyPreserve);
-  EXPECT_EQ(answers[2].value(), utils::StrategyMerge);
-  EXPECT_EQ(resolver.fileAll, utils::StrategyPreserve);
+  EXPECT_EQ(answers[0].value(), write::StrategyPreserve);
+  EXPECT_EQ(answers[1].value(), write::StrategyPreserve);
+  EXPECT_EQ(answers[2].value(), write::StrategyMerge);
+  EXPECT_EQ(resolver.fileAll, write::StrategyPreserve);
   EXPECT_TRUE(resolver.dirAll.Empty());
 }
 
 TEST_F(ConflictResolverTest, MergeAllForFoldersStopsTheFolderQuestions) {
   TerminalConflictResolver resolver = Resolver(true);
-  std::vector<Result<utils::WriteStrategy>> answers;
+  std::vector<Result<write::WriteStrategy>> answers;
   ASSERT_TRUE(RunWithKeyboard(Times(3, kDown) + kEnter, [&] {
     answers.push_back(resolver.ResolveDir("/home/u/Documents/Zelvo", false));
     answers.push_back(resolver.ResolveDir("/home/u/Documents/Zelvo/AI", false));
     answers.push_back(resolver.ResolveDir("/home/u/Documents/Zelvo/AI/Memory", true));
   }));
   ASSERT_EQ(answers.size(), 3u);
-  for (const auto& answer : answers) EXPECT_EQ(answer.value(), utils::StrategyMerge);
+  for (const auto& answer : answers) EXPECT_EQ(answer.value(), write::StrategyMerge);
 }
 
 struct ConfirmCase {
@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProtectedConfirmTest,
 
 TEST_F(ConflictResolverTest, AnInterruptedQuestionIsAnErrorAndRemembersNothing) {
   TerminalConflictResolver resolver = Resolver(true);
-  Result<utils::WriteStrategy> file;
-  Result<utils::WriteStrategy> dir;
+  Result<write::WriteStrategy> file;
+  Result<write::WriteStrategy> dir;
   Result<bool> confirmed;
   ASSERT_TRUE(RunWithKeyboard(std::string(kCtrlC) + kCtrlC + kCtrlC, [&] {
     file = resolver.ResolveFile("/home/u/projeto/a.md", false);

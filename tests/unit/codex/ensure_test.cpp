@@ -6,8 +6,7 @@
 #include "agents/role.hpp"
 #include "agents/spec.hpp"
 #include "codex/codex.hpp"
-#include "utils/active_write_session.hpp"
-#include "utils/write_session.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::codex {
 namespace {
@@ -47,7 +46,7 @@ class CodexEnsure : public testing::TempHomeTest {
 };
 
 TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
-  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
   EXPECT_NE(ReadAll(X("AGENTS.md")).find(vault_ + "/AI/START.md"), std::string::npos);
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_FALSE(Exists(X("prompts/bootstrap")));
@@ -65,7 +64,7 @@ TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
 TEST_F(CodexEnsure, ConfiguredNamesReachTheAgentFiles) {
   config::Setup setup = DefaultTestSetup();
   setup.SupervisorName = "Ana";
-  ASSERT_TRUE(Ensure(project_, false, setup));
+  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
   Json supervisor = testing::ParseTOMLWithPython(X("agents/supervisor.toml"));
   EXPECT_EQ(supervisor["name"], "Ana");
   EXPECT_NE(supervisor["developer_instructions"].get<std::string>().find("Você é Ana"), std::string::npos);
@@ -81,7 +80,7 @@ TEST_F(CodexEnsure, HostileNamesStillMakeValidAgentFiles) {
   setup.QAName = std::string("sino\a e \x01 e \x7f", 14);
   setup.KnowledgeName = "bytes \xff\xfe ruins";
   setup.BootloaderName = "name = \"x\"\n[tabela]";
-  ASSERT_TRUE(Ensure(project_, false, setup));
+  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
   ExpectAgentFilesMatch(setup);
   Json qa = testing::ParseTOMLWithPython(X("agents/qa.toml"));
   EXPECT_EQ(qa["name"], std::string("sino\a e \x01 e \x7f", 14));
@@ -91,19 +90,16 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
   WriteAll(X("agents/meu.toml"), "name = \"meu\"\n");
   struct PreserveAgents : testing::FixedResolver {
     using FixedResolver::FixedResolver;
-    Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool) override {
-      return path.ends_with("/agents") ? utils::WriteStrategy("preserve") : utils::WriteStrategy("merge");
+    Result<write::WriteStrategy> ResolveDir(const std::string& path, bool) override {
+      return path.ends_with("/agents") ? write::WriteStrategy("preserve") : write::WriteStrategy("merge");
     }
   };
-  utils::WriteSessionOptions options;
+  write::WriteSessionOptions options;
   options.ProjectDir = project_;
   options.Resolver = std::make_shared<PreserveAgents>("merge", "preserve");
-  auto session = utils::NewWriteSession(options);
+  auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  {
-    utils::ActiveWriteSessionScope scope(*session);
-    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
-  }
+  ASSERT_TRUE(Ensure(**session, project_, false, DefaultTestSetup()));
   EXPECT_TRUE(Exists(X("AGENTS.md")));
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_EQ(testing::TreeOf(X("agents")), (std::map<std::string, std::string>{{"meu.toml", "name = \"meu\"\n"}}));
@@ -112,34 +108,31 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
 
 TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
   WriteAll(X("config.toml"), "model = \"o3\"\n");
-  utils::WriteSessionOptions options;
+  write::WriteSessionOptions options;
   options.ProjectDir = project_;
   options.Resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
-  auto session = utils::NewWriteSession(options);
+  auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  {
-    utils::ActiveWriteSessionScope scope(*session);
-    ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
-  }
+  ASSERT_TRUE(Ensure(**session, project_, false, DefaultTestSetup()));
   EXPECT_EQ(testing::TreeOf(codex_), (std::map<std::string, std::string>{{"config.toml", "model = \"o3\"\n"}}));
 }
 
 TEST_F(CodexEnsure, IsCompleteNeedsTheRFCPromptToo) {
   EXPECT_FALSE(IsComplete(project_));
-  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
   ASSERT_TRUE(IsComplete(project_));
   std::filesystem::remove(X("prompts/RFC.md"));
   EXPECT_FALSE(IsComplete(project_));
   std::filesystem::remove(X("prompts/Flow Mapping.md"));
-  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
   EXPECT_TRUE(IsComplete(project_));
 }
 
 TEST_F(CodexEnsure, ExistingFilesAreKeptUnlessForced) {
   WriteAll(X("agents/qa.toml"), "name = \"meu\"\n");
-  ASSERT_TRUE(Ensure(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("agents/qa.toml")), "name = \"meu\"\n");
-  ASSERT_TRUE(Ensure(project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(Ensure(plain_, project_, true, DefaultTestSetup()));
   EXPECT_TRUE(ReadAll(X("agents/qa.toml")).starts_with("name = \"Vevava\"\n"));
 }
 

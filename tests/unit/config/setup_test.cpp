@@ -8,6 +8,7 @@
 #include "config/project_file.hpp"
 #include "config/setup.hpp"
 #include "utils/files.hpp"
+#include "write/plain_writer.hpp"
 
 namespace zelvo::config {
 namespace {
@@ -89,6 +90,7 @@ class ProjectFile : public ::testing::Test {
   void WriteConfig(const std::string& text) { std::ofstream(dir_ / ".zelvo" / "config.json") << text; }
   std::string ReadConfig() { return *utils::ReadFileText((dir_ / ".zelvo" / "config.json").string()); }
   std::filesystem::path dir_;
+  write::PlainWriter plain;
 };
 
 TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
@@ -98,7 +100,7 @@ TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
   EXPECT_EQ(setup.SupervisorName, "Orq");
   EXPECT_FALSE(setup.MCPMemory);
   EXPECT_TRUE(setup.MCPFilesystem);
-  ASSERT_TRUE(SaveProject(dir_.string(), setup));
+  ASSERT_TRUE(SaveProject(plain, dir_.string(), setup));
   std::string saved = ReadConfig();
   EXPECT_NE(saved.find("\"supervisor_name\": \"Orq\""), std::string::npos);
   EXPECT_EQ(saved.find("orchestrator"), std::string::npos);
@@ -150,7 +152,7 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
 TEST_F(ProjectFile, SaveRefusesAnInvalidRecordAndWritesNothing) {
   std::filesystem::remove_all(dir_ / ".zelvo");
   config::Setup setup = DefaultSetup(dir_.string());
-  EXPECT_FALSE(SaveProject(dir_.string(), setup));
+  EXPECT_FALSE(SaveProject(plain, dir_.string(), setup));
   EXPECT_FALSE(std::filesystem::exists(dir_ / ".zelvo"));
 }
 

@@ -4,9 +4,8 @@
 
 #include "../support/provisioning.hpp"
 #include "mcp/mcp.hpp"
-#include "utils/active_write_session.hpp"
 #include "utils/json.hpp"
-#include "utils/write_session.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::mcp {
 namespace {
@@ -45,13 +44,13 @@ class ClaudeUserConfigTest : public testing::TempHomeTest {
     for (const auto& [key, value] : object.items()) keys.push_back(key);
     return keys;
   }
-  std::shared_ptr<utils::WriteSession> Open(bool dry_run, bool safe = false) {
-    utils::WriteSessionOptions options;
+  std::shared_ptr<write::WriteSession> Open(bool dry_run, bool safe = false) {
+    write::WriteSessionOptions options;
     options.ProjectDir = project_;
     options.DryRun = dry_run;
     options.Safe = safe;
     options.Resolver = resolver_;
-    auto session = utils::NewWriteSession(options);
+    auto session = write::NewWriteSession(options);
     EXPECT_TRUE(session.has_value());
     return *session;
   }
@@ -63,8 +62,8 @@ TEST_F(ClaudeUserConfigTest, OnlyTheManagedEntriesChangeAndEverythingElseStays) 
   std::filesystem::permissions(UserFile(), std::filesystem::perms(0600));
   const OrderedJson before = Read(UserFile());
   for (bool force : {false, true}) {
-    ASSERT_TRUE(WriteClaudeConfig(project_, force, DefaultTestSetup())) << force;
-    ASSERT_TRUE(WriteCloudAgentsConfig(false)) << force;
+    ASSERT_TRUE(WriteClaudeConfig(plain_, project_, force, DefaultTestSetup())) << force;
+    ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false)) << force;
     OrderedJson after = Read(UserFile());
     const OrderedJson servers = after["mcpServers"];
     // Every other member and server is kept, in its place.
@@ -86,14 +85,14 @@ TEST_F(ClaudeUserConfigTest, OnlyTheManagedEntriesChangeAndEverythingElseStays) 
   // The same entries again: the file is left exactly as it is.
   const std::string compact = utils::DumpJSON(Read(UserFile())) + "\n";
   WriteAll(UserFile(), compact);
-  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(UserFile()), compact);
   EXPECT_EQ(testing::TreeOf(home_).count(".claude.json"), 1u);
   for (const auto& [path, content] : testing::TreeOf(home_)) EXPECT_EQ(path.find("zelvo-tmp"), std::string::npos);
 }
 
 TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
-  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
   EXPECT_EQ(ModeOf(UserFile()), 0600u);
   EXPECT_EQ(Keys(Read(UserFile())), (std::vector<std::string>{"mcpServers"}));
   EXPECT_TRUE(ReadAll(UserFile()).ends_with("}\n"));
@@ -103,7 +102,7 @@ TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
   WriteAll(dotfiles, R"({"numStartups": 1})");
   std::filesystem::permissions(dotfiles, std::filesystem::perms(0640));
   std::filesystem::create_symlink("../dotfiles/claude.json", UserFile());
-  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
   EXPECT_TRUE(testing::IsSymlink(UserFile()));
   EXPECT_EQ(ModeOf(dotfiles), 0640u);
   EXPECT_EQ(Read(dotfiles)["numStartups"], 1);
@@ -113,7 +112,7 @@ TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
 TEST_F(ClaudeUserConfigTest, ClaudeConfigDirMovesTheFileButNotAnExplicitClaudeHome) {
   const std::string moved = root_ + "/claude-config";
   ScopedEnv config_dir("CLAUDE_CONFIG_DIR", moved);
-  ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
   EXPECT_EQ(Read(moved + "/.claude.json")["mcpServers"].size(), 2u);
   EXPECT_FALSE(Exists(UserFile()));
   // ZELVO_CLAUDE_HOME (set by the fixture) still decides where mcp.json goes.
@@ -131,7 +130,7 @@ TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {
     std::filesystem::remove_all(claude_);
     WriteAll(UserFile(), content);
     for (bool cloud_agents : {false, true}) {
-      auto result = cloud_agents ? WriteCloudAgentsConfig(false) : WriteClaudeConfig(project_, false,
+      auto result = cloud_agents ? WriteCloudAgentsConfig(plain_, false) : WriteClaudeConfig(plain_, project_, false,
                                                                                       DefaultTestSetup());
       ASSERT_FALSE(result.has_value()) << content;
       EXPECT_TRUE(result.error().message().starts_with(UserFile() + " não é uma configuração válida do Claude Code: "))
@@ -146,7 +145,7 @@ TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {
 TEST_F(ClaudeUserConfigTest, BlankOrNullServersStartAnEmptyList) {
   for (const std::string content : {"", " \n", R"({"mcpServers": null, "x": 1})"}) {
     WriteAll(UserFile(), content);
-    ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup())) << content;
+    ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup())) << content;
     EXPECT_EQ(Read(UserFile())["mcpServers"].size(), 2u) << content;
   }
   EXPECT_EQ(Read(UserFile())["x"], 1);
@@ -157,28 +156,25 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
   std::filesystem::permissions(UserFile(), std::filesystem::perms(0600));
   {
     auto session = Open(true);
-    utils::ActiveWriteSessionScope scope(session);
-    ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
     EXPECT_EQ(ReadAll(UserFile()), kClaudeCodeFile);
     EXPECT_EQ(session->manifest().Files.back().Action, "dry-run-replace");
   }
   {
     auto session = Open(false, true);
-    utils::ActiveWriteSessionScope scope(session);
-    ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
     EXPECT_EQ(ReadAll(UserFile()), kClaudeCodeFile);  // Safe never overwrites
   }
   auto session = Open(false);
   {
-    utils::ActiveWriteSessionScope scope(session);
-    ASSERT_TRUE(WriteClaudeConfig(project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
   }
   // The resolver is asked about folders only: a text merge would break
   // Claude Code's JSON.
   EXPECT_TRUE(resolver_->file_questions.empty());
   EXPECT_EQ(Read(UserFile())["mcpServers"].size(), 4u);
   EXPECT_EQ(Read(UserFile())["userID"], "4f1c2d");
-  const utils::ManifestEntry& entry = session->manifest().Files.back();
+  const write::ManifestEntry& entry = session->manifest().Files.back();
   EXPECT_EQ(entry.Path, UserFile());
   EXPECT_EQ(entry.Action, "replace");
   const std::string backup = project_ + "/" + entry.Backup;
@@ -189,8 +185,8 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
   // A file the session creates is the user's alone too.
   std::filesystem::remove(UserFile());
   {
-    utils::ActiveWriteSessionScope scope(Open(false));
-    ASSERT_TRUE(WriteCloudAgentsConfig(false));
+    auto scoped_session = Open(false);
+    ASSERT_TRUE(WriteCloudAgentsConfig(*scoped_session, false));
   }
   EXPECT_EQ(ModeOf(UserFile()), 0600u);
   EXPECT_EQ(Keys(Read(UserFile())["mcpServers"]), (std::vector<std::string>{"zelvo-cloud-agents"}));
@@ -199,7 +195,7 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
 TEST_F(ClaudeUserConfigTest, CodexOnlyTouchesNoClaudeFile) {
   config::Setup setup = DefaultTestSetup();
   setup.Agent = std::string("codex");
-  ASSERT_TRUE(Ensure(project_, false, setup));
+  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
   EXPECT_FALSE(Exists(UserFile()));
   EXPECT_FALSE(Exists(claude_));
 }

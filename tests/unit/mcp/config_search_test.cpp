@@ -61,7 +61,7 @@ TEST_F(ConfigContains, FindsTheServersWrittenForClaude) {
   EXPECT_FALSE(HasFilesystem(project_));
   config::Setup setup = DefaultTestSetup();
   setup.MCPFilesystem = false;
-  ASSERT_TRUE(WriteClaudeConfig(project_, false, setup));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
   EXPECT_TRUE(configContains(project_, "@modelcontextprotocol/server-memory"));
   EXPECT_TRUE(HasMemory(project_));
   EXPECT_FALSE(HasFilesystem(project_));

@@ -24,9 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "config/setup.hpp"
-#include "utils/conflict_resolver.hpp"
+#include "write/conflict_resolver.hpp"
 #include "utils/json.hpp"
 #include "utils/process.hpp"
+#include "write/plain_writer.hpp"
 
 namespace zelvo::testing {
 
@@ -97,6 +98,8 @@ class TempHomeTest : public ::testing::Test {
   std::string C(const std::string& relative) const { return claude_ + "/" + relative; }
   std::string X(const std::string& relative) const { return codex_ + "/" + relative; }
 
+  // The writer of a run that keeps no record (a plain repair, mcp-cloud).
+  write::PlainWriter plain_;
   std::string root_, home_, project_, vault_, claude_, codex_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
@@ -152,17 +155,17 @@ inline std::vector<utils::Json> ParseTOMLFilesWithPython(const std::vector<std::
 inline utils::Json ParseTOMLWithPython(const std::string& path) { return ParseTOMLFilesWithPython({path})[0]; }
 
 // Gives the same answer to every question and counts them.
-class FixedResolver : public utils::ConflictResolver {
+class FixedResolver : public write::ConflictResolver {
  public:
-  FixedResolver(utils::WriteStrategy dir_answer, utils::WriteStrategy file_answer)
+  FixedResolver(write::WriteStrategy dir_answer, write::WriteStrategy file_answer)
       : dir_answer_(std::move(dir_answer)), file_answer_(std::move(file_answer)) {}
 
   Result<bool> ConfirmProtected(const std::string&) override { return false; }
-  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool) override {
+  Result<write::WriteStrategy> ResolveDir(const std::string& path, bool) override {
     dir_questions.push_back(path);
     return dir_answer_;
   }
-  Result<utils::WriteStrategy> ResolveFile(const std::string& path, bool) override {
+  Result<write::WriteStrategy> ResolveFile(const std::string& path, bool) override {
     file_questions.push_back(path);
     return file_answer_;
   }
@@ -171,8 +174,8 @@ class FixedResolver : public utils::ConflictResolver {
   std::vector<std::string> file_questions;
 
  private:
-  utils::WriteStrategy dir_answer_;
-  utils::WriteStrategy file_answer_;
+  write::WriteStrategy dir_answer_;
+  write::WriteStrategy file_answer_;
 };
 
 }  // namespace zelvo::testing

@@ -9,8 +9,7 @@
 
 #include "templates/copy.hpp"
 #include "test_tree.hpp"
-#include "utils/active_write_session.hpp"
-#include "utils/write_session.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::templates {
 namespace {
@@ -33,15 +32,15 @@ std::set<std::string> Listing(const fs::path& root) {
 }
 
 // Answers "preserve" for folders named `kept`, the safe defaults otherwise.
-class PreserveNamedFolder : public utils::ConflictResolver {
+class PreserveNamedFolder : public write::ConflictResolver {
  public:
   explicit PreserveNamedFolder(std::string name) : name_(std::move(name)) {}
   Result<bool> ConfirmProtected(const std::string&) override { return false; }
-  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool) override {
-    return fs::path(path).filename() == name_ ? utils::StrategyPreserve : utils::StrategyMerge;
+  Result<write::WriteStrategy> ResolveDir(const std::string& path, bool) override {
+    return fs::path(path).filename() == name_ ? write::StrategyPreserve : write::StrategyMerge;
   }
-  Result<utils::WriteStrategy> ResolveFile(const std::string&, bool) override {
-    return utils::StrategyPreserve;
+  Result<write::WriteStrategy> ResolveFile(const std::string&, bool) override {
+    return write::StrategyPreserve;
   }
 
  private:
@@ -50,15 +49,15 @@ class PreserveNamedFolder : public utils::ConflictResolver {
 
 class CopyTest : public TempDirTest {
  protected:
-  std::shared_ptr<utils::WriteSession> OpenSession(std::shared_ptr<utils::ConflictResolver> resolver) {
-    auto session = utils::NewWriteSession({.ProjectDir = Path("projeto"), .Resolver = std::move(resolver)});
+  std::shared_ptr<write::WriteSession> OpenSession(std::shared_ptr<write::ConflictResolver> resolver) {
+    auto session = write::NewWriteSession({.ProjectDir = Path("projeto"), .Resolver = std::move(resolver)});
     EXPECT_TRUE(session) << session.error().message();
     return *session;
   }
 };
 
 TEST_F(CopyTest, CopyEmbeddedDirRendersTemplatesAndCopiesTheRest) {
-  auto copied = CopyEmbeddedDir(TestFiles(), "copy", Path("out"), SampleData(), false);
+  auto copied = CopyEmbeddedDir(plain_, TestFiles(), "copy", Path("out"), SampleData(), false);
   ASSERT_TRUE(copied) << copied.error().message();
   EXPECT_EQ(Listing(Path("out")),
             (std::set<std::string>{"kept/", "kept/k.md", "sub folder/", "sub folder/ação.md",
@@ -72,8 +71,7 @@ TEST_F(CopyTest, CopyEmbeddedDirRendersTemplatesAndCopiesTheRest) {
 
 TEST_F(CopyTest, CopyEmbeddedDirVisitsAFolderBeforeItsContentsInNameOrder) {
   auto session = OpenSession(nullptr);
-  utils::ActiveWriteSessionScope active(session);
-  ASSERT_TRUE(CopyEmbeddedDir(TestFiles(), "copy", Path("out"), SampleData(), false));
+  ASSERT_TRUE(CopyEmbeddedDir(*session, TestFiles(), "copy", Path("out"), SampleData(), false));
   std::vector<std::string> order;
   for (const auto& entry : session->manifest().Files) {
     order.push_back(entry.Action + " " + fs::path(entry.Path).lexically_relative(Path("out")).generic_string());
@@ -91,7 +89,7 @@ TEST_F(CopyTest, CopyEmbeddedDirPassesEachFileThroughTheTransform) {
     seen.push_back(source + " -> " + fs::path(target).lexically_relative(Path("out")).generic_string());
     return data.Date + ":" + content;
   };
-  ASSERT_TRUE(CopyEmbeddedDir(TestFiles(), "copy/sub folder", Path("out"), SampleData(), false, shout));
+  ASSERT_TRUE(CopyEmbeddedDir(plain_, TestFiles(), "copy/sub folder", Path("out"), SampleData(), false, shout));
   EXPECT_THAT(seen, ElementsAre("copy/sub folder/ação.md.tmpl -> ação.md",
                                 "copy/sub folder/deeper/z.txt -> deeper/z.txt"));
   EXPECT_EQ(ReadDisk(Path("out/deeper/z.txt")), "2026-03-04:fundo\n");
@@ -103,7 +101,7 @@ TEST_F(CopyTest, ATransformErrorStopsTheCopy) {
     if (source.ends_with("verbatim.md")) return Fail("recusado");
     return content;
   };
-  auto copied = CopyEmbeddedDir(TestFiles(), "copy", Path("out"), SampleData(), false, refuse);
+  auto copied = CopyEmbeddedDir(plain_, TestFiles(), "copy", Path("out"), SampleData(), false, refuse);
   ASSERT_FALSE(copied);
   EXPECT_EQ(copied.error().message(), "recusado");
   EXPECT_TRUE(fs::exists(Path("out/sub folder/deeper/z.txt")));
@@ -114,8 +112,7 @@ TEST_F(CopyTest, ATransformErrorStopsTheCopy) {
 TEST_F(CopyTest, APreservedFolderIsSkippedSilently) {
   fs::create_directories(Path("out/kept"));
   auto session = OpenSession(std::make_shared<PreserveNamedFolder>("kept"));
-  utils::ActiveWriteSessionScope active(session);
-  auto copied = CopyEmbeddedDir(TestFiles(), "copy", Path("out"), SampleData(), false);
+  auto copied = CopyEmbeddedDir(*session, TestFiles(), "copy", Path("out"), SampleData(), false);
   ASSERT_TRUE(copied) << copied.error().message();
   EXPECT_FALSE(fs::exists(Path("out/kept/k.md")));
   EXPECT_TRUE(fs::exists(Path("out/sub folder/deeper/z.txt")));
@@ -125,28 +122,27 @@ TEST_F(CopyTest, APreservedFolderIsSkippedSilently) {
 TEST_F(CopyTest, APreservedTargetWritesNothingAndSucceeds) {
   fs::create_directories(Path("out"));
   auto session = OpenSession(std::make_shared<PreserveNamedFolder>("out"));
-  utils::ActiveWriteSessionScope active(session);
-  ASSERT_TRUE(CopyEmbeddedDir(TestFiles(), "copy", Path("out"), SampleData(), false));
-  ASSERT_TRUE(CopyPromptTemplates(TestFiles(), Path("out"), false, SampleData()));
+  ASSERT_TRUE(CopyEmbeddedDir(*session, TestFiles(), "copy", Path("out"), SampleData(), false));
+  ASSERT_TRUE(CopyPromptTemplates(*session, TestFiles(), Path("out"), false, SampleData()));
   EXPECT_TRUE(fs::is_empty(Path("out")));
 }
 
 TEST_F(CopyTest, TheFirstRenderErrorStopsTheCopyKeepingWhatWasWritten) {
-  auto copied = CopyEmbeddedDir(TestFiles(), "broken", Path("out"), SampleData(), false);
+  auto copied = CopyEmbeddedDir(plain_, TestFiles(), "broken", Path("out"), SampleData(), false);
   ASSERT_FALSE(copied);
   EXPECT_THAT(copied.error().message(), ::testing::HasSubstr("can't evaluate field CampoInexistente"));
   EXPECT_EQ(Listing(Path("out")), (std::set<std::string>{"a.md"}));
 }
 
 TEST_F(CopyTest, AMissingSourceFailsBeforeCreatingAnything) {
-  auto copied = CopyEmbeddedDir(TestFiles(), "nada", Path("out"), SampleData(), false);
+  auto copied = CopyEmbeddedDir(plain_, TestFiles(), "nada", Path("out"), SampleData(), false);
   ASSERT_FALSE(copied);
   EXPECT_EQ(copied.error().message(), "open nada: file does not exist");
   EXPECT_FALSE(fs::exists(Path("out")));
 }
 
 TEST_F(CopyTest, CopyPromptTemplatesWritesTheFilesOfPromptsOnly) {
-  ASSERT_TRUE(CopyPromptTemplates(TestFiles(), Path("prompts"), false, SampleData()));
+  ASSERT_TRUE(CopyPromptTemplates(plain_, TestFiles(), Path("prompts"), false, SampleData()));
   EXPECT_EQ(Listing(Path("prompts")), (std::set<std::string>{"A.md", "B B.md"}));
   EXPECT_EQ(ReadDisk(Path("prompts/A.md")), "# A\n\nPara Rade.\n");
 }
@@ -154,7 +150,7 @@ TEST_F(CopyTest, CopyPromptTemplatesWritesTheFilesOfPromptsOnly) {
 // The real asset tree.
 
 TEST_F(CopyTest, CopyPromptTemplatesWritesTheFivePromptSkeletons) {
-  ASSERT_TRUE(CopyPromptTemplates(Path("prompts"), false, SampleData()));
+  ASSERT_TRUE(CopyPromptTemplates(plain_, Path("prompts"), false, SampleData()));
   EXPECT_EQ(Listing(Path("prompts")),
             (std::set<std::string>{"Architecture Analysis.md", "Domain Discovery.md", "Flow Mapping.md",
                                    "Knowledge Extraction.md", "RFC.md"}));

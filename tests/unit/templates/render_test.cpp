@@ -64,21 +64,21 @@ TEST(Render, WithoutTemplateSuffixRemovesOneEnding) {
 using WriteRenderedTest = TempDirTest;
 
 TEST_F(WriteRenderedTest, WritesTheRenderedText) {
-  ASSERT_TRUE(WriteRendered(TestFiles(), "copy/x.md.tmpl", Path("a/x.md"), false, SampleData()));
+  ASSERT_TRUE(WriteRendered(plain_, TestFiles(), "copy/x.md.tmpl", Path("a/x.md"), false, SampleData()));
   EXPECT_EQ(ReadDisk(Path("a/x.md")), "Olá Vael, o vault fica em /home/u/Cofre.\n");
 }
 
 TEST_F(WriteRenderedTest, WritesNothingWhenRenderingFails) {
-  auto written = WriteRendered(TestFiles(), "broken/b.md.tmpl", Path("b.md"), true, SampleData());
+  auto written = WriteRendered(plain_, TestFiles(), "broken/b.md.tmpl", Path("b.md"), true, SampleData());
   ASSERT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(Path("b.md")));
 }
 
 TEST_F(WriteRenderedTest, KeepsAnExistingFileUnlessForced) {
   std::ofstream(Path("x.md")) << "meu texto\n";
-  ASSERT_TRUE(WriteRendered(TestFiles(), "copy/x.md.tmpl", Path("x.md"), false, SampleData()));
+  ASSERT_TRUE(WriteRendered(plain_, TestFiles(), "copy/x.md.tmpl", Path("x.md"), false, SampleData()));
   EXPECT_EQ(ReadDisk(Path("x.md")), "meu texto\n");
-  ASSERT_TRUE(WriteRendered(TestFiles(), "copy/x.md.tmpl", Path("x.md"), true, SampleData()));
+  ASSERT_TRUE(WriteRendered(plain_, TestFiles(), "copy/x.md.tmpl", Path("x.md"), true, SampleData()));
   EXPECT_EQ(ReadDisk(Path("x.md")), "Olá Vael, o vault fica em /home/u/Cofre.\n");
 }
 

@@ -13,6 +13,7 @@
 #include "config/setup.hpp"
 #include "embedded/file_system.hpp"
 #include "templates/data.hpp"
+#include "write/plain_writer.hpp"
 
 namespace zelvo::testdata {
 
@@ -56,6 +57,7 @@ class TempDirTest : public ::testing::Test {
   std::string Path(const std::string& relative = "") const { return (dir_ / relative).string(); }
 
   std::filesystem::path dir_;
+  write::PlainWriter plain_;
 };
 
 }  // namespace zelvo::testdata

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "config/setup.hpp"
-#include "utils/active_write_session.hpp"
-#include "utils/write_session.hpp"
+#include "write/plain_writer.hpp"
+#include "write/write_session.hpp"
 #include "vault/layout.hpp"
 #include "vault/vault.hpp"
 
@@ -81,14 +81,14 @@ std::string TemplateText(const std::string& relative) {
 
 // Answers "preserve" for the folder named `kept` and for every file, "merge"
 // for the other folders.
-class PreserveFolderNamed : public utils::ConflictResolver {
+class PreserveFolderNamed : public write::ConflictResolver {
  public:
   explicit PreserveFolderNamed(std::string kept) : kept_(std::move(kept)) {}
   Result<bool> ConfirmProtected(const std::string&) override { return false; }
-  Result<utils::WriteStrategy> ResolveDir(const std::string& path, bool) override {
-    return fs::path(path).filename() == kept_ ? utils::StrategyPreserve : utils::StrategyMerge;
+  Result<write::WriteStrategy> ResolveDir(const std::string& path, bool) override {
+    return fs::path(path).filename() == kept_ ? write::StrategyPreserve : write::StrategyMerge;
   }
-  Result<utils::WriteStrategy> ResolveFile(const std::string&, bool) override { return utils::StrategyPreserve; }
+  Result<write::WriteStrategy> ResolveFile(const std::string&, bool) override { return write::StrategyPreserve; }
 
  private:
   std::string kept_;
@@ -107,21 +107,19 @@ class VaultTest : public ::testing::Test {
     setup_.VaultPath = vault_;
   }
   void TearDown() override {
-    utils::ClearActiveWriteSession();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
 
-  std::shared_ptr<utils::WriteSession> OpenSession(utils::WriteSessionOptions options) {
+  std::shared_ptr<write::WriteSession> OpenSession(write::WriteSessionOptions options) {
     options.ProjectDir = project_;
-    auto session = utils::NewWriteSession(std::move(options));
+    auto session = write::NewWriteSession(std::move(options));
     EXPECT_TRUE(session.has_value());
-    utils::SetActiveWriteSession(*session);
     return *session;
   }
 
   // The (strategy, action) recorded for a path, or "absent".
-  static std::string Decision(const utils::WriteSession& session, const std::string& path) {
+  static std::string Decision(const write::WriteSession& session, const std::string& path) {
     for (const auto& entry : session.manifest().Files) {
       if (entry.Path == path) return entry.Strategy + " " + entry.Action;
     }
@@ -130,6 +128,7 @@ class VaultTest : public ::testing::Test {
 
   std::string V(const std::string& relative) const { return vault_ + "/" + relative; }
 
+  write::PlainWriter plain_;
   std::string root_;
   std::string project_;
   std::string vault_;
@@ -138,7 +137,7 @@ class VaultTest : public ::testing::Test {
 
 TEST_F(VaultTest, EnsureLaysOutAnEmptyFolderCompletely) {
   fs::create_directories(vault_);
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
 
   EXPECT_THAT(MissingPaths(vault_), IsEmpty());
   for (std::string_view dir : requiredDirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
@@ -153,16 +152,16 @@ TEST_F(VaultTest, EnsureLaysOutAnEmptyFolderCompletely) {
 
 TEST_F(VaultTest, EnsureCreatesAMissingVaultFolderWithItsParents) {
   setup_.VaultPath = root_ + "/Documents/Zelvo";
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
   EXPECT_THAT(MissingPaths(setup_.VaultPath), IsEmpty());
 }
 
 TEST_F(VaultTest, EnsureWithoutForceKeepsWhatTheUserChanged) {
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
   WriteDisk(V("AI/START.md"), "minhas regras\n");
   fs::remove(V("AI/Index.md"));
 
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
   EXPECT_EQ(ReadDisk(V("AI/START.md")), "minhas regras\n");
   EXPECT_EQ(ReadDisk(V("AI/Index.md")), TemplateText("AI/Index.md"));
 }
@@ -174,7 +173,7 @@ TEST_F(VaultTest, MissingPathsOfAnEmptyOrAbsentFolderListsEveryExpectedPathInOrd
 }
 
 TEST_F(VaultTest, MissingPathsNamesOnlyWhatIsGone) {
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
   fs::remove(V("AI/Memory/timeline.md"));
   fs::remove_all(V("Templates"));
   fs::remove_all(V("AI/Memory/learnings/dtos"));
@@ -190,7 +189,7 @@ TEST_F(VaultTest, SafeModePreservesAChangedStartFile) {
   WriteDisk(V("AI/START.md"), "versão do usuário\n");
   auto session = OpenSession({.Force = true, .Safe = true});
 
-  ASSERT_TRUE(Ensure(true, setup_).has_value());
+  ASSERT_TRUE(Ensure(*session, true, setup_).has_value());
 
   EXPECT_EQ(ReadDisk(V("AI/START.md")), "versão do usuário\n");
   EXPECT_EQ(Decision(*session, V("AI/START.md")), "preserve preserve-existing");
@@ -201,7 +200,7 @@ TEST_F(VaultTest, SafeModePreservesAChangedStartFile) {
 
 TEST_F(VaultTest, DryRunDecidesEverythingAndWritesNothing) {
   auto session = OpenSession({.DryRun = true});
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(*session, false, setup_).has_value());
 
   EXPECT_FALSE(fs::exists(vault_));
   EXPECT_EQ(Decision(*session, V("AI/Memory/learnings/services")), "append dry-run-create-directory");
@@ -226,7 +225,7 @@ TEST_P(PreservedFolderTest, SkipsOnlyTheContentsOfThePreservedFolder) {
   fs::create_directories(preserved);
   auto session = OpenSession({.Resolver = std::make_shared<PreserveFolderNamed>(fs::path(preserved).filename())});
 
-  ASSERT_TRUE(Ensure(false, setup_).has_value());
+  ASSERT_TRUE(Ensure(*session, false, setup_).has_value());
 
   EXPECT_EQ(Decision(*session, preserved), "preserve preserve-directory");
   for (const std::string& file : c.written) EXPECT_EQ(ReadDisk(V(file)), TemplateText(file)) << file;
@@ -260,14 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VaultTest, BlankVaultPathFailsBeforeWritingAnything) {
   setup_.VaultPath = "  ";
-  auto ensured = Ensure(false, setup_);
+  auto ensured = Ensure(plain_, false, setup_);
   ASSERT_FALSE(ensured.has_value());
   EXPECT_EQ(ensured.error().message(), "caminho do Vault é obrigatório");
 }
 
 TEST_F(VaultTest, AFileWhereTheVaultBelongsStopsEnsureAndStaysAsItWas) {
   WriteDisk(vault_, "não é uma pasta\n");
-  EXPECT_FALSE(Ensure(false, setup_).has_value());
+  EXPECT_FALSE(Ensure(plain_, false, setup_).has_value());
   EXPECT_EQ(ReadDisk(vault_), "não é uma pasta\n");
 }
 
