@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ui/session.hpp"
-#include "write/conflict_resolver.hpp"
 #include "utils/error.hpp"
+#include "write/conflict_resolver.hpp"
 #include "write/write_strategy.hpp"
 
 namespace zelvo::cmd {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "utils/confined_writes.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "write/writer.hpp"
 

@@ -9,9 +9,9 @@
 #include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
-#include "write/protected_path.hpp"
-#include "write/managed_fs.hpp"
 #include "utils/trim_space.hpp"
+#include "write/managed_fs.hpp"
+#include "write/protected_path.hpp"
 
 namespace zelvo::write {
 

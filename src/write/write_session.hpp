@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "write/conflict_resolver.hpp"
 #include "utils/error.hpp"
-#include "write/manifest.hpp"
 #include "utils/time_format.hpp"
+#include "write/conflict_resolver.hpp"
+#include "write/manifest.hpp"
 #include "write/write_strategy.hpp"
 #include "write/writer.hpp"
 

@@ -3,9 +3,9 @@
 // backups folder is private to its owner and each copy keeps its mode.
 #include <fmt/format.h>
 
-#include "write/backup_location.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
+#include "write/backup_location.hpp"
 #include "write/managed_fs.hpp"
 #include "write/renamed_path.hpp"
 #include "write/write_session.hpp"

@@ -1,10 +1,10 @@
 // EnsureDir: the decisions for a folder the caller wants to exist.
 #include "utils/confined_writes.hpp"
 #include "write/managed_fs.hpp"
-#include "write/writer.hpp"
 #include "write/protected_path.hpp"
 #include "write/renamed_path.hpp"
 #include "write/write_session.hpp"
+#include "write/writer.hpp"
 
 namespace zelvo::write {
 

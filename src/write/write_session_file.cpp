@@ -7,13 +7,13 @@
 
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
+#include "utils/digest.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "write/managed_fs.hpp"
 #include "write/merged_text.hpp"
 #include "write/protected_path.hpp"
 #include "write/renamed_path.hpp"
-#include "utils/digest.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::write {

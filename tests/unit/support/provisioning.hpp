@@ -24,9 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "config/setup.hpp"
-#include "write/conflict_resolver.hpp"
 #include "utils/json.hpp"
 #include "utils/process.hpp"
+#include "write/conflict_resolver.hpp"
 #include "write/plain_writer.hpp"
 
 namespace zelvo::testing {

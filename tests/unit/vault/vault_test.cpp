@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "config/setup.hpp"
-#include "write/plain_writer.hpp"
-#include "write/write_session.hpp"
 #include "vault/layout.hpp"
 #include "vault/vault.hpp"
+#include "write/plain_writer.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::vault {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/digest.hpp"
 #include "write/backup_location.hpp"
 #include "write/manifest.hpp"
 #include "write/merged_text.hpp"
 #include "write/protected_path.hpp"
 #include "write/renamed_path.hpp"
-#include "utils/digest.hpp"
 #include "write_session_support.hpp"
 
 namespace zelvo::write::write_testing {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "write/writer.hpp"
-#include "write/merged_text.hpp"
 #include "utils/digest.hpp"
+#include "write/merged_text.hpp"
 #include "write/write_session.hpp"
+#include "write/writer.hpp"
 #include "write_session_support.hpp"
 
 namespace zelvo::write::write_testing {

@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "write/conflict_resolver.hpp"
 #include "utils/digest.hpp"
 #include "utils/json.hpp"
 #include "utils/time_format.hpp"
+#include "write/conflict_resolver.hpp"
 
 namespace zelvo::write::write_testing {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/json.hpp"
-#include "write/writer.hpp"
 #include "utils/digest.hpp"
+#include "utils/json.hpp"
 #include "write/write_session.hpp"
+#include "write/writer.hpp"
 #include "write_session_support.hpp"
 
 namespace zelvo::write::write_testing {
