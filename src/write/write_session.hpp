@@ -27,7 +27,7 @@ struct WriteSessionOptions {
   bool Safe = false;       // never overwrite anything; wins over Force and the per-call force
   bool DryRun = false;     // decide and record, write nothing
   std::shared_ptr<ConflictResolver> Resolver;  // may be null: conflicts take the safe defaults
-  utils::TimePoint Now{};         // the session start; the epoch (zero) means the current time
+  utils::TimePoint Now{};  // the session start; the epoch (zero) means the current time
   // The vault whose knowledge areas need a confirmation; stored absolute.
   // Empty: the knowledge-area test looks at whole paths.
   std::string VaultDir;
