@@ -20,6 +20,12 @@ std::string_view Extension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+// Most files repeat a label already found: look it up before making a node.
+void AddLabel(std::set<std::string>& stack, std::string_view label) {
+  std::string text(label);
+  if (!stack.contains(text)) stack.insert(std::move(text));
+}
+
 }  // namespace
 
 void detectStack(std::string_view rel, std::set<std::string>& stack) {
@@ -37,11 +43,11 @@ void detectStack(std::string_view rel, std::set<std::string>& stack) {
   const std::string lowered = utils::LowerASCII(rel);
   const std::string_view name = LastElement(lowered);
   for (const auto& [file, label] : kNames) {
-    if (!file.empty() && name == file) stack.emplace(label);
+    if (!file.empty() && name == file) AddLabel(stack, label);
   }
   const std::string_view extension = Extension(lowered);
   for (const auto& [ext, label] : kExtensions) {
-    if (extension == ext) stack.emplace(label);
+    if (extension == ext) AddLabel(stack, label);
   }
 }
 
