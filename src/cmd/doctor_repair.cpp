@@ -1,27 +1,21 @@
 // `zelvo doctor` and `zelvo repair`: check and rewrite what init prepared, in
 // the current folder.
-#include <filesystem>
-#include "cmd/root_context.hpp"
 #include <iostream>
+#include <utility>
 
-#include "claude/claude.hpp"
 #include "cmd/families.hpp"
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
-#include "cmd/readiness.hpp"
+#include "cmd/root_context.hpp"
 #include "cmd/setup_loading.hpp"
-#include "codex/codex.hpp"
-#include "config/project_file.hpp"
+#include "core/events/emitter.hpp"
 #include "doctor/doctor.hpp"
 #include "installer/installer.hpp"
-#include "installer/obsidian.hpp"
-#include "mcp/mcp.hpp"
-#include "obsidian/registration.hpp"
-#include "utils/runner.hpp"
-#include "write/plain_writer.hpp"
-#include "write/write_session.hpp"
-#include "vault/vault.hpp"
+#include "provision/provision.hpp"
+#include "provision/targets.hpp"
 #include "utils/paths.hpp"
+#include "utils/runner.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -48,21 +42,45 @@ Result<void> RunDoctor(const DoctorFlags& flags) {
   return {};
 }
 
-Result<void> InstallMissingTools(const RepairFlags& flags, const config::Setup& setup) {
-  auto context = RootContext();
-  auto tools = installer::NewWithOptions(utils::NewRunner(&std::cout, &std::cerr),
-                                         {.SkipInstall = false,
-                                          .AssumeYes = flags.yes,
-                                          .NonInteractive = false,
-                                          .Confirm = newInstallConfirmer(true, flags.yes, nullptr)});
-  ZELVO_TRY(tools.EnsureNode(context));
-  if (setup.Agent.WantsClaude()) ZELVO_TRY(tools.EnsureClaude(context));
-  if (setup.Agent.WantsCodex()) ZELVO_TRY(tools.EnsureCodex(context));
-  if (setup.MCPFilesystem || setup.MCPMemory) ZELVO_TRY(tools.EnsureMCP(context, setup.MCPFilesystem, setup.MCPMemory));
-  return {};
+// Repair's lines: one per configuration it rewrites, nothing for installs
+// (the installers print their own plans and output).
+class RepairLines final : public core::Emitter {
+ public:
+  void Emit(const core::Event& event) override {
+    if (event.Type != "config:start") return;
+    static constexpr std::pair<const char*, const char*> kLines[] = {
+        {provision::target::kVault, "Repairing Vault structure..."},
+        {provision::target::kObsidian, "Repairing Obsidian vault registration..."},
+        {provision::target::kClaudeConfig, "Repairing Claude Code configuration..."},
+        {provision::target::kCodexConfig, "Repairing Codex configuration..."},
+        {provision::target::kMCPConfig, "Repairing MCP configuration..."},
+    };
+    for (const auto& [target, line] : kLines) {
+      if (event.Target == target) std::cout << line << std::endl;
+    }
+  }
+};
+
+installer::Installer RepairInstaller(const RepairFlags& flags) {
+  return installer::NewWithOptions(utils::NewRunner(&std::cout, &std::cerr),
+                                   {.SkipInstall = false,
+                                    .AssumeYes = flags.yes,
+                                    .NonInteractive = false,
+                                    .Confirm = newInstallConfirmer(true, flags.yes, nullptr)});
 }
 
-void Say(const char* line) { std::cout << line << std::endl; }
+// Repair rewrites the vault before installing anything and never installs
+// Obsidian; it keeps no manifest of its own.
+provision::Request RepairRequest(const RepairFlags& flags, const std::string& project, const config::Setup& setup,
+                                 std::shared_ptr<write::WriteSession> session) {
+  return provision::Request{
+      .project_dir = project,
+      .setup = setup,
+      .force = flags.force,
+      .installs = {.enabled = flags.install_tools, .order = provision::InstallOrder::kAfterVault},
+      .session = std::move(session),
+  };
+}
 
 Result<void> RunRepair(const RepairFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
@@ -75,37 +93,15 @@ Result<void> RunRepair(const RepairFlags& flags) {
   if (flags.force) {
     session = ZELVO_TRY(write::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
   }
-  write::PlainWriter plain;
-  write::Writer& writer = session ? static_cast<write::Writer&>(*session) : plain;
-
-  Say("Repairing Vault structure...");
-  ZELVO_TRY(vault::Ensure(writer, flags.force, setup));
-  if (flags.install_tools) ZELVO_TRY(InstallMissingTools(flags, setup));
-  if (installer::IsObsidianInstalled()) {
-    Say("Repairing Obsidian vault registration...");
-    ZELVO_TRY(obsidian::EnsureVaultConfigured(setup.VaultPath));
-  }
-  if (setup.Agent.WantsClaude()) {
-    ZELVO_TRY(requireCLICommandReady("claude", "Claude Code"));
-    Say("Repairing Claude Code configuration...");
-    ZELVO_TRY(claude::Ensure(writer, project, flags.force, setup));
-  }
-  if (setup.Agent.WantsCodex()) {
-    ZELVO_TRY(requireCLICommandReady("codex", "Codex CLI"));
-    Say("Repairing Codex configuration...");
-    ZELVO_TRY(codex::Ensure(writer, project, flags.force, setup));
-  }
-  if (setup.MCPFilesystem || setup.MCPMemory) {
-    Say("Repairing MCP configuration...");
-    ZELVO_TRY(mcp::Ensure(writer, project, flags.force, setup));
-  }
-  ZELVO_TRY(config::SaveProject(writer, project, setup));
+  RepairLines lines;
+  ZELVO_TRY(provision::Run(RootContext(), RepairRequest(flags, project, setup, session), RepairInstaller(flags),
+                           &lines));
   if (session) {
     for (const auto& entry : session->manifest().Files) {
       if (!entry.Backup.empty()) std::cout << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";
     }
   }
-  Say("Repair complete.");
+  std::cout << "Repair complete." << std::endl;
   return {};
 }
 

@@ -1,46 +1,37 @@
-// `zelvo init`: diagnose the machine, collect the setup, create the vault,
-// install what is missing with the user's consent, write the Claude Code,
-// Codex and MCP configurations through one write session, and validate.
-#include <unistd.h>
-#include "cmd/root_context.hpp"
-
+// `zelvo init`: diagnose the machine, collect the setup, then run the
+// install-and-configure sequence (vault, tools with the user's consent,
+// Claude Code, Codex and MCP configurations through one write session, and
+// validation) with the init screen listening.
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include <fmt/format.h>
 
-#include "claude/claude.hpp"
-#include "cmd/terminal_conflict_resolver.hpp"
 #include "cmd/families.hpp"
 #include "cmd/init_log.hpp"
 #include "cmd/init_options.hpp"
 #include "cmd/init_resume.hpp"
+#include "cmd/init_screen.hpp"
 #include "cmd/init_setup.hpp"
 #include "cmd/init_texts.hpp"
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
-#include "cmd/readiness.hpp"
+#include "cmd/root_context.hpp"
 #include "cmd/tee_stream.hpp"
-#include "codex/codex.hpp"
-#include "config/project_file.hpp"
-#include "doctor/doctor.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/installer.hpp"
 #include "installer/obsidian.hpp"
-#include "mcp/mcp.hpp"
-#include "obsidian/registration.hpp"
 #include "preflight/preflight.hpp"
+#include "provision/provision.hpp"
 #include "ui/session.hpp"
-#include "write/write_session.hpp"
-#include "vault/vault.hpp"
 #include "utils/paths.hpp"
+#include "write/write_session.hpp"
 
 namespace zelvo::cmd {
 namespace {
 
 const char* kStatusRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Vault", "Runtime"};
-const char* kDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Vault"};
 
 // The state of one run once its screen exists.
 class InitRun {
@@ -83,19 +74,13 @@ class InitRun {
         .VaultDir = setup_.VaultPath,
     }));
 
-    ZELVO_TRY(WriteVault(*session));
     installer::Installer tools = MakeInstaller(interactive);
-    if (options_.dry_run) {
-      ui::SetStatus(&screen_, "Instalação", "dry-run");
-      ui::Logf(&screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
-    }
-    ZELVO_TRY(SetUpNode(tools));
-    ZELVO_TRY(SetUpRuntime(*session, tools, setup_.Agent.WantsClaude(), Runtime::Claude));
-    ZELVO_TRY(SetUpRuntime(*session, tools, setup_.Agent.WantsCodex(), Runtime::Codex));
-    ZELVO_TRY(SetUpObsidian(tools, collected.install_obsidian));
-    ZELVO_TRY(SetUpMCP(*session, tools));
-    ZELVO_TRY(SaveConfiguration(*session));
-    Validate();
+    InitScreen listener(&screen_, setup_, options_.dry_run);
+    provision::Outcome outcome =
+        ZELVO_TRY(provision::Run(RootContext(), Request(session, collected.install_obsidian), tools, &listener));
+    session->PrintSummary(log_.file.get());
+    if (options_.verbose) session->PrintSummary(&std::cout);
+    RenderInitValidation(&screen_, outcome.checks, setup_, log_.path, options_.dry_run);
     return {};
   }
 
@@ -109,16 +94,7 @@ class InitRun {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
     info_ = preflight::Run(RootContext(), project_);
-    ui::SetStatus(&screen_, "Node", installedStatus(info_.NodeInstalled));
-    ui::SetStatus(&screen_, "Claude", installedStatus(info_.ClaudeInstalled));
-    ui::SetStatus(&screen_, "Codex", installedStatus(info_.CodexInstalled));
-    ui::SetStatus(&screen_, "Obsidian", installedStatus(info_.ObsidianFound));
-    ui::SetStatus(&screen_, "Filesystem MCP", installedStatus(info_.FilesystemMCP));
-    ui::SetStatus(&screen_, "Memory MCP", installedStatus(info_.MemoryMCP));
-    ui::SetStatus(&screen_, "Permissões", !info_.IsElevated ? "ADMIN" : info_.ProjectWritable ? "OK" : "MISSING");
-    const auto details = preflightDetails(info_);
-    ui::Render(&screen_, details);
-    for (const auto& line : details) ui::LogLine(&screen_, line);
+    RenderInitDiagnosis(&screen_, info_);
   }
 
   Result<CollectedSetup> Setup(const InitResumeState* resumed) {
@@ -131,16 +107,6 @@ class InitRun {
       return Fail(Wrap(valid.error(), fmt::format("sessão de resume {} inválida: %w", options_.resume)));
     }
     return CollectedSetup{resumed->setup, Installs()};
-  }
-
-  Result<void> WriteVault(write::Writer& writer) {
-    Step(7, "Vault");
-    ui::SetStatus(&screen_, "Vault", "gerando");
-    Show("Gerando estrutura do Vault...");
-    ZELVO_TRY(vault::Ensure(writer, options_.force, setup_));
-    ui::SetStatus(&screen_, "Vault", "configurado");
-    ui::Logf(&screen_, "Vault gerado/configurado em {}", setup_.VaultPath);
-    return {};
   }
 
   installer::Installer MakeInstaller(bool interactive) {
@@ -161,121 +127,23 @@ class InitRun {
                                       .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_)});
   }
 
-  Result<void> SetUpNode(const installer::Installer& tools) {
-    if (!Installs()) return {};
-    Step(7, "Node.js");
-    ui::SetStatus(&screen_, "Node", "verificando");
-    Show("Verificando Node.js...");
-    ZELVO_TRY(tools.EnsureNode(RootContext()));
-    ui::SetStatus(&screen_, "Node", "OK");
-    return {};
-  }
-
-  enum class Runtime { Claude, Codex };
-
-  Result<void> SetUpRuntime(write::Writer& writer, const installer::Installer& tools, bool wanted, Runtime runtime) {
-    const bool claude = runtime == Runtime::Claude;
-    const std::string row = claude ? "Claude" : "Codex";
-    const std::string title = claude ? "Claude Code" : "Codex CLI";
-    const std::string command = claude ? "claude" : "codex";
-    if (!wanted) {
-      ui::SetStatus(&screen_, row, "SKIP");
-      return {};
-    }
-    auto context = RootContext();
-    if (Installs()) {
-      Step(7, title);
-      ui::SetStatus(&screen_, row, "verificando");
-      Show(claude ? "Verificando Claude Code..." : "Verificando Codex...");
-      ZELVO_TRY(claude ? tools.EnsureClaude(context) : tools.EnsureCodex(context));
-      ZELVO_TRY(requireCLICommandReady(command, title));
-      ui::SetStatus(&screen_, row, "OK");
-    }
-    if (!options_.dry_run) ZELVO_TRY(requireCLICommandReady(command, title));
-    Step(7, title);
-    ui::SetStatus(&screen_, row, "configurando");
-    Show(claude ? "Gerando configuração do Claude Code..." : "Gerando configuração do Codex...");
-    ZELVO_TRY(claude ? claude::Ensure(writer, project_, options_.force, setup_)
-                     : codex::Ensure(writer, project_, options_.force, setup_));
-    ui::SetStatus(&screen_, row, "configurado");
-    return {};
-  }
-
-  Result<void> SetUpObsidian(const installer::Installer& tools, bool install_wanted) {
-    if (Installs() && install_wanted && !installer::IsObsidianInstalled()) {
-      Step(7, "Obsidian");
-      ui::SetStatus(&screen_, "Obsidian", "verificando");
-      Show("Verificando Obsidian...");
-      ZELVO_TRY(tools.EnsureObsidian(RootContext()));
-      ui::SetStatus(&screen_, "Obsidian", "OK");
-    }
-    if (!options_.dry_run && installer::IsObsidianInstalled()) {
-      Step(7, "Obsidian");
-      ui::SetStatus(&screen_, "Obsidian", "configurando");
-      Show("Registrando Vault no Obsidian...");
-      ZELVO_TRY(obsidian::EnsureVaultConfigured(setup_.VaultPath));
-      ui::SetStatus(&screen_, "Obsidian", "configurado");
-    }
-    return {};
-  }
-
-  void SetMCPRows(const std::string& status) {
-    ui::SetStatus(&screen_, "Filesystem MCP", selectedStatus(setup_.MCPFilesystem, status));
-    ui::SetStatus(&screen_, "Memory MCP", selectedStatus(setup_.MCPMemory, status));
-  }
-
-  Result<void> SetUpMCP(write::Writer& writer, const installer::Installer& tools) {
-    if (!setup_.MCPFilesystem && !setup_.MCPMemory) {
-      SetMCPRows("SKIP");
-      return {};
-    }
-    if (Installs()) {
-      Step(7, "MCP");
-      SetMCPRows("verificando");
-      Show("Verificando pacotes MCP...");
-      ZELVO_TRY(tools.EnsureMCP(RootContext(), setup_.MCPFilesystem, setup_.MCPMemory));
-    }
-    Step(7, "MCP");
-    SetMCPRows("configurando");
-    Show("Configurando MCP...");
-    ZELVO_TRY(mcp::Ensure(writer, project_, options_.force, setup_));
-    SetMCPRows("configurado");
-    return {};
-  }
-
-  Result<void> SaveConfiguration(write::WriteSession& session) {
-    Step(7, "Configuração Zelvo");
-    Show("Salvando configuração e manifest...");
-    ZELVO_TRY(config::SaveProject(session, project_, setup_));
-    ZELVO_TRY(session.Finish());
-    session.PrintSummary(log_.file.get());
-    if (options_.verbose) session.PrintSummary(&std::cout);
-    return {};
-  }
-
-  void Validate() {
-    Step(8, "Validação final");
-    const auto checks = doctor::Run(RootContext(), project_, setup_);
-    for (const auto& check : checks) {
-      for (const char* row : kDoctorRows) {
-        if (check.Name == row) ui::SetStatus(&screen_, row, check.Status);
-      }
-      if (check.Detail.empty()) {
-        ui::Logf(&screen_, "{}: {}", check.Name, check.Status);
-      } else {
-        ui::Logf(&screen_, "{}: {} - {}", check.Name, check.Status, check.Detail);
-      }
-    }
-    std::vector<std::string> details = {"Vault: " + setup_.VaultPath, "Runtime: " + initRuntimeLabel(setup_.Agent),
-                                        "Log: " + log_.path};
-    std::string prompt = "Tudo pronto. Vamos começar?";
-    if (doctor::HasFailure(checks)) {
-      details.push_back("");
-      details.push_back(
-          "Há itens pendentes. Execute `zelvo doctor` após instalar/configurar as dependências ausentes.");
-      prompt.clear();
-    }
-    ui::RenderFinal(&screen_, options_.dry_run ? "Dry-run concluído" : "Instalação concluída", details, prompt);
+  // Obsidian is installed only when wanted and missing: the screen shows no
+  // Obsidian install step otherwise.
+  provision::Request Request(std::shared_ptr<write::WriteSession> session, bool obsidian_wanted) const {
+    return provision::Request{
+        .project_dir = project_,
+        .setup = setup_,
+        .force = options_.force,
+        .dry_run = options_.dry_run,
+        .installs = {.enabled = Installs(),
+                     .order = provision::InstallOrder::kWithEachTool,
+                     .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(),
+                     .verify_runtimes = true},
+        .session = std::move(session),
+        .finish_session = true,
+        .validate = true,
+        .announce_steps = true,
+    };
   }
 
   InitOptions options_;

@@ -1,0 +1,133 @@
+#include "cmd/init_screen.hpp"
+
+#include <string_view>
+
+#include "cmd/init_texts.hpp"
+#include "provision/step.hpp"
+#include "provision/targets.hpp"
+
+namespace zelvo::cmd {
+namespace {
+
+namespace target = provision::target;
+
+// Stands for both MCP rows, each marked only when its server is selected.
+constexpr const char* kMCPRows = "MCP";
+
+// What one event of the sequence changes on the screen: the step (when
+// titled), one row, and the line shown under the table (when any).
+struct ScreenChange {
+  std::string_view kind;
+  std::string_view target;
+  int step;
+  const char* title;
+  const char* row;
+  const char* status;
+  const char* line;
+};
+
+// Notices are keyed "notice:<status>".
+constexpr ScreenChange kScreenChanges[] = {
+    {"config:start", target::kVault, 7, "Vault", "Vault", "gerando", "Gerando estrutura do Vault..."},
+    {"config:success", target::kVault, 0, nullptr, "Vault", "configurado", nullptr},
+    {"install:start", target::kNode, 7, "Node.js", "Node", "verificando", "Verificando Node.js..."},
+    {"install:success", target::kNode, 0, nullptr, "Node", "OK", nullptr},
+    {"install:start", target::kClaude, 7, "Claude Code", "Claude", "verificando", "Verificando Claude Code..."},
+    {"install:success", target::kClaude, 0, nullptr, "Claude", "OK", nullptr},
+    {"notice:skipped", target::kClaude, 0, nullptr, "Claude", "SKIP", nullptr},
+    {"config:start", target::kClaudeConfig, 7, "Claude Code", "Claude", "configurando",
+     "Gerando configuração do Claude Code..."},
+    {"config:success", target::kClaudeConfig, 0, nullptr, "Claude", "configurado", nullptr},
+    {"install:start", target::kCodex, 7, "Codex CLI", "Codex", "verificando", "Verificando Codex..."},
+    {"install:success", target::kCodex, 0, nullptr, "Codex", "OK", nullptr},
+    {"notice:skipped", target::kCodex, 0, nullptr, "Codex", "SKIP", nullptr},
+    {"config:start", target::kCodexConfig, 7, "Codex CLI", "Codex", "configurando", "Gerando configuração do Codex..."},
+    {"config:success", target::kCodexConfig, 0, nullptr, "Codex", "configurado", nullptr},
+    {"install:start", target::kObsidian, 7, "Obsidian", "Obsidian", "verificando", "Verificando Obsidian..."},
+    {"install:success", target::kObsidian, 0, nullptr, "Obsidian", "OK", nullptr},
+    {"config:start", target::kObsidian, 7, "Obsidian", "Obsidian", "configurando", "Registrando Vault no Obsidian..."},
+    {"config:success", target::kObsidian, 0, nullptr, "Obsidian", "configurado", nullptr},
+    {"notice:skipped", target::kMCPConfig, 0, nullptr, kMCPRows, "SKIP", nullptr},
+    {"config:start", target::kMCPServers, 7, "MCP", kMCPRows, "verificando", "Verificando pacotes MCP..."},
+    {"config:start", target::kMCPConfig, 7, "MCP", kMCPRows, "configurando", "Configurando MCP..."},
+    {"config:success", target::kMCPConfig, 0, nullptr, kMCPRows, "configurado", nullptr},
+    {"notice:running", target::kSave, 7, "Configuração Zelvo", nullptr, nullptr, "Salvando configuração e manifest..."},
+    {"notice:running", target::kValidation, 8, "Validação final", nullptr, nullptr, nullptr},
+};
+
+std::string ChangeKind(const core::Event& event) {
+  if (event.Type == "log" && event.Step == provision::kNoticeStep) return "notice:" + event.Status;
+  return event.Type;
+}
+
+const ScreenChange* FindScreenChange(const core::Event& event) {
+  const std::string kind = ChangeKind(event);
+  for (const ScreenChange& change : kScreenChanges) {
+    if (change.kind == kind && change.target == event.Target) return &change;
+  }
+  return nullptr;
+}
+
+const char* kInitDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Vault"};
+
+}  // namespace
+
+void InitScreen::Emit(const core::Event& event) {
+  const ScreenChange* change = FindScreenChange(event);
+  if (change == nullptr) return;
+  if (change->title != nullptr) ui::SetStep(screen_, change->step, kTotalSteps, change->title);
+  if (change->row != nullptr) SetRow(change->row, change->status);
+  if (change->line != nullptr) ui::Render(screen_, {change->line});
+  if (event.Type == "config:success" && event.Target == target::kVault) VaultWritten();
+}
+
+void InitScreen::SetRow(const std::string& row, const std::string& status) {
+  if (row != kMCPRows) return ui::SetStatus(screen_, row, status);
+  ui::SetStatus(screen_, "Filesystem MCP", selectedStatus(setup_.MCPFilesystem, status));
+  ui::SetStatus(screen_, "Memory MCP", selectedStatus(setup_.MCPMemory, status));
+}
+
+void InitScreen::VaultWritten() {
+  ui::Logf(screen_, "Vault gerado/configurado em {}", setup_.VaultPath);
+  if (!dry_run_) return;
+  ui::SetStatus(screen_, "Instalação", "dry-run");
+  ui::Logf(screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
+}
+
+void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info) {
+  ui::SetStatus(screen, "Node", installedStatus(info.NodeInstalled));
+  ui::SetStatus(screen, "Claude", installedStatus(info.ClaudeInstalled));
+  ui::SetStatus(screen, "Codex", installedStatus(info.CodexInstalled));
+  ui::SetStatus(screen, "Obsidian", installedStatus(info.ObsidianFound));
+  ui::SetStatus(screen, "Filesystem MCP", installedStatus(info.FilesystemMCP));
+  ui::SetStatus(screen, "Memory MCP", installedStatus(info.MemoryMCP));
+  ui::SetStatus(screen, "Permissões", !info.IsElevated ? "ADMIN" : info.ProjectWritable ? "OK" : "MISSING");
+  const auto details = preflightDetails(info);
+  ui::Render(screen, details);
+  for (const auto& line : details) ui::LogLine(screen, line);
+}
+
+void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>& checks, const config::Setup& setup,
+                          const std::string& log_path, bool dry_run) {
+  for (const auto& check : checks) {
+    for (const char* row : kInitDoctorRows) {
+      if (check.Name == row) ui::SetStatus(screen, row, check.Status);
+    }
+    if (check.Detail.empty()) {
+      ui::Logf(screen, "{}: {}", check.Name, check.Status);
+    } else {
+      ui::Logf(screen, "{}: {} - {}", check.Name, check.Status, check.Detail);
+    }
+  }
+  std::vector<std::string> details = {"Vault: " + setup.VaultPath, "Runtime: " + initRuntimeLabel(setup.Agent),
+                                      "Log: " + log_path};
+  std::string prompt = "Tudo pronto. Vamos começar?";
+  if (doctor::HasFailure(checks)) {
+    details.push_back("");
+    details.push_back("Há itens pendentes. Execute `zelvo doctor` após instalar/configurar as dependências ausentes.");
+    prompt.clear();
+  }
+  ui::RenderFinal(screen, dry_run ? "Dry-run concluído" : "Instalação concluída", details, prompt);
+}
+
+}  // namespace zelvo::cmd

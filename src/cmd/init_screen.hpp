@@ -1,0 +1,41 @@
+// The init screen as a listener of the install-and-configure sequence: each
+// step's event sets the step title, the status rows and the screen line
+// that `zelvo init` shows; around it, the diagnosis before the sequence and
+// the closing screen after validation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/setup.hpp"
+#include "core/events/emitter.hpp"
+#include "doctor/doctor.hpp"
+#include "preflight/preflight.hpp"
+#include "ui/session.hpp"
+
+namespace zelvo::cmd {
+
+class InitScreen final : public core::Emitter {
+ public:
+  InitScreen(ui::Session* screen, const config::Setup& setup, bool dry_run)
+      : screen_(screen), setup_(setup), dry_run_(dry_run) {}
+
+  void Emit(const core::Event& event) override;
+
+ private:
+  void SetRow(const std::string& row, const std::string& status);
+  void VaultWritten();
+
+  ui::Session* screen_;
+  const config::Setup& setup_;
+  bool dry_run_;
+};
+
+// The diagnosis rows and lines, drawn and logged.
+void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info);
+
+// The validation rows and log lines, then the closing screen.
+void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>& checks, const config::Setup& setup,
+                          const std::string& log_path, bool dry_run);
+
+}  // namespace zelvo::cmd

@@ -1,0 +1,15 @@
+#include "installer/readiness.hpp"
+
+#include "environment/command_ready.hpp"
+
+namespace zelvo::installer {
+
+ToolCommand NodeCommand() { return {"node", "Node.js"}; }
+ToolCommand ClaudeCommand() { return {"claude", "Claude Code"}; }
+ToolCommand CodexCommand() { return {"codex", "Codex CLI"}; }
+
+Result<void> RequireToolReady(const ContextPtr& context, const ToolCommand& tool) {
+  return environment::RequireCommandReady(context, tool.command, tool.label);
+}
+
+}  // namespace zelvo::installer

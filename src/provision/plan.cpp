@@ -1,0 +1,194 @@
+#include "provision/plan.hpp"
+
+#include <optional>
+
+#include "claude/claude.hpp"
+#include "codex/codex.hpp"
+#include "config/project_file.hpp"
+#include "environment/refresh_path.hpp"
+#include "installer/obsidian.hpp"
+#include "installer/readiness.hpp"
+#include "mcp/mcp.hpp"
+#include "obsidian/registration.hpp"
+#include "provision/targets.hpp"
+#include "vault/vault.hpp"
+
+namespace zelvo::provision {
+namespace {
+
+enum class Runtime { kClaude, kCodex };
+
+class PlanBuilder {
+ public:
+  PlanBuilder(const ContextPtr& context, const Request& request, write::Writer& writer,
+              const installer::Installer& tools, Outcome& outcome)
+      : context_(context), request_(request), writer_(writer), tools_(tools), outcome_(outcome) {}
+
+  std::vector<Step> Build() {
+    const InstallOrder order = request_.installs.order;
+    if (order == InstallOrder::kBeforeVault) AddEveryInstall();
+    AddVault();
+    if (order == InstallOrder::kAfterVault) AddEveryInstall();
+    if (order != InstallOrder::kWithEachTool) AddObsidianRegistration();
+    if (WithEachTool()) AddNodeInstall();
+    AddRuntime(Runtime::kClaude);
+    AddRuntime(Runtime::kCodex);
+    if (WithEachTool()) {
+      AddObsidianInstall();
+      AddObsidianRegistration();
+    }
+    AddMCP();
+    AddSave();
+    if (request_.validate) AddValidation();
+    return std::move(steps_);
+  }
+
+ private:
+  bool Installs() const { return request_.installs.enabled; }
+  bool WithEachTool() const { return request_.installs.order == InstallOrder::kWithEachTool; }
+  bool AnyMCPServer() const { return request_.setup.MCPFilesystem || request_.setup.MCPMemory; }
+  static bool IsClaude(Runtime runtime) { return runtime == Runtime::kClaude; }
+  bool Wanted(Runtime runtime) const {
+    return IsClaude(runtime) ? request_.setup.Agent.WantsClaude() : request_.setup.Agent.WantsCodex();
+  }
+  static installer::ToolCommand CommandOf(Runtime runtime) {
+    return IsClaude(runtime) ? installer::ClaudeCommand() : installer::CodexCommand();
+  }
+
+  void Add(StepKind kind, std::string target, std::string label, StepAction action,
+           std::function<bool()> when = {}) {
+    steps_.push_back(Step{.kind = kind, .target = std::move(target), .label = std::move(label),
+                          .action = std::move(action), .when = std::move(when)});
+  }
+
+  void Announce(std::string target, std::string message, const char* status) {
+    if (!request_.announce_steps) return;
+    steps_.push_back(Step{.kind = StepKind::kNotice, .target = std::move(target), .label = std::move(message),
+                          .notice_status = status});
+  }
+
+  // An install followed by a fresh search path, and, when asked, the proof
+  // that the installed command starts.
+  StepAction Installing(StepAction ensure, std::optional<installer::ToolCommand> verify) const {
+    return [context = context_, ensure = std::move(ensure), verify = std::move(verify)]() -> Result<void> {
+      ZELVO_TRY(ensure());
+      environment::RefreshProcessPath();
+      if (verify) return installer::RequireToolReady(context, *verify);
+      return {};
+    };
+  }
+
+  void AddEveryInstall() {
+    if (!Installs()) return;
+    AddNodeInstall();
+    if (Wanted(Runtime::kClaude)) AddRuntimeInstall(Runtime::kClaude);
+    if (Wanted(Runtime::kCodex)) AddRuntimeInstall(Runtime::kCodex);
+    AddObsidianInstall();
+    if (AnyMCPServer()) AddMCPInstall();
+  }
+
+  void AddNodeInstall() {
+    if (!Installs()) return;
+    std::optional<installer::ToolCommand> verify;
+    if (request_.installs.verify_node) verify = installer::NodeCommand();
+    Add(StepKind::kInstall, target::kNode, "Node.js",
+        Installing([&tools = tools_, context = context_] { return tools.EnsureNode(context); }, verify));
+  }
+
+  void AddRuntimeInstall(Runtime runtime) {
+    std::optional<installer::ToolCommand> verify;
+    if (request_.installs.verify_runtimes) verify = CommandOf(runtime);
+    auto ensure = [&tools = tools_, context = context_, runtime] {
+      return IsClaude(runtime) ? tools.EnsureClaude(context) : tools.EnsureCodex(context);
+    };
+    Add(StepKind::kInstall, IsClaude(runtime) ? target::kClaude : target::kCodex, CommandOf(runtime).label,
+        Installing(ensure, verify));
+  }
+
+  void AddObsidianInstall() {
+    if (!Installs() || !request_.installs.obsidian) return;
+    Add(StepKind::kInstall, target::kObsidian, "Obsidian",
+        Installing([&tools = tools_, context = context_] { return tools.EnsureObsidian(context); }, std::nullopt));
+  }
+
+  void AddMCPInstall() {
+    Add(StepKind::kConfigure, target::kMCPServers, "Filesystem MCP",
+        [&tools = tools_, context = context_, &request = request_] { return tools.EnsureMCP(context, request.setup.MCPFilesystem, request.setup.MCPMemory); });
+  }
+
+  void AddVault() {
+    Add(StepKind::kConfigure, target::kVault, "Vault",
+        [&writer = writer_, &request = request_] { return vault::Ensure(writer, request.force, request.setup); });
+  }
+
+  // Registered only where Obsidian is there to read it, and never in a dry
+  // run; asked when the step is reached, after a possible install.
+  void AddObsidianRegistration() {
+    Add(StepKind::kConfigure, target::kObsidian, "Obsidian",
+        [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.VaultPath); },
+        [&request = request_] { return !request.dry_run && installer::IsObsidianInstalled(); });
+  }
+
+  void AddRuntime(Runtime runtime) {
+    const installer::ToolCommand command = CommandOf(runtime);
+    if (!Wanted(runtime)) {
+      Announce(IsClaude(runtime) ? target::kClaude : target::kCodex, command.label + " não selecionado.",
+               kNoticeSkipped);
+      return;
+    }
+    if (WithEachTool() && Installs()) AddRuntimeInstall(runtime);
+    // Configuring a runtime that cannot start would leave files nobody reads.
+    if (!request_.dry_run) {
+      Add(StepKind::kQuiet, "", "", [context = context_, command] { return installer::RequireToolReady(context, command); });
+    }
+    if (IsClaude(runtime)) {
+      Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
+          [&writer = writer_, &request = request_] { return claude::Ensure(writer, request.project_dir, request.force, request.setup); });
+    } else {
+      Add(StepKind::kConfigure, target::kCodexConfig, "Codex",
+          [&writer = writer_, &request = request_] { return codex::Ensure(writer, request.project_dir, request.force, request.setup); });
+    }
+  }
+
+  void AddMCP() {
+    if (!AnyMCPServer() && !request_.write_mcp_without_servers) {
+      Announce(target::kMCPConfig, "Nenhum servidor MCP selecionado.", kNoticeSkipped);
+      return;
+    }
+    if (WithEachTool() && Installs() && AnyMCPServer()) AddMCPInstall();
+    Add(StepKind::kConfigure, target::kMCPConfig, "MCP",
+        [&writer = writer_, &request = request_] { return mcp::Ensure(writer, request.project_dir, request.force, request.setup); });
+  }
+
+  void AddSave() {
+    Announce(target::kSave, "Salvando configuração e manifest...", kNoticeRunning);
+    Add(StepKind::kQuiet, "", "", [&writer = writer_, &request = request_] { return config::SaveProject(writer, request.project_dir, request.setup); });
+    if (request_.finish_session && request_.session) {
+      Add(StepKind::kQuiet, "", "", [&request = request_] { return request.session->Finish(); });
+    }
+  }
+
+  void AddValidation() {
+    Announce(target::kValidation, "Validação final", kNoticeRunning);
+    Add(StepKind::kQuiet, "", "", [&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
+      outcome.checks = doctor::Run(context, request.project_dir, request.setup);
+      return {};
+    });
+  }
+
+  ContextPtr context_;
+  const Request& request_;
+  write::Writer& writer_;
+  const installer::Installer& tools_;
+  Outcome& outcome_;
+  std::vector<Step> steps_;
+};
+
+}  // namespace
+
+std::vector<Step> Plan(const ContextPtr& context, const Request& request, write::Writer& writer,
+                       const installer::Installer& tools, Outcome& outcome) {
+  return PlanBuilder(context, request, writer, tools, outcome).Build();
+}
+
+}  // namespace zelvo::provision

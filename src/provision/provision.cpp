@@ -1,0 +1,17 @@
+#include "provision/provision.hpp"
+
+#include "provision/plan.hpp"
+#include "write/plain_writer.hpp"
+
+namespace zelvo::provision {
+
+Result<Outcome> Run(const ContextPtr& context, const Request& request, const installer::Installer& tools,
+                    core::Emitter* emitter) {
+  Outcome outcome;
+  write::PlainWriter plain;
+  write::Writer& writer = request.session ? static_cast<write::Writer&>(*request.session) : plain;
+  ZELVO_TRY(RunSteps(Plan(context, request, writer, tools, outcome), core::OrNop(emitter)));
+  return outcome;
+}
+
+}  // namespace zelvo::provision

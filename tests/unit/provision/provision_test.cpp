@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "../support/files.hpp"
+#include "../support/provisioning.hpp"
+#include "provision/plan.hpp"
+#include "provision/provision.hpp"
+#include "provision/step.hpp"
+#include "write/plain_writer.hpp"
+
+namespace zelvo::provision {
+namespace detail {
+
+// Keeps every event, and each one's kind and target as "<type> <target>".
+class RecordingEmitter final : public core::Emitter {
+ public:
+  void Emit(const core::Event& event) override { events.push_back(event); }
+
+  std::vector<std::string> Kinds() const {
+    std::vector<std::string> kinds;
+    for (const core::Event& event : events) kinds.push_back(event.Type + " " + event.Target);
+    return kinds;
+  }
+
+  std::vector<core::Event> events;
+};
+
+std::string StepName(const Step& step) {
+  switch (step.kind) {
+    case StepKind::kInstall:
+      return "install " + step.target;
+    case StepKind::kConfigure:
+      return "config " + step.target;
+    case StepKind::kNotice:
+      return "notice " + step.target;
+    case StepKind::kQuiet:
+      return "quiet";
+  }
+  return "?";
+}
+
+installer::Installer SilentInstaller(std::ostream& sink) {
+  return installer::NewWithOptions(utils::NewRunner(&sink, &sink), {.SkipInstall = true});
+}
+
+}  // namespace detail
+
+TEST(ProvisionSteps, ReportEachStepInOrderAndStopAtTheFirstFailure) {
+  std::vector<std::string> ran;
+  auto doing = [&ran](std::string name, Result<void> result = {}) {
+    return [&ran, name, result] {
+      ran.push_back(name);
+      return result;
+    };
+  };
+  const std::vector<Step> steps = {
+      {.kind = StepKind::kInstall, .target = "node", .label = "Node.js", .action = doing("node")},
+      {.kind = StepKind::kNotice, .target = "codex", .label = "Codex CLI não selecionado.",
+       .notice_status = kNoticeSkipped},
+      {.kind = StepKind::kConfigure, .target = "vault", .label = "Vault", .action = doing("vault"),
+       .when = [] { return false; }},
+      {.kind = StepKind::kQuiet, .action = doing("ready")},
+      {.kind = StepKind::kConfigure, .target = "mcp-config", .label = "MCP",
+       .action = doing("mcp", Fail("disco cheio"))},
+      {.kind = StepKind::kConfigure, .target = "claude-config", .label = "Claude Code", .action = doing("claude")},
+  };
+  detail::RecordingEmitter events;
+  auto result = RunSteps(steps, events);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "disco cheio");
+  EXPECT_EQ(ran, (std::vector<std::string>{"node", "ready", "mcp"}));
+  EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"install:start node", "install:success node", "log codex",
+                                                      "config:start mcp-config", "config:error mcp-config"}));
+  const auto& e = events.events;
+  EXPECT_EQ((std::vector<std::string>{e[0].Message, e[0].Status, e[1].Message, e[1].Status}),
+            (std::vector<std::string>{"Verificando Node.js...", "checking", "Node.js instalado/configurado.",
+                                      "installed"}));
+  EXPECT_EQ((std::vector<std::string>{e[2].Step, e[2].Status, e[2].Message}),
+            (std::vector<std::string>{kNoticeStep, kNoticeSkipped, "Codex CLI não selecionado."}));
+  EXPECT_EQ((std::vector<std::string>{e[4].Message, e[4].Status, e[4].Level}),
+            (std::vector<std::string>{"disco cheio", "error", "error"}));
+}
+
+TEST(ProvisionSteps, FailingInstallReportsItsErrorAndQuietStepsReportNothing) {
+  detail::RecordingEmitter events;
+  auto result = RunSteps({{.kind = StepKind::kQuiet, .action = [] { return Result<void>(Fail("sem claude")); }},
+                          {.kind = StepKind::kInstall, .target = "node", .label = "Node.js", .action = [] {
+                             return Result<void>();
+                           }}},
+                         events);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(events.events.empty());
+
+  result = RunSteps({{.kind = StepKind::kInstall, .target = "codex", .label = "Codex CLI",
+                      .action = [] { return Result<void>(Fail("npm falhou")); }}},
+                    events);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"install:start codex", "install:error codex"}));
+  EXPECT_EQ(events.events.back().Message, "npm falhou");
+}
+
+// The three callers of the sequence, each with both runtimes and both MCP
+// servers unless the case says otherwise.
+struct PlanCase {
+  const char* name;
+  Request request;
+  std::vector<std::string> steps;
+};
+
+class ProvisionPlan : public testing::TempHomeTest {};
+
+TEST_F(ProvisionPlan, OrderOfEachCaller) {
+  std::ostringstream sink;
+  const installer::Installer tools = detail::SilentInstaller(sink);
+  auto session = write::NewWriteSession({.ProjectDir = project_});
+  ASSERT_TRUE(session);
+  config::Setup only_claude = DefaultTestSetup();
+  only_claude.Agent = config::AgentChoice("claude");
+  only_claude.MCPFilesystem = only_claude.MCPMemory = false;
+
+  const PlanCase cases[] = {
+      {"init",
+       {.project_dir = project_,
+        .setup = DefaultTestSetup(),
+        .installs = {.enabled = true, .obsidian = true, .verify_runtimes = true},
+        .session = *session,
+        .finish_session = true,
+        .validate = true,
+        .announce_steps = true},
+       {"config vault", "install node", "install claude", "quiet", "config claude-config", "install codex", "quiet",
+        "config codex-config", "install obsidian", "config obsidian", "config filesystem-mcp", "config mcp-config",
+        "notice save", "quiet", "quiet", "notice validation", "quiet"}},
+      {"init dry run with Claude only and no MCP server",
+       {.project_dir = project_,
+        .setup = only_claude,
+        .dry_run = true,
+        .session = *session,
+        .finish_session = true,
+        .validate = true,
+        .announce_steps = true},
+       {"config vault", "config claude-config", "notice codex", "config obsidian", "notice mcp-config", "notice save",
+        "quiet", "quiet", "notice validation", "quiet"}},
+      {"studio",
+       {.project_dir = project_,
+        .setup = DefaultTestSetup(),
+        .installs = {.enabled = true, .order = InstallOrder::kBeforeVault, .obsidian = true, .verify_node = true,
+                     .verify_runtimes = true},
+        .session = *session,
+        .finish_session = true,
+        .write_mcp_without_servers = true},
+       {"install node", "install claude", "install codex", "install obsidian", "config filesystem-mcp",
+        "config vault", "config obsidian", "quiet", "config claude-config", "quiet", "config codex-config",
+        "config mcp-config", "quiet", "quiet"}},
+      {"studio without MCP servers still writes their configuration",
+       {.project_dir = project_,
+        .setup = only_claude,
+        .installs = {.order = InstallOrder::kBeforeVault},
+        .write_mcp_without_servers = true},
+       {"config vault", "config obsidian", "quiet", "config claude-config", "config mcp-config", "quiet"}},
+      {"repair installing tools",
+       {.project_dir = project_,
+        .setup = DefaultTestSetup(),
+        .installs = {.enabled = true, .order = InstallOrder::kAfterVault}},
+       {"config vault", "install node", "install claude", "install codex", "config filesystem-mcp", "config obsidian",
+        "quiet", "config claude-config", "quiet", "config codex-config", "config mcp-config", "quiet"}},
+      {"repair without installs announces nothing",
+       {.project_dir = project_, .setup = only_claude, .installs = {.order = InstallOrder::kAfterVault}},
+       {"config vault", "config obsidian", "quiet", "config claude-config", "quiet"}},
+  };
+  for (const PlanCase& test : cases) {
+    Outcome outcome;
+    std::vector<std::string> names;
+    write::PlainWriter writer;
+    for (const Step& step : Plan(Context::Background(), test.request, writer, tools, outcome)) {
+      names.push_back(detail::StepName(step));
+    }
+    EXPECT_EQ(names, test.steps) << test.name;
+  }
+}
+
+class ProvisionRun : public testing::TempHomeTest {};
+
+TEST_F(ProvisionRun, DryRunConfiguresEveryPartAndReportsItInOrder) {
+  std::ostringstream sink;
+  const installer::Installer tools = detail::SilentInstaller(sink);
+  auto session = write::NewWriteSession({.ProjectDir = project_, .DryRun = true, .VaultDir = vault_});
+  ASSERT_TRUE(session);
+  config::Setup setup = DefaultTestSetup();
+  setup.Agent = config::AgentChoice("codex");
+  detail::RecordingEmitter events;
+  auto outcome = provision::Run(Context::Background(),
+                     {.project_dir = project_, .setup = setup, .dry_run = true, .session = *session,
+                      .finish_session = true, .announce_steps = true},
+                     tools, &events);
+
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  EXPECT_TRUE(outcome->checks.empty());
+  EXPECT_EQ(events.Kinds(),
+            (std::vector<std::string>{"config:start vault", "config:success vault", "log claude",
+                                      "config:start codex-config", "config:success codex-config",
+                                      "config:start mcp-config", "config:success mcp-config", "log save"}));
+  EXPECT_FALSE((*session)->manifest().Files.empty()) << "the writes went through the request's session";
+  EXPECT_FALSE(testing::Exists(project_ + "/.zelvo/manifest.json")) << "a dry run writes no manifest";
+}
+
+TEST_F(ProvisionRun, FailingVaultStopsTheRunAndIsReported) {
+  std::ostringstream sink;
+  const installer::Installer tools = detail::SilentInstaller(sink);
+  const std::string blocker = root_ + "/ocupado";
+  testing::WriteAll(blocker, "um arquivo onde o vault deveria estar");
+  config::Setup setup = DefaultTestSetup();
+  setup.VaultPath = blocker + "/vault";
+  detail::RecordingEmitter events;
+  auto outcome = provision::Run(Context::Background(),
+                     {.project_dir = project_, .setup = setup, .installs = {.order = InstallOrder::kAfterVault},
+                      .validate = true},
+                     tools, &events);
+
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"config:start vault", "config:error vault"}));
+  EXPECT_EQ(events.events.back().Message, outcome.error().message());
+  EXPECT_FALSE(testing::Exists(project_ + "/.zelvo/config.json")) << "nothing saved after the failure";
+  EXPECT_FALSE(testing::Exists(claude_));
+}
+
+}  // namespace zelvo::provision
