@@ -19,6 +19,7 @@
 #include "cmd/project_lock.hpp"
 #include "cmd/root_context.hpp"
 #include "cmd/tee_stream.hpp"
+#include "cmd/terminal_conflict_resolver.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/installer.hpp"
 #include "installer/obsidian.hpp"
