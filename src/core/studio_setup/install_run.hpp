@@ -1,5 +1,6 @@
-// The desktop app's install-and-configure run: probe the machine, install
-// what is missing, write every configuration, reporting each step as events.
+// The desktop app's install-and-configure run: probe the machine, then the
+// install-and-configure sequence with every install first, each step
+// reported as events.
 #pragma once
 
 #include <string>
@@ -12,8 +13,8 @@
 namespace zelvo::core {
 
 // Stops at the first failure and returns it; nothing already done is undone.
-// A null emitter drops every event. The run opens its own write session on
-// the calling thread and clears it on every way out.
+// A null emitter drops every event. The run writes through a write session
+// of its own, whose manifest it saves only when everything succeeded.
 Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
                               Emitter* emitter);
 
