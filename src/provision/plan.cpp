@@ -61,6 +61,14 @@ class PlanBuilder {
                           .action = std::move(action), .when = std::move(when)});
   }
 
+  void AddQuiet(StepAction action) { Add(StepKind::kQuiet, "", "", std::move(action)); }
+
+  // A write through the run's writer; the steps outlive this builder, so
+  // they hold the writer and the request themselves.
+  StepAction Writing(Result<void> (*writes)(write::Writer&, const Request&)) const {
+    return [&writer = writer_, &request = request_, writes] { return writes(writer, request); };
+  }
+
   void Announce(std::string target, std::string message, const char* status) {
     if (!request_.announce_steps) return;
     steps_.push_back(Step{.kind = StepKind::kNotice, .target = std::move(target), .label = std::move(message),
@@ -113,12 +121,16 @@ class PlanBuilder {
 
   void AddMCPInstall() {
     Add(StepKind::kConfigure, target::kMCPServers, "Filesystem MCP",
-        [&tools = tools_, context = context_, &request = request_] { return tools.EnsureMCP(context, request.setup.MCPFilesystem, request.setup.MCPMemory); });
+        [&tools = tools_, context = context_, &setup = request_.setup] {
+          return tools.EnsureMCP(context, setup.MCPFilesystem, setup.MCPMemory);
+        });
   }
 
   void AddVault() {
     Add(StepKind::kConfigure, target::kVault, "Vault",
-        [&writer = writer_, &request = request_] { return vault::Ensure(writer, request.force, request.setup); });
+        Writing([](write::Writer& writer, const Request& request) {
+          return vault::Ensure(writer, request.force, request.setup);
+        }));
   }
 
   // Registered only where Obsidian is there to read it, and never in a dry
@@ -139,14 +151,18 @@ class PlanBuilder {
     if (WithEachTool() && Installs()) AddRuntimeInstall(runtime);
     // Configuring a runtime that cannot start would leave files nobody reads.
     if (!request_.dry_run) {
-      Add(StepKind::kQuiet, "", "", [context = context_, command] { return installer::RequireToolReady(context, command); });
+      AddQuiet([context = context_, command] { return installer::RequireToolReady(context, command); });
     }
     if (IsClaude(runtime)) {
       Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
-          [&writer = writer_, &request = request_] { return claude::Ensure(writer, request.project_dir, request.force, request.setup); });
+          Writing([](write::Writer& writer, const Request& request) {
+            return claude::Ensure(writer, request.project_dir, request.force, request.setup);
+          }));
     } else {
       Add(StepKind::kConfigure, target::kCodexConfig, "Codex",
-          [&writer = writer_, &request = request_] { return codex::Ensure(writer, request.project_dir, request.force, request.setup); });
+          Writing([](write::Writer& writer, const Request& request) {
+            return codex::Ensure(writer, request.project_dir, request.force, request.setup);
+          }));
     }
   }
 
@@ -157,20 +173,24 @@ class PlanBuilder {
     }
     if (WithEachTool() && Installs() && AnyMCPServer()) AddMCPInstall();
     Add(StepKind::kConfigure, target::kMCPConfig, "MCP",
-        [&writer = writer_, &request = request_] { return mcp::Ensure(writer, request.project_dir, request.force, request.setup); });
+        Writing([](write::Writer& writer, const Request& request) {
+          return mcp::Ensure(writer, request.project_dir, request.force, request.setup);
+        }));
   }
 
   void AddSave() {
     Announce(target::kSave, "Salvando configuração e manifest...", kNoticeRunning);
-    Add(StepKind::kQuiet, "", "", [&writer = writer_, &request = request_] { return config::SaveProject(writer, request.project_dir, request.setup); });
+    AddQuiet(Writing([](write::Writer& writer, const Request& request) {
+      return config::SaveProject(writer, request.project_dir, request.setup);
+    }));
     if (request_.finish_session && request_.session) {
-      Add(StepKind::kQuiet, "", "", [&request = request_] { return request.session->Finish(); });
+      AddQuiet([session = request_.session] { return session->Finish(); });
     }
   }
 
   void AddValidation() {
     Announce(target::kValidation, "Validação final", kNoticeRunning);
-    Add(StepKind::kQuiet, "", "", [&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
+    AddQuiet([&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
       outcome.checks = doctor::Run(context, request.project_dir, request.setup);
       return {};
     });
