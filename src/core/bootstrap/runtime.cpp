@@ -97,13 +97,18 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
   spec.context = ctx;
   // A group of its own: cancelling kills the runtime and the tools it started.
   spec.group = utils::ProcessGroup::kOwn;
+  // Both streams are read on threads of their own; the emitter hears them
+  // one at a time, so no emitter has to be safe for concurrent calls.
+  std::mutex relay_lock;
   spec.out.on_line = [&](std::string_view line) {
     answer.append(line);
     answer.push_back('\n');
+    std::lock_guard guard(relay_lock);
     RelayLine(emitter, line, "info");
   };
   spec.err.on_line = [&](std::string_view line) {
     stderr_tail.Add(line);
+    std::lock_guard guard(relay_lock);
     RelayLine(emitter, line, "warning");
   };
   const utils::ProcessResult ran = utils::RunProcess(spec);
