@@ -61,29 +61,46 @@ Result<void> WriteAll(int fd, std::string_view content, const std::string& path)
   return {};
 }
 
-// The copy keeps the source's mode: a private file stays private.
+// A unique name beside `path` for a step that must not touch `path` yet.
+std::string SiblingTemplate(const std::string& path) {
+  return utils::JoinPath(utils::DirName(path), "." + utils::BaseName(path) + ".zelvo-tmp-XXXXXX");
+}
+
+Result<void> CopyContent(int source, int destination, const std::string& from, const std::string& to) {
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(source, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(PathError("read", from, errno));
+    }
+    if (n == 0) return {};
+    ZELVO_TRY(WriteAll(destination, std::string_view(buffer, static_cast<std::size_t>(n)), to));
+  }
+}
+
+// The copy keeps the source's mode: a private file stays private. It is
+// written beside its place and renamed there, so that a copy cut short (a
+// killed run) never stands where a whole backup is expected.
 Result<void> CopyFile(const std::string& from, const std::string& to) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return Fail(PathError("open", from, errno));
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return Fail(PathError("stat", from, errno));
   const mode_t mode = info.st_mode & 0777;
-  // Private until the mode is set, so the copy is never more open than its source.
-  FileDescriptor destination(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (destination.get() < 0) return Fail(PathError("open", to, errno));
-  if (::fchmod(destination.get(), mode) != 0) return Fail(PathError("chmod", to, errno));
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(PathError("read", from, errno));
-    }
-    if (n == 0) break;
-    ZELVO_TRY(WriteAll(destination.get(), std::string_view(buffer, static_cast<std::size_t>(n)), to));
-  }
-  if (destination.Close() != 0) return Fail(PathError("close", to, errno));
-  return {};
+  // Private (mkstemp's 0600) until the mode is set, so the copy is never
+  // more open than its source.
+  std::string temporary = SiblingTemplate(to);
+  FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (destination.get() < 0) return Fail(PathError("open", temporary, errno));
+  Result<void> copied;
+  if (::fchmod(destination.get(), mode) != 0) copied = Fail(PathError("chmod", temporary, errno));
+  if (copied) copied = CopyContent(source.get(), destination.get(), from, temporary);
+  if (copied && ::fsync(destination.get()) != 0) copied = Fail(PathError("sync", temporary, errno));
+  if (destination.Close() != 0 && copied) copied = Fail(PathError("close", temporary, errno));
+  if (copied && ::rename(temporary.c_str(), to.c_str()) != 0) copied = Fail(PathError("rename", to, errno));
+  if (!copied) ::unlink(temporary.c_str());
+  return copied;
 }
 
 Result<void> CopyLink(const std::string& from, const std::string& to) {
@@ -137,11 +154,6 @@ Result<void> RemoveTree(const std::string& path) {
   std::filesystem::remove_all(path, error);
   if (error) return Fail(Errorf("remove {}: {}", path, error.message()));
   return {};
-}
-
-// A unique name beside `path` for a step that must not touch `path` yet.
-std::string SiblingTemplate(const std::string& path) {
-  return utils::JoinPath(utils::DirName(path), "." + utils::BaseName(path) + ".zelvo-tmp-XXXXXX");
 }
 
 }  // namespace
