@@ -25,7 +25,20 @@ std::string Lower(std::string_view text) {
 
 bool isIgnoredDir(std::string_view name) { return Contains(kIgnoredDirs, name); }
 
+bool isInterruptedWrite(std::string_view name) {
+  // mkstemp's six random letters and digits end every such name.
+  constexpr std::size_t kRandom = 6;
+  if (!name.starts_with('.') || name.size() <= kRandom) return false;
+  const std::string_view random = name.substr(name.size() - kRandom);
+  if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  const std::string_view stem = name.substr(0, name.size() - kRandom);
+  return stem == ".zelvo-write-check-" || stem.ends_with(".zelvo-tmp-") || stem.ends_with(".zelvo-");
+}
+
 bool shouldSkipFile(std::string_view name) {
+  if (isInterruptedWrite(name)) return true;
   name = utils::TrimSpace(name);
   if (name.empty() || name.starts_with('~') || name.ends_with('~') || name.starts_with(".#")) return true;
   std::size_t dot = name.rfind('.');

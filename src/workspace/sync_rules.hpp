@@ -24,8 +24,14 @@ inline constexpr std::string_view kConflictDir = "AI/Conflicts";
 
 bool isIgnoredDir(std::string_view name);
 
-// Blank names, editor leftovers ("~lock", "notes.md~", ".#notes.md") and
-// ignored extensions.
+// What a write cut short by a crash leaves beside its target: zelvo's own
+// temporary copies (".<name>.zelvo-tmp-XXXXXX", ".<name>.zelvo-XXXXXX") and
+// write probes (".zelvo-write-check-XXXXXX"). They may hold part of a file
+// and are never a note of the vault.
+bool isInterruptedWrite(std::string_view name);
+
+// Blank names, editor leftovers ("~lock", "notes.md~", ".#notes.md"),
+// interrupted writes and ignored extensions.
 bool shouldSkipFile(std::string_view name);
 
 // Not empty and a zero byte among the first 4096.

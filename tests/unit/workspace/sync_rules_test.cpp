@@ -27,10 +27,13 @@ TEST(SyncRules, CleanRelativePathRefusesWhatCouldLeaveTheFolder) {
 }
 
 TEST(SyncRules, ShouldSkipFileNames) {
-  for (const char* skipped : {"notes.md~", "~lock", ".#notes.md", "Image.PNG", "font.woff2", " ", "a.TMP"}) {
+  for (const char* skipped : {"notes.md~", "~lock", ".#notes.md", "Image.PNG", "font.woff2", " ", "a.TMP",
+                              ".stack.md.zelvo-tmp-Qq8Lsw", ".README.md.zelvo-a1B2c3", ".zelvo-write-check-XyZ123"}) {
     EXPECT_TRUE(shouldSkipFile(skipped)) << skipped;
   }
-  for (const char* kept : {"diagram.svg", "notes", "README.md", ".gitignore", "a.tar.gz"}) {
+  // Only the exact shape of an interrupted write: a note may mention zelvo.
+  for (const char* kept : {"diagram.svg", "notes", "README.md", ".gitignore", "a.tar.gz", "stack.md.zelvo-tmp-Qq8Lsw",
+                           ".stack.md.zelvo-tmp-Qq8L", ".a.zelvo-tmp-Qq8Ls!", ".zelvo-notas.md", "zelvo-abc123"}) {
     EXPECT_FALSE(shouldSkipFile(kept)) << kept;
   }
 }
