@@ -52,7 +52,8 @@ def skip_unless_injectable():
     if not INJECTOR or not os.path.exists(INJECTOR):
         reason = "libfault_injector.so não encontrado em ZELVO_BUILD_DIR (%r)" % INJECTOR
     elif built_with_sanitizer(ZELVO_BIN):
-        reason = "o binário foi compilado com AddressSanitizer, que não aceita outra biblioteca em LD_PRELOAD antes dele"
+        reason = ("o binário foi compilado com AddressSanitizer, que não aceita outra biblioteca em LD_PRELOAD "
+                  "antes dele")
     if reason:
         message = "SKIPPED: injeção de falhas indisponível: " + reason
         print("\n" + "!" * 78 + "\n" + message + "\n" + "!" * 78, file=sys.stderr, flush=True)
@@ -146,7 +147,8 @@ def run_injected(args, env, cwd, world_root, kill_at=None, timeout=60):
     killed = [int(line.split("\t")[1]) for line in lines if line.startswith("kill\t")]
     totals = [int(line.split("\t")[1]) for line in lines if line.startswith("total\t")]
     if killed and done.returncode != -signal.SIGKILL:
-        raise AssertionError("o injetor marcou a morte em %d, mas o processo saiu com %d" % (killed[0], done.returncode))
+        raise AssertionError("o injetor marcou a morte em %d, mas o processo saiu com %d" % (
+            killed[0], done.returncode))
     return Run(done, calls, killed[0] if killed else None, totals[0] if totals else len(calls))
 
 
