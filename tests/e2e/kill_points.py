@@ -201,7 +201,7 @@ def judge(before, after, reference, blanker, progress=lambda path, now, new: Non
     blanked_reference = blanker.files(reference, before)
     for path in sorted(set(before) | set(after)):
         old, now = before.get(path), after.get(path)
-        if now is not None:
+        if now is not None and not now.startswith(b"link:"):
             error = parse_error(path, now)
             if error:
                 faults.append("%s não é lido (%s)" % (path, error))
