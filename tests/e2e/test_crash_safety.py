@@ -10,6 +10,7 @@ import difflib
 import json
 import os
 import re
+import shutil
 import stat
 import sys
 import tomllib
@@ -273,6 +274,9 @@ class BootstrapCrashSafety(CrashSafetyTest):
         self.home.env.update({"PATH": folder + ":/usr/bin:/bin", "FAKE_RUNTIME_LOG": self.home.path("runtime.log")})
         done = self.zelvo(*self.command())
         self.assertEqual(done.returncode, 0, done.stderr)
+        # Session records are named by the second they start in: a run in the
+        # same second as this one would take over its record.
+        shutil.rmtree(os.path.join(self.home.project, ".zelvo", "bootstrap"))
         with open(os.path.join(self.vault, self.NOTE), "a", encoding="utf-8") as f:
             f.write(self.USER_TEXT)
 
