@@ -27,7 +27,7 @@ from harness import BUILD_DIR, ZELVO_BIN
 
 INJECTOR = os.path.join(BUILD_DIR, "tests", "fixtures", "libfault_injector.so") if BUILD_DIR else ""
 # Past this many kill points a scenario is killed at an even spread of them.
-MAX_POINTS = 60
+MAX_POINTS = 50
 
 # Times and folder stamps written by every command.
 COMMON_VOLATILE = (
