@@ -55,7 +55,7 @@ class Run {
     if (request_.Destination == "workspace") request_.WorkspacePath = target_;
 
     started_ = Clock::now();
-    session_.ID = utils::FormatSessionID(started_);
+    session_.ID = ZELVO_TRY(claimBootstrapSessionID(project_dir_, utils::FormatSessionID(started_)));
     session_.ProjectName = request_.ProjectName;
     session_.ProjectPath = request_.ProjectPath;
     session_.Runtime = request_.Runtime;

@@ -1,6 +1,10 @@
 #include "core/bootstrap/session.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "utils/clean_path.hpp"
@@ -95,6 +99,25 @@ Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json) {
   ZELVO_TRY(Read(json, "started_at", s.StartedAt));
   ZELVO_TRY(Read(json, "updated_at", s.UpdatedAt));
   return s;
+}
+
+Result<std::string> claimBootstrapSessionID(const std::string& project_dir, const std::string& base) {
+  const std::string folder = SessionFolder(project_dir);
+  ZELVO_TRY(utils::EnsureDir(folder));
+  constexpr int kMaxSameSecond = 1000;
+  for (int n = 1; n <= kMaxSameSecond; ++n) {
+    const std::string id = n == 1 ? base : base + "-" + std::to_string(n);
+    const std::string path = folder + "/session-" + id + ".json";
+    // The empty record is replaced whole by the run's first save; a listing
+    // in between skips it as unreadable.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return id;
+    }
+    if (errno != EEXIST) return Fail(Errorf("open {}: {}", path, utils::SystemReason(errno)));
+  }
+  return Fail(Errorf("sessões de Bootstrap demais em {} no mesmo segundo", folder));
 }
 
 Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session) {

@@ -119,6 +119,21 @@ TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
   EXPECT_EQ(ReadAll(index), "# Index\n- [[P]]\n");
 }
 
+TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
+  TempFolder project("bs-sessions");
+  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101010"), "20260101-101010");
+  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101010"), "20260101-101010-2");
+  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101011"), "20260101-101011");
+  BootstrapSession first;
+  first.ID = "20260101-101010";
+  ASSERT_TRUE(saveBootstrapSession(project.path(), first));
+  // Claimed but not yet saved: not listed, and nothing else is lost.
+  auto listed = ListBootstrapSessions(project.path());
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].ID, "20260101-101010");
+}
+
 TEST(BootstrapSessions, SaveListCountAndUpsert) {
   TempFolder project("bs-sessions");
   EXPECT_TRUE(ListBootstrapSessions(project.path())->empty());
