@@ -60,12 +60,11 @@ void KeepOwner(int fd, const struct stat& previous) {
   (void)::fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
 }
 
-// Writes a temporary file beside `target` and renames it over: a reader (or
-// the next run after a kill) finds the old content or the new one, never a
-// part. The temporary file is removed when any step fails. `previous` is the
-// replaced file, whose owner the new one keeps.
-Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
-                                     const struct stat* previous) {
+// Writes `content` whole to a new temporary file beside `target` and syncs
+// it: its path, or nothing left behind. `previous` is the file it will
+// replace, whose owner it keeps.
+Result<std::string> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
+                                         const struct stat* previous) {
   std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Fail(PathError("open", temporary, errno));
@@ -74,11 +73,25 @@ Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view
   if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
   if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
   if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = Fail(PathError("rename", target, errno));
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return Fail(written.error());
   }
-  if (!written) ::unlink(temporary.c_str());
-  return written;
+  return temporary;
+}
+
+// Writes a temporary file beside `target` and renames it over: a reader (or
+// the next run after a kill) finds the old content or the new one, never a
+// part. The temporary file is removed when any step fails.
+Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
+                                     const struct stat* previous) {
+  const std::string temporary = ZELVO_TRY(WriteTemporaryBeside(target, content, mode, previous));
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return Fail(PathError("rename", target, error));
+  }
+  return {};
 }
 
 }  // namespace
@@ -155,6 +168,21 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view content, 
     }
   }
   return ReplaceThroughTemporary(target, content, mode, existed ? &info : nullptr);
+}
+
+Result<bool> CreateFileExclusive(const std::string& path, std::string_view content, mode_t mode) {
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  const std::string temporary = ZELVO_TRY(WriteTemporaryBeside(path, content, mode, nullptr));
+  // link() never replaces: the whole file appears under `path`, or `path`
+  // was taken and stays as it was.
+  const int linked = ::link(temporary.c_str(), path.c_str());
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  if (linked == 0) return true;
+  if (error == EEXIST) return false;
+  return Fail(PathError("link", path, error));
 }
 
 Result<void> SetRegularFileMode(const std::string& path, mode_t mode) {

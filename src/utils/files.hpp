@@ -33,6 +33,11 @@ Result<void> WriteFileText(const std::string& path, std::string_view content, mo
 // files get `mode`. A file without any write permission is refused, naming it.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode = 0644);
 
+// Creates `path` whole with `content` only when nothing is there yet: true
+// when it was created, false when the path was taken (left untouched). A
+// kill leaves no file or the whole one, never an empty or partial one.
+Result<bool> CreateFileExclusive(const std::string& path, std::string_view content, mode_t mode = 0644);
+
 // Changes the mode of a regular file through the opened file, never through
 // a path that could be swapped; anything else is left alone.
 Result<void> SetRegularFileMode(const std::string& path, mode_t mode);

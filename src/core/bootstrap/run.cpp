@@ -55,7 +55,7 @@ class Run {
     if (request_.Destination == "workspace") request_.WorkspacePath = target_;
 
     started_ = Clock::now();
-    session_.ID = ZELVO_TRY(claimBootstrapSessionID(project_dir_, utils::FormatSessionID(started_)));
+    session_.ID = utils::FormatSessionID(started_);
     session_.ProjectName = request_.ProjectName;
     session_.ProjectPath = request_.ProjectPath;
     session_.Runtime = request_.Runtime;
@@ -68,7 +68,7 @@ class Run {
     session_.AllowDangerousReadOnly = request_.AllowDangerousReadOnly;
     session_.VaultPath = vault_;
     session_.StartedAt = session_.UpdatedAt = utils::FormatRFC3339(started_);
-    return saveBootstrapSession(project_dir_, session_);
+    return saveNewBootstrapSession(project_dir_, session_);
   }
 
   // Later saves keep the record current for the studio; a failed one must

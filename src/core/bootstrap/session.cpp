@@ -1,10 +1,6 @@
 #include "core/bootstrap/session.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "utils/clean_path.hpp"
@@ -101,21 +97,21 @@ Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json) {
   return s;
 }
 
-Result<std::string> claimBootstrapSessionID(const std::string& project_dir, const std::string& base) {
+Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session) {
   const std::string folder = SessionFolder(project_dir);
   ZELVO_TRY(utils::EnsureDir(folder));
   constexpr int kMaxSameSecond = 1000;
+  const std::string base = session.ID;
   for (int n = 1; n <= kMaxSameSecond; ++n) {
-    const std::string id = n == 1 ? base : base + "-" + std::to_string(n);
-    const std::string path = folder + "/session-" + id + ".json";
-    // The empty record is replaced whole by the run's first save; a listing
-    // in between skips it as unreadable.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return id;
+    BootstrapSession copy = session;
+    copy.ID = n == 1 ? base : base + "-" + std::to_string(n);
+    copy.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+    const bool created = ZELVO_TRY(utils::CreateFileExclusive(folder + "/session-" + copy.ID + ".json",
+                                                              utils::DumpJSONFile(utils::OrderedJson(copy)), 0644));
+    if (created) {
+      session.ID = copy.ID;
+      return {};
     }
-    if (errno != EEXIST) return Fail(Errorf("open {}: {}", path, utils::SystemReason(errno)));
   }
   return Fail(Errorf("sessões de Bootstrap demais em {} no mesmo segundo", folder));
 }

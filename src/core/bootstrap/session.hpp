@@ -46,10 +46,11 @@ struct BootstrapSession {
 void to_json(utils::OrderedJson& json, const BootstrapSession& session);
 Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json);
 
-// A session id of its own, from `base` (the start time's), and its record's
-// place taken: two runs started in the same second get "<base>" and
-// "<base>-2" instead of one overwriting the other's record.
-Result<std::string> claimBootstrapSessionID(const std::string& project_dir, const std::string& base);
+// Saves a new session's first record under an id of its own: the session's
+// id when its place is free, else the id with "-2", "-3", ..., so that two
+// runs started in the same second never overwrite each other's record. The
+// session's id becomes the one used.
+Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session);
 
 // <project>/.zelvo/bootstrap/session-<id>.json, stamped with the save time.
 Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session);

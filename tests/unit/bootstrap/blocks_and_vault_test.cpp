@@ -121,17 +121,20 @@ TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
 
 TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
   TempFolder project("bs-sessions");
-  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101010"), "20260101-101010");
-  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101010"), "20260101-101010-2");
-  EXPECT_EQ(*claimBootstrapSessionID(project.path(), "20260101-101011"), "20260101-101011");
-  BootstrapSession first;
-  first.ID = "20260101-101010";
-  ASSERT_TRUE(saveBootstrapSession(project.path(), first));
-  // Claimed but not yet saved: not listed, and nothing else is lost.
+  std::vector<std::string> ids;
+  for (const char* id : {"20260101-101010", "20260101-101010", "20260101-101011", "20260101-101010"}) {
+    BootstrapSession session;
+    session.ID = id;
+    ASSERT_TRUE(saveNewBootstrapSession(project.path(), session));
+    ids.push_back(session.ID);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"20260101-101010", "20260101-101010-2", "20260101-101011",
+                                           "20260101-101010-3"}));
   auto listed = ListBootstrapSessions(project.path());
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].ID, "20260101-101010");
+  EXPECT_EQ(listed->size(), 4u);
+  // Nothing but the records: no temporary file stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(project / ".zelvo/bootstrap"), {}), 4);
 }
 
 TEST(BootstrapSessions, SaveListCountAndUpsert) {
