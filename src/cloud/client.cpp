@@ -2,6 +2,7 @@
 
 #include "cloud/base_url.hpp"
 #include "cloud/text.hpp"
+#include "utils/http_client.hpp"
 
 namespace zelvo::cloud {
 
@@ -12,7 +13,7 @@ Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) {
 
 Result<std::string> Client::exchange(const Context& ctx, std::string_view method, std::string_view path,
                                      std::string_view access_token, const Body& body) const {
-  HTTPRequest request;
+  utils::HttpRequest request;
   request.method = std::string(method);
   request.url = base_url_ + std::string(path);
   if (body) {
@@ -23,8 +24,18 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
   if (!IsHeaderSafe(access_token)) return Fail("token de acesso do Zelvo Cloud inválido: contém caracteres de controle");
   if (!IsBlank(access_token)) request.headers.push_back("Authorization: Bearer " + std::string(access_token));
 
-  HTTPAnswer answer = ZELVO_TRY(SendHTTP(ctx, request, timeout_, kMaxErrorBodyBytes));
-  if (answer.status < 200 || answer.status > 299) return Fail(parseAPIError(answer.status, answer.body).ToError());
+  const utils::HttpOptions options{
+      .timeout = timeout_,
+      .max_body_bytes = kMaxAnswerBodyBytes,
+      .max_error_body_bytes = kMaxErrorBodyBytes,
+      .redirects = utils::RedirectRule::kSameOrigin,
+  };
+  auto sent = utils::SendHttp(ctx, request, options);
+  if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
+  utils::HttpAnswer& answer = *sent;
+  if (!utils::IsSuccessStatus(answer.status)) {
+    return Fail(parseAPIError(static_cast<int>(answer.status), answer.body).ToError());
+  }
   return std::move(answer.body);
 }
 

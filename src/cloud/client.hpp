@@ -12,7 +12,6 @@
 #include "cloud/account_status.hpp"
 #include "cloud/api_error.hpp"
 #include "cloud/cloud_agent_records.hpp"
-#include "cloud/http_exchange.hpp"
 #include "cloud/json_decode.hpp"
 #include "cloud/session.hpp"
 #include "cloud/sync_records.hpp"
@@ -22,6 +21,10 @@
 #include "utils/json.hpp"
 
 namespace zelvo::cloud {
+
+// A successful answer's body is refused beyond this size (after
+// decompression): no answer of the service comes near it.
+inline constexpr std::size_t kMaxAnswerBodyBytes = 64u << 20;
 
 // A request body; absent for requests without one.
 using Body = std::optional<utils::OrderedJson>;

@@ -1,16 +1,15 @@
-// HTTP GET for the installer, on libcurl: the fixed user agent, redirects
-// followed, only http and https (a release document cannot point a download
-// at a local file), no overall time-out but a stall limit, and cancellation
-// by the context.
+// HTTP GET for the installer, on utils::StreamHttp: the fixed user agent,
+// redirects followed (never from https down to http), no overall time-out
+// but a stall limit, and cancellation by the context.
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "utils/context.hpp"
 #include "utils/error.hpp"
+#include "utils/http_client.hpp"
 
 namespace zelvo::installer {
 
@@ -23,9 +22,12 @@ inline constexpr std::chrono::seconds kStallLimit{60};
 // The most HttpGet collects (a release document); larger bodies fail.
 inline constexpr std::size_t kMaxTextBodyBytes = 16u << 20;
 
-// Receives the body piece by piece; an error stops the transfer and is
-// returned by HttpGetStream.
-using BodySink = std::function<Result<void>(std::string_view piece)>;
+// The most a download may bring: far above any tool the installer fetches,
+// low enough that a runaway answer cannot fill the disk.
+inline constexpr std::size_t kMaxDownloadBytes = std::size_t{2} << 30;
+
+using BodySink = utils::HttpBodySink;
+using utils::IsSuccessStatus;
 
 // Sends the request and returns the final status code. The body reaches
 // `sink` only when that status is in 200..299; other bodies are discarded.
@@ -41,7 +43,5 @@ struct HttpText {
 
 // HttpGetStream collecting the body.
 Result<HttpText> HttpGet(const ContextPtr& context, const std::string& url);
-
-inline bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace zelvo::installer

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cloud/http_exchange.hpp"
 #include "cloud_client_fixture.hpp"
 
 namespace zelvo::cloud {
