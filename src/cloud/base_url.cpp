@@ -5,6 +5,7 @@
 
 #include "cloud/text.hpp"
 #include "utils/curl_library.hpp"
+#include "utils/process_environment.hpp"
 
 #ifndef ZELVO_DEFAULT_CLOUD_API_URL
 #define ZELVO_DEFAULT_CLOUD_API_URL "https://api.zelvo.dev"
@@ -48,8 +49,7 @@ std::string DefaultBaseURL() { return NormalizeBaseURL(ZELVO_DEFAULT_CLOUD_API_U
 std::string NormalizeBaseURL(std::string_view raw) {
   std::string text = TrimSpace(raw);
   if (text.empty()) {
-    const char* from_environment = std::getenv("ZELVO_CLOUD_API_URL");
-    text = TrimSpace(from_environment != nullptr ? from_environment : "");
+    text = utils::TrimmedEnvironment("ZELVO_CLOUD_API_URL");
   }
   if (text.empty()) text = ZELVO_DEFAULT_CLOUD_API_URL;
   if (text.find("://") == std::string::npos) text = "https://" + text;

@@ -12,6 +12,7 @@
 #include "utils/files.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/user_file_identity.hpp"
 #include "utils/time_format.hpp"
 
@@ -20,11 +21,6 @@ namespace {
 
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 Result<std::string> WorkingFolder() {
   std::string buffer(4096, '\0');
@@ -37,12 +33,12 @@ Result<std::string> WorkingFolder() {
 // $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
 std::string HomeFolder() {
   if (utils::InvokingUser()) return utils::HomeDir().value_or("");
-  return Environment("HOME");
+  return utils::EnvironmentText("HOME");
 }
 
 // The user's configuration folder, as the desktop conventions define it.
 Result<std::string> ConfigFolder() {
-  const std::string xdg = Environment("XDG_CONFIG_HOME");
+  const std::string xdg = utils::EnvironmentText("XDG_CONFIG_HOME");
   if (!xdg.empty()) {
     if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
     return xdg;
@@ -76,7 +72,7 @@ Result<void> MakeFolders(const std::string& folder) {
 }  // namespace
 
 Result<std::string> SessionPath() {
-  const std::string configured = TrimSpace(Environment("ZELVO_CLOUD_SESSION_FILE"));
+  const std::string configured = utils::TrimmedEnvironment("ZELVO_CLOUD_SESSION_FILE");
   if (!configured.empty()) {
     if (configured.starts_with('/')) return utils::CleanPath(configured);
     std::string here = ZELVO_TRY(WorkingFolder());

@@ -7,15 +7,11 @@
 #include "cmd/setup_loading.hpp"
 #include "core/studio_setup/studio_setup.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
 namespace {
-
-std::string TrimmedEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(utils::TrimSpace(value));
-}
 
 bool HasConfig(const std::string& folder) { return utils::PathExists(config::ConfigPath(folder)); }
 
@@ -23,7 +19,7 @@ bool HasConfig(const std::string& folder) { return utils::PathExists(config::Con
 
 Result<std::string> bootstrapConfigProjectDir() {
   for (const char* name : {"ZELVO_PROJECT_DIR", "ZELVO_STUDIO_PROJECT_DIR"}) {
-    if (std::string value = TrimmedEnv(name); !value.empty()) return utils::AbsolutePath(value);
+    if (std::string value = utils::TrimmedEnvironment(name); !value.empty()) return utils::AbsolutePath(value);
   }
   std::error_code error;
   const std::string current = std::filesystem::current_path(error).string();

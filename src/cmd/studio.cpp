@@ -16,6 +16,7 @@
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
@@ -39,11 +40,6 @@ bool IsFileLike(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::string EnvironmentText(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(utils::TrimSpace(value)) : "";
-}
-
 }  // namespace
 
 Result<std::string> findStudioExecutable() {
@@ -63,7 +59,7 @@ Result<std::string> findStudioExecutable() {
 
 Result<std::string> studioServerProjectDir() {
   for (const char* name : {"ZELVO_STUDIO_PROJECT_DIR", "ZELVO_PROJECT_DIR"}) {
-    if (std::string value = EnvironmentText(name); !value.empty()) return utils::AbsolutePath(value);
+    if (std::string value = utils::TrimmedEnvironment(name); !value.empty()) return utils::AbsolutePath(value);
   }
   if (auto home = utils::HomeDir(); home && !utils::IsBlank(*home)) return *home;
   return utils::AbsolutePath(".");

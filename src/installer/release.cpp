@@ -6,6 +6,7 @@
 
 #include "installer/http_get.hpp"
 #include "utils/json.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::installer {
@@ -50,8 +51,7 @@ Result<std::vector<ReleaseAsset>> DecodeRelease(std::string_view body) {
 }  // namespace
 
 std::string ReleaseAPIBase() {
-  const char* configured = std::getenv("ZELVO_GITHUB_API_URL");
-  std::string base = configured ? std::string(utils::TrimSpace(configured)) : "";
+  std::string base = utils::TrimmedEnvironment("ZELVO_GITHUB_API_URL");
   if (base.empty()) base = kDefaultReleaseAPI;
   while (base.ends_with('/')) base.pop_back();
   return base;

@@ -5,6 +5,7 @@
 
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::locations {
@@ -12,9 +13,9 @@ namespace {
 
 // The variable's folder made absolute; nothing when it is unset or blank.
 Result<std::optional<std::string>> FolderFromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr || utils::IsBlank(value)) return std::nullopt;
-  return utils::AbsolutePath(std::string(utils::TrimSpace(value)));
+  const std::string value = utils::TrimmedEnvironment(variable);
+  if (value.empty()) return std::nullopt;
+  return utils::AbsolutePath(value);
 }
 
 Result<std::string> InHome(const char* name) {

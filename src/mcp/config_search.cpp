@@ -5,16 +5,11 @@
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::mcp {
 namespace {
-
-// The variable's value, trimmed; empty when unset or blank.
-std::string EnvFolder(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(utils::TrimSpace(value)) : std::string();
-}
 
 class PathList {
  public:
@@ -45,15 +40,15 @@ std::vector<std::string> configSourcePaths(const std::string& project_dir) {
       list.Add(root, file);
     }
   }
-  const std::string claude_home = EnvFolder("ZELVO_CLAUDE_HOME");
+  const std::string claude_home = utils::TrimmedEnvironment("ZELVO_CLAUDE_HOME");
   for (std::string_view file : {"settings.json", "mcp.json", "config.json"}) list.Add(claude_home, file);
   // Claude Code's own folder, when moved, holds its .claude.json as well.
-  const std::string claude_config = EnvFolder("CLAUDE_CONFIG_DIR");
+  const std::string claude_config = utils::TrimmedEnvironment("CLAUDE_CONFIG_DIR");
   for (std::string_view file : {".claude.json", "settings.json", "mcp.json", "config.json"}) {
     list.Add(claude_config, file);
   }
-  list.Add(EnvFolder("CODEX_HOME"), "config.toml");
-  const std::string appdata = EnvFolder("APPDATA");
+  list.Add(utils::TrimmedEnvironment("CODEX_HOME"), "config.toml");
+  const std::string appdata = utils::TrimmedEnvironment("APPDATA");
   for (std::string_view file : {"Claude/settings.json", "Claude/mcp.json"}) list.Add(appdata, file);
   return list.Take();
 }

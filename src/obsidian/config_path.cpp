@@ -4,6 +4,7 @@
 
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::obsidian {
@@ -11,13 +12,8 @@ namespace {
 
 constexpr const char* kRegistryFile = "obsidian.json";
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 Result<std::string> ConfigHome() {
-  std::string xdg = Environment("XDG_CONFIG_HOME");
+  std::string xdg = utils::EnvironmentText("XDG_CONFIG_HOME");
   if (!utils::IsBlank(xdg)) return xdg;
   std::string home = ZELVO_TRY(utils::HomeDir());
   return utils::JoinPath(home, ".config");
@@ -26,7 +22,7 @@ Result<std::string> ConfigHome() {
 }  // namespace
 
 Result<std::string> ConfigPath() {
-  std::string override_dir = Environment("ZELVO_OBSIDIAN_CONFIG_DIR");
+  std::string override_dir = utils::EnvironmentText("ZELVO_OBSIDIAN_CONFIG_DIR");
   if (!utils::IsBlank(override_dir)) return utils::JoinPath(override_dir, kRegistryFile);
   std::string config_home = ZELVO_TRY(ConfigHome());
   return utils::JoinPath(utils::JoinPath(config_home, "obsidian"), kRegistryFile);

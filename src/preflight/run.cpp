@@ -9,14 +9,10 @@
 #include "utils/command_lookup.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
 
 namespace zelvo::preflight {
 namespace {
-
-std::string EnvText(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // The account zelvo works for: the one that ran sudo, else the effective one.
 std::optional<Account> LookupAccount() {
@@ -44,8 +40,8 @@ Info Run(const ContextPtr& /*context*/, const std::string& project_dir) {
   std::optional<Account> account = LookupAccount();
 
   Info info;
-  info.Username = ChooseUsername(EnvText("USER"), EnvText("USERNAME"), account);
-  info.HomeDir = ChooseHomeDir(account, EnvText("HOME"));
+  info.Username = ChooseUsername(utils::EnvironmentText("USER"), utils::EnvironmentText("USERNAME"), account);
+  info.HomeDir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
   info.ProjectWritable = utils::IsWritableDir(project_dir).has_value();
   info.IsElevated = ::geteuid() == 0;
   info.SudoAvailable = utils::CommandExists("sudo");

@@ -1,4 +1,5 @@
 #include "ui/ansi.hpp"
+#include "utils/process_environment.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -20,10 +21,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool EnvironmentAllowsANSI() {
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color != nullptr && *no_color != '\0') return false;
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && EqualsIgnoringCase(term, "dumb")) return false;
+  if (!utils::EnvironmentText("NO_COLOR").empty()) return false;
+  if (EqualsIgnoringCase(utils::EnvironmentText("TERM"), "dumb")) return false;
   return true;
 }
 

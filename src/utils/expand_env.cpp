@@ -1,4 +1,5 @@
 #include "utils/expand_env.hpp"
+#include "utils/process_environment.hpp"
 
 #include <cstdlib>
 
@@ -45,7 +46,7 @@ std::string ExpandEnvironment(std::string_view text) {
     }
     Reference ref = ReadReference(text.substr(i + 1));
     if (!ref.name.empty()) {
-      if (const char* value = std::getenv(std::string(ref.name).c_str())) out += value;
+      out += EnvironmentText(std::string(ref.name));
     } else if (ref.length == 0) {
       out += '$';
     }

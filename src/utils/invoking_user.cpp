@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::utils {
@@ -39,11 +40,6 @@ std::optional<UserAccount> FromEntry(const passwd* found) {
                       found->pw_gid, {}};
   account.Groups = GroupsOf(account.Name, account.Gid);
   return account;
-}
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
 }
 
 }  // namespace
@@ -79,10 +75,10 @@ std::optional<UserAccount> LookupAccount(uid_t uid) {
 
 const std::optional<UserAccount>& InvokingUser() {
   static const std::optional<UserAccount> user = [] {
-    const std::string name(TrimSpace(Environment("SUDO_USER")));
+    const std::string name = TrimmedEnvironment("SUDO_USER");
     if (::geteuid() != 0 || name.empty()) return std::optional<UserAccount>();
-    std::optional<UserAccount> chosen = ChooseInvokingUser(::geteuid(), name, Environment("SUDO_UID"),
-                                                           Environment("SUDO_GID"), LookupAccount(name));
+    std::optional<UserAccount> chosen = ChooseInvokingUser(::geteuid(), name, EnvironmentText("SUDO_UID"),
+                                                           EnvironmentText("SUDO_GID"), LookupAccount(name));
     // The groups follow the group sudo saw, not only the database's primary one.
     if (chosen) chosen->Groups = GroupsOf(chosen->Name, chosen->Gid);
     return chosen;

@@ -11,6 +11,7 @@
 #include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/invoking_user.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 #include "utils/user_file_identity.hpp"
 
@@ -63,8 +64,7 @@ Result<std::string> HomeDir() {
     if (!user->Home.empty()) return user->Home;
     return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", user->Name));
   }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::string(home);
+  if (std::string home = EnvironmentText("HOME"); !home.empty()) return home;
   std::string account_home = AccountHome();
   if (!account_home.empty()) return account_home;
   return Fail("não foi possível determinar o diretório home: $HOME não está definido");

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "utils/trim_space.hpp"
+
 extern char** environ;
 
 namespace zelvo::utils {
@@ -18,7 +20,11 @@ std::optional<std::string> GetEnvironment(const std::string& name) {
   return std::string(value);
 }
 
-std::string SearchPath() { return GetEnvironment("PATH").value_or(""); }
+std::string EnvironmentText(const std::string& name) { return GetEnvironment(name).value_or(""); }
+
+std::string TrimmedEnvironment(const std::string& name) { return std::string(TrimSpace(EnvironmentText(name))); }
+
+std::string SearchPath() { return EnvironmentText("PATH"); }
 
 std::vector<std::string> EnvironmentEntries() {
   std::lock_guard guard(ProcessEnvironmentLock());

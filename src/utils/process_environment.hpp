@@ -16,6 +16,13 @@ std::mutex& ProcessEnvironmentLock();
 // A variable's value under the lock; nullopt when it is not set.
 std::optional<std::string> GetEnvironment(const std::string& name);
 
+// A variable's value under the lock; empty when it is not set, for the many
+// readers to which unset and empty mean the same.
+std::string EnvironmentText(const std::string& name);
+
+// EnvironmentText without the blanks around it; empty when unset or blank.
+std::string TrimmedEnvironment(const std::string& name);
+
 // The search path ($PATH) under the lock; empty when it is not set.
 std::string SearchPath();
 

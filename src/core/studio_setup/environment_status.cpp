@@ -7,6 +7,7 @@
 #include "obsidian/registration.hpp"
 #include "preflight/preflight.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::core {
@@ -29,11 +30,6 @@ ToolStatus ObsidianRow(bool found, const std::string& vault_path) {
                                                           : "Instalado; Vault ainda não registrado";
   }
   return row;
-}
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -65,8 +61,8 @@ std::string currentUsername(const std::string& fallback) {
     std::string name = account->pw_name;
     if (!name.empty()) return name;
   }
-  std::string name = Environment("USERNAME");
-  return name.empty() ? Environment("USER") : name;
+  std::string name = utils::EnvironmentText("USERNAME");
+  return name.empty() ? utils::EnvironmentText("USER") : name;
 }
 
 EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string& project_dir,
