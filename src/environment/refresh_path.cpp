@@ -9,19 +9,33 @@
 #include "utils/process_environment.hpp"
 
 namespace zelvo::environment {
+namespace {
+
+std::optional<std::string> PathUnderLock() {
+  const char* value = std::getenv("PATH");
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
 
 void RefreshProcessPath() {
-  std::lock_guard guard(utils::ProcessEnvironmentLock());
-  const char* current = std::getenv("PATH");
-  std::string before = current ? current : "";
-
+  // The home folder and the widened path are found before the lock: both
+  // read the environment, which takes the lock too.
   std::optional<std::string> home;
   if (auto found = utils::HomeDir(); found && !found->empty()) home = *found;
 
-  std::string widened = WidenedSearchPath(before, home);
-  // Rewriting an unchanged value would only churn the environment that other
-  // threads may be reading.
-  if (current == nullptr || widened != before) ::setenv("PATH", widened.c_str(), 1);
+  while (true) {
+    const std::optional<std::string> read = utils::GetEnvironment("PATH");
+    const std::string before = read.value_or("");
+    const std::string widened = WidenedSearchPath(before, home);
+    std::lock_guard guard(utils::ProcessEnvironmentLock());
+    // Another thread changed $PATH meanwhile: widen its value instead.
+    if (PathUnderLock() != read) continue;
+    // Rewriting an unchanged value would only churn the environment that
+    // other threads may be reading.
+    if (!read || widened != before) ::setenv("PATH", widened.c_str(), 1);
+    return;
+  }
 }
 
 }  // namespace zelvo::environment

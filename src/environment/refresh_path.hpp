@@ -6,8 +6,9 @@
 namespace zelvo::environment {
 
 // Rebuilds $PATH as WidenedSearchPath of its current value and the home
-// folder, under utils::ProcessEnvironmentLock. Idempotent: a second call
-// leaves $PATH unchanged. Never fails.
+// folder; the value is set under utils::ProcessEnvironmentLock, and only if
+// $PATH did not change since it was read. Idempotent: a second call leaves
+// $PATH unchanged. Never fails.
 void RefreshProcessPath();
 
 }  // namespace zelvo::environment
