@@ -22,14 +22,6 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
-Result<std::string> WorkingFolder() {
-  std::string buffer(4096, '\0');
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    return Fail(Errorf("pasta atual indeterminada: {}", utils::SystemReason(errno)));
-  }
-  return std::string(buffer.c_str());
-}
-
 // $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
 std::string HomeFolder() {
   if (utils::InvokingUser()) return utils::HomeDir().value_or("");
@@ -73,11 +65,7 @@ Result<void> MakeFolders(const std::string& folder) {
 
 Result<std::string> SessionPath() {
   const std::string configured = utils::TrimmedEnvironment("ZELVO_CLOUD_SESSION_FILE");
-  if (!configured.empty()) {
-    if (configured.starts_with('/')) return utils::CleanPath(configured);
-    std::string here = ZELVO_TRY(WorkingFolder());
-    return utils::CleanPath(utils::JoinPath(here, configured));
-  }
+  if (!configured.empty()) return utils::AbsolutePath(configured);
   auto config = ConfigFolder();
   if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
   const std::string home = HomeFolder();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "cloud/account.hpp"
@@ -130,13 +129,6 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
   return Destination{"workspace", d.id, d.name.empty() ? d.id : d.name, d.path};
 }
 
-Result<std::string> CurrentFolder() {
-  std::error_code error;
-  auto current = std::filesystem::current_path(error);
-  if (error) return Fail(Errorf("não foi possível determinar a pasta atual: {}", error.message()));
-  return current.string();
-}
-
 }  // namespace
 
 std::optional<std::string> normalizeBootstrapItem(std::string_view word) {
@@ -203,7 +195,7 @@ Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, co
   std::string project = Trimmed(options.project);
   if (project.empty()) {
     if (!interactive) return Fail("--project é obrigatório em modo não interativo");
-    project = ZELVO_TRY(ui::PromptInput("Pasta do projeto:", ZELVO_TRY(CurrentFolder()), ui::ValidateRequired));
+    project = ZELVO_TRY(ui::PromptInput("Pasta do projeto:", ZELVO_TRY(utils::WorkingDir()), ui::ValidateRequired));
   }
   request.ProjectPath = ZELVO_TRY(utils::ExpandPath(project));
 

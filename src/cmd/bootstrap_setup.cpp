@@ -1,7 +1,6 @@
 #include "cmd/bootstrap_setup.hpp"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "cmd/command.hpp"
 #include "cmd/setup_loading.hpp"
@@ -21,9 +20,7 @@ Result<std::string> bootstrapConfigProjectDir() {
   for (const char* name : {"ZELVO_PROJECT_DIR", "ZELVO_STUDIO_PROJECT_DIR"}) {
     if (std::string value = utils::TrimmedEnvironment(name); !value.empty()) return utils::AbsolutePath(value);
   }
-  std::error_code error;
-  const std::string current = std::filesystem::current_path(error).string();
-  if (error) return Fail(Errorf("não foi possível determinar a pasta atual: {}", error.message()));
+  const std::string current = ZELVO_TRY(utils::WorkingDir());
   if (!HasConfig(current)) {
     if (auto home = utils::HomeDir(); home && HasConfig(*home)) return *home;
   }

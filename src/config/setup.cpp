@@ -6,20 +6,13 @@
 #include "utils/clean_path.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/quote.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::config {
 namespace {
 
-std::string Trim(const std::string& text) {
-  auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-  auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-  return begin < end ? std::string(begin, end) : std::string();
-}
-
-bool Blank(const std::string& text) { return Trim(text).empty(); }
-
 void Default(std::string& field, const std::string& value) {
-  if (Blank(field)) field = value;
+  if (utils::IsBlank(field)) field = value;
 }
 
 std::string Lower(std::string text) {
@@ -52,7 +45,7 @@ std::string ConfigPath(const std::string& project_dir) {
 }
 
 Result<AgentChoice> ParseAgentChoice(const std::string& value) {
-  const std::string choice = Lower(Trim(value));
+  const std::string choice = Lower(std::string(utils::TrimSpace(value)));
   if (choice.empty() || choice == "all" || choice == "both" || choice == "ambos") return AgentChoice("both");
   if (choice == "codex") return AgentChoice("codex");
   if (choice == "claude" || choice == "claude code" || choice == "claude-code") return AgentChoice("claude");
@@ -61,8 +54,8 @@ Result<AgentChoice> ParseAgentChoice(const std::string& value) {
 
 void Setup::ApplyDefaults(const std::string& project_dir) {
   const Setup defaults = DefaultSetup(project_dir);
-  if (Blank(SupervisorName)) SupervisorName = Blank(OrchestratorName) ? defaults.SupervisorName : OrchestratorName;
-  if (Blank(TechLeadName)) TechLeadName = Blank(ArchitectName) ? defaults.TechLeadName : ArchitectName;
+  if (utils::IsBlank(SupervisorName)) SupervisorName = utils::IsBlank(OrchestratorName) ? defaults.SupervisorName : OrchestratorName;
+  if (utils::IsBlank(TechLeadName)) TechLeadName = utils::IsBlank(ArchitectName) ? defaults.TechLeadName : ArchitectName;
   Default(BackendName, defaults.BackendName);
   Default(FrontendName, defaults.FrontendName);
   Default(ArchitectName, TechLeadName);
@@ -77,7 +70,7 @@ void Setup::ApplyDefaults(const std::string& project_dir) {
 }
 
 Result<void> Setup::Validate() const {
-  if (Blank(VaultPath)) return Fail("caminho do Vault é obrigatório");
+  if (utils::IsBlank(VaultPath)) return Fail("caminho do Vault é obrigatório");
   // The configuration files are JSON and TOML, which hold UTF-8 only: such a
   // path would be recorded as U+FFFD and point nowhere.
   if (!utils::IsValidUTF8(VaultPath)) {
@@ -90,7 +83,7 @@ Result<void> Setup::Validate() const {
       {"Bootloader", &BootloaderName},
   };
   for (const auto& [label, name] : names) {
-    if (Blank(*name)) return Fail(Errorf("nome do agente {} é obrigatório", label));
+    if (utils::IsBlank(*name)) return Fail(Errorf("nome do agente {} é obrigatório", label));
   }
   const std::string& agent = Agent.String();
   if (agent != "claude" && agent != "codex" && agent != "both") {

@@ -12,12 +12,11 @@
 #include "utils/paths.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/runner.hpp"
+#include "utils/trim_space.hpp"
 #include "vault/vault.hpp"
 
 namespace zelvo::doctor {
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 Check Present(const std::string& name, bool present, std::string detail = {}) {
   return {name, present ? kOK : kMissing, std::move(detail), false};
@@ -52,7 +51,7 @@ Check SwitchCheck(const std::string& name, bool on, bool configured) {
 }
 
 Check VaultCheck(const std::string& vault_path) {
-  if (Blank(vault_path)) return {"Vault", kMissing, "not configured", false};
+  if (utils::IsBlank(vault_path)) return {"Vault", kMissing, "not configured", false};
   return Present("Vault", vault::MissingPaths(vault_path).empty());
 }
 
@@ -79,7 +78,7 @@ std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir
   checks.push_back(RuntimeCheck(setup.Agent.WantsCodex(), context, "Codex", "codex"));
   const bool obsidian_found = installer::IsObsidianInstalled();
   checks.push_back(Present("Obsidian", obsidian_found));
-  if (obsidian_found && !Blank(setup.VaultPath)) {
+  if (obsidian_found && !utils::IsBlank(setup.VaultPath)) {
     checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.VaultPath)));
   }
   checks.push_back(SwitchCheck("Filesystem MCP", setup.MCPFilesystem, mcp::HasFilesystem(project_dir)));

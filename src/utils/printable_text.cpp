@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace zelvo::utils {
 namespace {
 
@@ -41,6 +43,12 @@ std::string Repaired(std::string_view text, bool drop_controls) {
 std::string PrintableText(std::string_view text) { return Repaired(text, true); }
 
 std::string ValidUTF8(std::string_view text) { return Repaired(text, false); }
+
+std::size_t CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  utf8proc_int32_t rune = 0;
+  return std::max<std::size_t>(CharacterAt(text, 0, rune), 1);
+}
 
 bool IsValidUTF8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {

@@ -1,5 +1,5 @@
-// Text that came from outside (a service's answer, a file) made safe to print
-// on a terminal.
+// Text that came from outside (a service's answer, a file, a child's output)
+// made safe to print on a terminal, and the one reading of UTF-8 under it.
 #pragma once
 
 #include <string>
@@ -17,5 +17,11 @@ std::string ValidUTF8(std::string_view text);
 
 // Whether every byte of the text belongs to valid UTF-8.
 bool IsValidUTF8(std::string_view text);
+
+// The byte length of the character that starts the text: 1 for a byte that
+// does not begin a valid, complete and shortest encoding (surrogates and
+// values past U+10FFFF included), which ValidUTF8 turns into U+FFFD; 0 for
+// an empty text.
+std::size_t CharacterLength(std::string_view text);
 
 }  // namespace zelvo::utils

@@ -16,6 +16,7 @@
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
+#include "utils/paths.hpp"
 #include "utils/user_file_identity.hpp"
 
 namespace zelvo::write::managed_fs {
@@ -166,43 +167,10 @@ PathKind KindOf(const std::string& path) {
   return PathKind::Other;
 }
 
-Result<std::string> AbsolutePath(const std::string& path) {
-  if (path.starts_with('/')) return utils::CleanPath(path);
-  std::error_code error;
-  std::filesystem::path current = std::filesystem::current_path(error);
-  if (error) return Fail(Errorf("getwd: {}", error.message()));
-  return utils::JoinPath(current.string(), path);
-}
-
 bool IsWithin(std::string_view path, std::string_view folder) {
   if (path == folder) return true;
   if (folder == "/") return path.starts_with('/');
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
-Result<void> MakeDirs(const std::string& path) {
-  ZELVO_TRY(utils::RefuseLinks(path));
-  if (KindOf(path) == PathKind::Directory) return {};
-  utils::AsInvokingUser as_user;
-  ZELVO_TRY(as_user.status());
-  const std::string clean = utils::CleanPath(path);
-  std::string prefix = clean.starts_with('/') ? "/" : "";
-  std::size_t at = prefix.size();
-  while (at <= clean.size()) {
-    std::size_t end = clean.find('/', at);
-    if (end == std::string::npos) end = clean.size();
-    if (!prefix.empty() && prefix != "/") prefix += '/';
-    prefix.append(clean, at, end - at);
-    at = end + 1;
-    if (::mkdir(prefix.c_str(), kDirMode) == 0) continue;
-    int saved = errno;
-    if (saved == EEXIST) {
-      if (KindOf(prefix) == PathKind::Directory) continue;
-      return Fail(PathError("mkdir", prefix, ENOTDIR));
-    }
-    return Fail(PathError("mkdir", prefix, saved));
-  }
-  return {};
 }
 
 Result<void> WriteNewFile(const std::string& path, std::string_view content) {
@@ -210,7 +178,7 @@ Result<void> WriteNewFile(const std::string& path, std::string_view content) {
 }
 
 Result<void> MakePrivateDir(const std::string& path) {
-  ZELVO_TRY(MakeDirs(utils::DirName(path)));
+  ZELVO_TRY(utils::EnsureDir(utils::DirName(path)));
   ZELVO_TRY(utils::RefuseLinks(path));
   utils::AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
@@ -226,7 +194,7 @@ Result<void> MakePrivateDir(const std::string& path) {
 }
 
 Result<void> CopyTree(const std::string& from, const std::string& to) {
-  ZELVO_TRY(MakeDirs(utils::DirName(to)));
+  ZELVO_TRY(utils::EnsureDir(utils::DirName(to)));
   ZELVO_TRY(utils::RefuseLinks(to));
   // Read as the user too: a backup never copies what they could not read.
   utils::AsInvokingUser as_user;
@@ -235,8 +203,8 @@ Result<void> CopyTree(const std::string& from, const std::string& to) {
     case PathKind::File:
       return CopyFile(from, to);
     case PathKind::Directory: {
-      auto source = ZELVO_TRY(AbsolutePath(from));
-      auto destination = ZELVO_TRY(AbsolutePath(to));
+      auto source = ZELVO_TRY(utils::AbsolutePath(from));
+      auto destination = ZELVO_TRY(utils::AbsolutePath(to));
       if (IsWithin(destination, source)) {
         return Fail(Errorf("não é possível copiar {} para dentro dela mesma ({})", from, to));
       }

@@ -18,14 +18,8 @@ enum class PathKind { Absent, File, Directory, Other };
 // examined counts as absent.
 PathKind KindOf(const std::string& path);
 
-// The cleaned absolute form of `path` against the current folder.
-Result<std::string> AbsolutePath(const std::string& path);
-
 // Whether `path` equals `folder` or lies below it (both cleaned absolute).
 bool IsWithin(std::string_view path, std::string_view folder);
-
-// Creates the folder and its missing parents (mode 0755 before the umask).
-Result<void> MakeDirs(const std::string& path);
 
 // Creates or truncates a file (mode 0644 when new).
 Result<void> WriteNewFile(const std::string& path, std::string_view content);

@@ -12,11 +12,11 @@ constexpr mode_t kPlainConfigFileMode = 0644;
 
 }  // namespace
 
-Result<void> PlainWriter::EnsureDir(const std::string& path, bool /*force*/) { return managed_fs::MakeDirs(path); }
+Result<void> PlainWriter::EnsureDir(const std::string& path, bool /*force*/) { return utils::EnsureDir(path); }
 
 Result<std::string> PlainWriter::WriteFile(const std::string& path, std::string_view content, bool force) {
   if (!force && managed_fs::KindOf(path) != managed_fs::PathKind::Absent) return path;
-  ZELVO_TRY(managed_fs::MakeDirs(utils::DirName(path)));
+  ZELVO_TRY(utils::EnsureDir(utils::DirName(path)));
   ZELVO_TRY(managed_fs::WriteNewFile(path, content));
   return path;
 }

@@ -9,6 +9,7 @@
 #include "utils/confined_writes.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
+#include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
 #include "write/managed_fs.hpp"
 #include "write/protected_path.hpp"
@@ -17,8 +18,8 @@ namespace zelvo::write {
 
 Result<std::shared_ptr<WriteSession>> NewWriteSession(WriteSessionOptions options) {
   if (utils::IsBlank(options.ProjectDir)) return Fail("projectDir é obrigatório");
-  options.ProjectDir = ZELVO_TRY(managed_fs::AbsolutePath(options.ProjectDir));
-  if (!options.VaultDir.empty()) options.VaultDir = ZELVO_TRY(managed_fs::AbsolutePath(options.VaultDir));
+  options.ProjectDir = ZELVO_TRY(utils::AbsolutePath(options.ProjectDir));
+  if (!options.VaultDir.empty()) options.VaultDir = ZELVO_TRY(utils::AbsolutePath(options.VaultDir));
   utils::TimePoint started_at = options.Now == utils::TimePoint{} ? utils::Clock::now() : options.Now;
   return std::shared_ptr<WriteSession>(new WriteSession(std::move(options), started_at));
 }
@@ -32,13 +33,13 @@ WriteSession::WriteSession(WriteSessionOptions options, utils::TimePoint started
 
 bool WriteSession::IsProtected(const std::string& path) const {
   if (options_.VaultDir.empty()) return IsProtectedKnowledgePath(path);
-  auto absolute = managed_fs::AbsolutePath(path);
+  auto absolute = utils::AbsolutePath(path);
   return IsProtectedKnowledgePath(absolute ? *absolute : path, options_.VaultDir);
 }
 
 std::string WriteSession::DisplayPath(const std::string& path) const {
   if (utils::IsBlank(path)) return "";
-  auto absolute = managed_fs::AbsolutePath(path);
+  auto absolute = utils::AbsolutePath(path);
   if (!absolute) return path;
   std::string relative = utils::RelativePath(options_.ProjectDir, *absolute);
   if (relative == ".." || relative.starts_with("../") || relative.starts_with('/')) return *absolute;
@@ -60,7 +61,7 @@ Result<void> WriteSession::Finish() const {
   if (options_.DryRun) return {};
   const std::string state_dir = utils::JoinPath(options_.ProjectDir, ".zelvo");
   utils::ConfineWrites in_project(options_.ProjectDir);
-  ZELVO_TRY(managed_fs::MakeDirs(state_dir));
+  ZELVO_TRY(utils::EnsureDir(state_dir));
   return utils::WriteFileAtomic(utils::JoinPath(state_dir, "manifest.json"), utils::DumpJSONFile(ManifestToJSON(manifest_)), 0644);
 }
 

@@ -5,6 +5,7 @@
 
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
+#include "utils/paths.hpp"
 #include "write/backup_location.hpp"
 #include "write/managed_fs.hpp"
 #include "write/renamed_path.hpp"
@@ -13,7 +14,7 @@
 namespace zelvo::write {
 
 Result<std::string> WriteSession::Backup(const std::string& path) {
-  const std::string source = ZELVO_TRY(managed_fs::AbsolutePath(path));
+  const std::string source = ZELVO_TRY(utils::AbsolutePath(path));
   const std::string backups = BackupsRoot(options_.ProjectDir);
   // Replacing a folder that holds the backups would delete the copy with it.
   if (managed_fs::IsWithin(backups, source)) {

@@ -1,5 +1,6 @@
 // EnsureDir: the decisions for a folder the caller wants to exist.
 #include "utils/confined_writes.hpp"
+#include "utils/paths.hpp"
 #include "write/managed_fs.hpp"
 #include "write/protected_path.hpp"
 #include "write/renamed_path.hpp"
@@ -29,7 +30,7 @@ Result<void> WriteSession::CreateDirectory(const std::string& path) {
     Record(path, {StrategyAppend, "dry-run-create-directory"});
     return {};
   }
-  ZELVO_TRY(managed_fs::MakeDirs(path));
+  ZELVO_TRY(utils::EnsureDir(path));
   Record(path, {StrategyAppend, "create-directory"});
   return {};
 }
@@ -79,7 +80,7 @@ Result<void> WriteSession::CreateRenamedDirectory(const std::string& path) {
     Record(path, {StrategyRename, "dry-run-create-renamed-directory", "", "", target});
     return {};
   }
-  ZELVO_TRY(managed_fs::MakeDirs(target));
+  ZELVO_TRY(utils::EnsureDir(target));
   AddAlias(path, target);
   Record(path, {StrategyRename, "create-renamed-directory", "", "", target});
   return {};

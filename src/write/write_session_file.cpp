@@ -80,7 +80,7 @@ Result<void> WriteSession::CreateFile(const std::string& path, std::string_view 
     Record(path, {StrategyAppend, "dry-run-create-file", utils::SHA256Hex(content)});
     return {};
   }
-  ZELVO_TRY(managed_fs::MakeDirs(utils::DirName(path)));
+  ZELVO_TRY(utils::EnsureDir(utils::DirName(path)));
   ZELVO_TRY(managed_fs::WriteNewFile(path, content));
   Record(path, {StrategyAppend, "create-file", utils::SHA256Hex(content)});
   return {};
@@ -147,7 +147,7 @@ Result<void> WriteSession::WriteRenamedCopy(const std::string& path, std::string
     Record(path, {StrategyRename, "dry-run-create-renamed", utils::SHA256Hex(content), "", target});
     return {};
   }
-  ZELVO_TRY(managed_fs::MakeDirs(utils::DirName(target)));
+  ZELVO_TRY(utils::EnsureDir(utils::DirName(target)));
   ZELVO_TRY(managed_fs::WriteNewFile(target, content));
   Record(path, {StrategyRename, "create-renamed", utils::SHA256Hex(content), "", target});
   return {};

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "core/cloud_agents/cloud_agents.hpp"
-#include "core/events/utf8_text.hpp"
 #include "utils/ascii_case.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::core {
@@ -45,7 +45,7 @@ std::string trimForPrompt(std::string_view value, int limit) {
   std::size_t offset = 0;
   int count = 0;
   while (offset < text.size() && count < limit) {
-    offset += DecodeRune(text.substr(offset)).length;
+    offset += utils::CharacterLength(text.substr(offset));
     ++count;
   }
   if (offset >= text.size()) return std::string(text);

@@ -1,18 +1,18 @@
 #include "core/events/event_writer.hpp"
 
-#include "core/events/utf8_text.hpp"
+#include "utils/printable_text.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::core {
 
 std::size_t EventWriter::Write(std::string_view chunk) {
-  std::string_view rest = chunk;
-  while (!rest.empty()) {
-    DecodedRune next = DecodeRune(rest);
-    rest.remove_prefix(next.length);
-    if (next.rune == U'\n') {
+  // A line feed or a carriage return is never part of a longer UTF-8
+  // sequence: the repaired text splits at them byte by byte.
+  for (char c : utils::ValidUTF8(chunk)) {
+    if (c == '\n') {
       FinishLine();
-    } else if (next.rune != U'\r') {
-      AppendUTF8(line_, next.rune);
+    } else if (c != '\r') {
+      line_ += c;
     }
   }
   return chunk.size();
@@ -21,7 +21,7 @@ std::size_t EventWriter::Write(std::string_view chunk) {
 void EventWriter::Close() { FinishLine(); }
 
 void EventWriter::FinishLine() {
-  std::string text(TrimSpace(line_));
+  std::string text(utils::TrimSpace(line_));
   line_.clear();
   if (text.empty() || Emitter == nullptr) return;
   Emitter->Emit(NewEvent("log", Step, Target, std::move(text), "", Level));

@@ -102,5 +102,22 @@ TEST(PrintableText, DropsControlCharactersFromOutsideText) {
   EXPECT_FALSE(IsValidUTF8("/home/u/Vault-\xff"));
 }
 
+// Every invalid byte counts as one character, as ValidUTF8 replaces each.
+TEST(PrintableText, CharacterLengthReadsOneCharacter) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"a\xc3\xa7", 1},
+      {"\xc3\xa7" "a", 2},
+      {"\xe2\x82\xac", 3},
+      {"\xf0\x9f\x90\xa2", 4},
+      {"\xc3", 1},              // cut short
+      {"\xc0\xaf", 1},         // overlong "/"
+      {"\xed\xa0\x80", 1},    // a surrogate
+      {"\xf4\x90\x80\x80", 1},  // past U+10FFFF
+      {"\xa7", 1},              // a lone continuation byte
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(CharacterLength(text), length) << text;
+}
+
 }  // namespace
 }  // namespace zelvo::utils
