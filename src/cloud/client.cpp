@@ -1,6 +1,7 @@
 #include "cloud/client.hpp"
 
 #include "cloud/base_url.hpp"
+#include "cloud/record_fields.hpp"
 #include "cloud/text.hpp"
 #include "utils/http_client.hpp"
 
@@ -50,16 +51,18 @@ bool Client::ShouldRefresh(const Error& error, const Session& session) {
 }
 
 void DecodeValue(const utils::Json& value, AuthResponse& answer) {
-  FieldReader reader(value, "resposta de autenticação");
-  reader.Text("accessToken", answer.AccessToken);
-  reader.Text("refreshToken", answer.RefreshToken);
-  reader.Text("tokenType", answer.TokenType);
-  reader.Record("user", answer.User);
+  static constexpr auto kFields = std::tuple{
+      Always("accessToken", &AuthResponse::AccessToken),
+      Always("refreshToken", &AuthResponse::RefreshToken),
+      Always("tokenType", &AuthResponse::TokenType),
+      Always("user", &AuthResponse::User),
+  };
+  DecodeRecord(value, "resposta de autenticação", answer, kFields);
 }
 
 void DecodeValue(const utils::Json& value, MeResponse& answer) {
-  FieldReader reader(value, "resposta de usuário");
-  reader.Record("user", answer.User);
+  static constexpr auto kFields = std::tuple{Always("user", &MeResponse::User)};
+  DecodeRecord(value, "resposta de usuário", answer, kFields);
 }
 
 }  // namespace zelvo::cloud

@@ -34,6 +34,8 @@ class FieldReader {
   void Text(const char* key, std::string& out) const;
   void Integer(const char* key, long long& out) const;
   void Boolean(const char* key, bool& out) const;
+  // Whether the member is there and not null.
+  bool Has(const char* key) const { return Member(key) != nullptr; }
   // A text or null; `present` tells them apart.
   void NullableText(const char* key, std::string& out, bool& present) const;
   template <class T>

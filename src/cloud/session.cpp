@@ -1,25 +1,25 @@
 #include "cloud/session.hpp"
 
-#include "cloud/json_decode.hpp"
+#include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
+namespace {
 
-void to_json(utils::OrderedJson& json, const Session& session) {
-  json = utils::OrderedJson{
-      {"base_url", session.BaseURL},         {"access_token", session.AccessToken},
-      {"refresh_token", session.RefreshToken}, {"token_type", session.TokenType},
-      {"user", session.User},                {"updated_at", session.UpdatedAt},
-  };
-}
+constexpr auto kSessionFields = std::tuple{
+    Always("base_url", &Session::BaseURL),
+    Always("access_token", &Session::AccessToken),
+    Always("refresh_token", &Session::RefreshToken),
+    Always("token_type", &Session::TokenType),
+    Always("user", &Session::User),
+    Always("updated_at", &Session::UpdatedAt),
+};
+
+}  // namespace
+
+void to_json(utils::OrderedJson& json, const Session& session) { json = EncodeRecord(session, kSessionFields); }
 
 void DecodeValue(const utils::Json& value, Session& session) {
-  FieldReader reader(value, "sessão");
-  reader.Text("base_url", session.BaseURL);
-  reader.Text("access_token", session.AccessToken);
-  reader.Text("refresh_token", session.RefreshToken);
-  reader.Text("token_type", session.TokenType);
-  reader.Record("user", session.User);
-  reader.Text("updated_at", session.UpdatedAt);
+  DecodeRecord(value, "sessão", session, kSessionFields);
 }
 
 bool TokensDiffer(const Session& a, const Session& b) {

@@ -1,114 +1,87 @@
 #include "cloud/sync_records.hpp"
 
-#include "cloud/json_decode.hpp"
-#include "cloud/record_writer.hpp"
+#include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
 namespace {
 
-template <class T>
-utils::OrderedJson List(const std::vector<T>& items) {
-  utils::OrderedJson list = utils::OrderedJson::array();
-  for (const auto& item : items) list.push_back(item);
-  return list;
-}
+constexpr auto kPullFileFields = std::tuple{
+    Always("path", &WorkspacePullFile::Path),
+    Always("content", &WorkspacePullFile::Content),
+    Always("hash", &WorkspacePullFile::Hash),
+    Always("revision", &WorkspacePullFile::Revision),
+    OmitEmpty("authorId", &WorkspacePullFile::AuthorID),
+    OmitEmpty("updatedAt", &WorkspacePullFile::UpdatedAt),
+};
+
+constexpr auto kPullResultFields = std::tuple{
+    Always("status", &WorkspacePullResult::Status),
+    Always("workspaceRevision", &WorkspacePullResult::WorkspaceRevision),
+    Always("files", &WorkspacePullResult::Files),
+};
+
+constexpr auto kPushFileFields = std::tuple{
+    Always("path", &WorkspacePushFile::Path),
+    Always("hash", &WorkspacePushFile::Hash),
+    Always("content", &WorkspacePushFile::Content),
+};
+
+constexpr auto kPushInputFields = std::tuple{
+    Always("baseRevision", &WorkspacePushInput::BaseRevision),
+    Always("files", &WorkspacePushInput::Files),
+};
+
+constexpr auto kPushResultFileFields = std::tuple{
+    Always("path", &WorkspacePushResultFile::Path),
+    Always("hash", &WorkspacePushResultFile::Hash),
+    Always("revision", &WorkspacePushResultFile::Revision),
+    Always("status", &WorkspacePushResultFile::Status),
+};
+
+constexpr auto kConflictFields = std::tuple{
+    Always("path", &WorkspaceFileConflict::Path),
+    Always("localHash", &WorkspaceFileConflict::LocalHash),
+    Always("remoteHash", &WorkspaceFileConflict::RemoteHash),
+    Always("remoteRevision", &WorkspaceFileConflict::RemoteRevision),
+    Always("content", &WorkspaceFileConflict::Content),
+};
+
+constexpr auto kPushResultFields = std::tuple{
+    Always("status", &WorkspacePushResult::Status),
+    Always("workspaceRevision", &WorkspacePushResult::WorkspaceRevision),
+    Always("created", &WorkspacePushResult::Created),
+    Always("updated", &WorkspacePushResult::Updated),
+    Always("unchanged", &WorkspacePushResult::Unchanged),
+    Always("conflicts", &WorkspacePushResult::Conflicts),
+    Always("files", &WorkspacePushResult::Files),
+};
 
 }  // namespace
 
-void to_json(utils::OrderedJson& json, const WorkspacePullFile& r) {
-  json = RecordWriter()
-             .Always("path", r.Path)
-             .Always("content", r.Content)
-             .Always("hash", r.Hash)
-             .Always("revision", r.Revision)
-             .Optional("authorId", r.AuthorID)
-             .Optional("updatedAt", r.UpdatedAt)
-             .Done();
-}
-
-void to_json(utils::OrderedJson& json, const WorkspacePullResult& r) {
-  json = RecordWriter()
-             .Always("status", r.Status)
-             .Always("workspaceRevision", r.WorkspaceRevision)
-             .Always("files", List(r.Files))
-             .Done();
-}
-
-void to_json(utils::OrderedJson& json, const WorkspacePushFile& r) {
-  json = utils::OrderedJson{{"path", r.Path}, {"hash", r.Hash}, {"content", r.Content}};
-}
-
-void to_json(utils::OrderedJson& json, const WorkspacePushInput& r) {
-  json = RecordWriter().Always("baseRevision", r.BaseRevision).Always("files", List(r.Files)).Done();
-}
-
+void to_json(utils::OrderedJson& json, const WorkspacePullFile& r) { json = EncodeRecord(r, kPullFileFields); }
+void to_json(utils::OrderedJson& json, const WorkspacePullResult& r) { json = EncodeRecord(r, kPullResultFields); }
+void to_json(utils::OrderedJson& json, const WorkspacePushFile& r) { json = EncodeRecord(r, kPushFileFields); }
+void to_json(utils::OrderedJson& json, const WorkspacePushInput& r) { json = EncodeRecord(r, kPushInputFields); }
 void to_json(utils::OrderedJson& json, const WorkspacePushResultFile& r) {
-  json = utils::OrderedJson{{"path", r.Path}, {"hash", r.Hash}, {"revision", r.Revision}, {"status", r.Status}};
+  json = EncodeRecord(r, kPushResultFileFields);
 }
-
-void to_json(utils::OrderedJson& json, const WorkspaceFileConflict& r) {
-  json = utils::OrderedJson{{"path", r.Path},
-                            {"localHash", r.LocalHash},
-                            {"remoteHash", r.RemoteHash},
-                            {"remoteRevision", r.RemoteRevision},
-                            {"content", r.Content}};
-}
-
-void to_json(utils::OrderedJson& json, const WorkspacePushResult& r) {
-  json = RecordWriter()
-             .Always("status", r.Status)
-             .Always("workspaceRevision", r.WorkspaceRevision)
-             .Always("created", r.Created)
-             .Always("updated", r.Updated)
-             .Always("unchanged", r.Unchanged)
-             .Always("conflicts", List(r.Conflicts))
-             .Always("files", List(r.Files))
-             .Done();
-}
+void to_json(utils::OrderedJson& json, const WorkspaceFileConflict& r) { json = EncodeRecord(r, kConflictFields); }
+void to_json(utils::OrderedJson& json, const WorkspacePushResult& r) { json = EncodeRecord(r, kPushResultFields); }
 
 void DecodeValue(const utils::Json& value, WorkspacePullFile& r) {
-  FieldReader reader(value, "WorkspacePullFile");
-  reader.Text("path", r.Path);
-  reader.Text("content", r.Content);
-  reader.Text("hash", r.Hash);
-  reader.Integer("revision", r.Revision);
-  reader.Text("authorId", r.AuthorID);
-  reader.Text("updatedAt", r.UpdatedAt);
+  DecodeRecord(value, "WorkspacePullFile", r, kPullFileFields);
 }
-
 void DecodeValue(const utils::Json& value, WorkspacePullResult& r) {
-  FieldReader reader(value, "WorkspacePullResult");
-  reader.Text("status", r.Status);
-  reader.Integer("workspaceRevision", r.WorkspaceRevision);
-  reader.List("files", r.Files);
+  DecodeRecord(value, "WorkspacePullResult", r, kPullResultFields);
 }
-
 void DecodeValue(const utils::Json& value, WorkspacePushResultFile& r) {
-  FieldReader reader(value, "WorkspacePushResultFile");
-  reader.Text("path", r.Path);
-  reader.Text("hash", r.Hash);
-  reader.Integer("revision", r.Revision);
-  reader.Text("status", r.Status);
+  DecodeRecord(value, "WorkspacePushResultFile", r, kPushResultFileFields);
 }
-
 void DecodeValue(const utils::Json& value, WorkspaceFileConflict& r) {
-  FieldReader reader(value, "WorkspaceFileConflict");
-  reader.Text("path", r.Path);
-  reader.Text("localHash", r.LocalHash);
-  reader.Text("remoteHash", r.RemoteHash);
-  reader.Integer("remoteRevision", r.RemoteRevision);
-  reader.Text("content", r.Content);
+  DecodeRecord(value, "WorkspaceFileConflict", r, kConflictFields);
 }
-
 void DecodeValue(const utils::Json& value, WorkspacePushResult& r) {
-  FieldReader reader(value, "WorkspacePushResult");
-  reader.Text("status", r.Status);
-  reader.Integer("workspaceRevision", r.WorkspaceRevision);
-  reader.Integer("created", r.Created);
-  reader.Integer("updated", r.Updated);
-  reader.Integer("unchanged", r.Unchanged);
-  reader.List("conflicts", r.Conflicts);
-  reader.List("files", r.Files);
+  DecodeRecord(value, "WorkspacePushResult", r, kPushResultFields);
 }
 
 }  // namespace zelvo::cloud

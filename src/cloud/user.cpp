@@ -1,21 +1,20 @@
 #include "cloud/user.hpp"
 
-#include "cloud/json_decode.hpp"
+#include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
+namespace {
 
-void to_json(utils::OrderedJson& json, const User& user) {
-  json = utils::OrderedJson::object();
-  json["id"] = user.ID;
-  if (!user.Name.empty()) json["name"] = user.Name;
-  json["email"] = user.Email;
-}
+constexpr auto kUserFields = std::tuple{
+    Always("id", &User::ID),
+    OmitEmpty("name", &User::Name),
+    Always("email", &User::Email),
+};
 
-void DecodeValue(const utils::Json& value, User& user) {
-  FieldReader reader(value, "user");
-  reader.Text("id", user.ID);
-  reader.Text("name", user.Name);
-  reader.Text("email", user.Email);
-}
+}  // namespace
+
+void to_json(utils::OrderedJson& json, const User& user) { json = EncodeRecord(user, kUserFields); }
+
+void DecodeValue(const utils::Json& value, User& user) { DecodeRecord(value, "user", user, kUserFields); }
 
 }  // namespace zelvo::cloud

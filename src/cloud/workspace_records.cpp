@@ -1,144 +1,88 @@
 #include "cloud/workspace_records.hpp"
 
-#include "cloud/json_decode.hpp"
-#include "cloud/record_writer.hpp"
+#include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
+namespace {
 
-void to_json(utils::OrderedJson& json, const Workspace& r) {
-  json = RecordWriter()
-             .Always("id", r.ID)
-             .Always("name", r.Name)
-             .Always("slug", r.Slug)
-             .Always("ownerId", r.OwnerID)
-             .Optional("role", r.Role)
-             .Optional("localPath", r.LocalPath)
-             .Optional("membersCount", r.MembersCount)
-             .Optional("filesCount", r.FilesCount)
-             .Optional("syncStatus", r.SyncStatus)
-             .Optional("createdAt", r.CreatedAt)
-             .Optional("updatedAt", r.UpdatedAt)
-             .Done();
-}
+constexpr auto kWorkspaceFields = std::tuple{
+    Always("id", &Workspace::ID),
+    Always("name", &Workspace::Name),
+    Always("slug", &Workspace::Slug),
+    Always("ownerId", &Workspace::OwnerID),
+    OmitEmpty("role", &Workspace::Role),
+    OmitEmpty("localPath", &Workspace::LocalPath),
+    OmitEmpty("membersCount", &Workspace::MembersCount),
+    OmitEmpty("filesCount", &Workspace::FilesCount),
+    OmitEmpty("syncStatus", &Workspace::SyncStatus),
+    OmitEmpty("createdAt", &Workspace::CreatedAt),
+    OmitEmpty("updatedAt", &Workspace::UpdatedAt),
+};
 
-void to_json(utils::OrderedJson& json, const WorkspaceMember& r) {
-  RecordWriter writer;
-  writer.Always("id", r.ID)
-      .Always("workspaceId", r.WorkspaceID)
-      .Always("userId", r.UserID)
-      .Always("role", r.Role)
-      .Optional("name", r.Name)
-      .Optional("email", r.Email);
-  if (r.User) writer.Always("user", *r.User);
-  json = writer.Optional("createdAt", r.CreatedAt).Optional("updatedAt", r.UpdatedAt).Done();
-}
+constexpr auto kMemberFields = std::tuple{
+    Always("id", &WorkspaceMember::ID),
+    Always("workspaceId", &WorkspaceMember::WorkspaceID),
+    Always("userId", &WorkspaceMember::UserID),
+    Always("role", &WorkspaceMember::Role),
+    OmitEmpty("name", &WorkspaceMember::Name),
+    OmitEmpty("email", &WorkspaceMember::Email),
+    OmitEmpty("user", &WorkspaceMember::User),
+    OmitEmpty("createdAt", &WorkspaceMember::CreatedAt),
+    OmitEmpty("updatedAt", &WorkspaceMember::UpdatedAt),
+};
 
-void to_json(utils::OrderedJson& json, const WorkspaceInvite& r) {
-  json = RecordWriter()
-             .Always("id", r.ID)
-             .Always("workspaceId", r.WorkspaceID)
-             .Always("email", r.Email)
-             .Always("role", r.Role)
-             .Always("token", r.Token)
-             .Always("status", r.Status)
-             .Optional("createdAt", r.CreatedAt)
-             .Optional("updatedAt", r.UpdatedAt)
-             .Done();
-}
+constexpr auto kInviteFields = std::tuple{
+    Always("id", &WorkspaceInvite::ID),
+    Always("workspaceId", &WorkspaceInvite::WorkspaceID),
+    Always("email", &WorkspaceInvite::Email),
+    Always("role", &WorkspaceInvite::Role),
+    Always("token", &WorkspaceInvite::Token),
+    Always("status", &WorkspaceInvite::Status),
+    OmitEmpty("createdAt", &WorkspaceInvite::CreatedAt),
+    OmitEmpty("updatedAt", &WorkspaceInvite::UpdatedAt),
+};
 
-void to_json(utils::OrderedJson& json, const WorkspaceFile& r) {
-  json = RecordWriter()
-             .Optional("id", r.ID)
-             .Optional("workspaceId", r.WorkspaceID)
-             .Always("path", r.Path)
-             .Optional("currentHash", r.CurrentHash)
-             .Optional("currentRevision", r.CurrentRevision)
-             .Optional("lastAuthorId", r.LastAuthorID)
-             .Optional("createdAt", r.CreatedAt)
-             .Optional("updatedAt", r.UpdatedAt)
-             .Done();
-}
+constexpr auto kWorkspaceFileFields = std::tuple{
+    OmitEmpty("id", &WorkspaceFile::ID),
+    OmitEmpty("workspaceId", &WorkspaceFile::WorkspaceID),
+    Always("path", &WorkspaceFile::Path),
+    OmitEmpty("currentHash", &WorkspaceFile::CurrentHash),
+    OmitEmpty("currentRevision", &WorkspaceFile::CurrentRevision),
+    OmitEmpty("lastAuthorId", &WorkspaceFile::LastAuthorID),
+    OmitEmpty("createdAt", &WorkspaceFile::CreatedAt),
+    OmitEmpty("updatedAt", &WorkspaceFile::UpdatedAt),
+};
 
-void to_json(utils::OrderedJson& json, const WorkspaceSyncLog& r) {
-  json = RecordWriter()
-             .Always("id", r.ID)
-             .Always("workspaceId", r.WorkspaceID)
-             .Always("userId", r.UserID)
-             .Always("direction", r.Direction)
-             .Always("filesChanged", r.FilesChanged)
-             .Always("status", r.Status)
-             .Optional("startedAt", r.StartedAt)
-             .Optional("finishedAt", r.FinishedAt)
-             .Optional("createdAt", r.CreatedAt)
-             .Done();
-}
+constexpr auto kSyncLogFields = std::tuple{
+    Always("id", &WorkspaceSyncLog::ID),
+    Always("workspaceId", &WorkspaceSyncLog::WorkspaceID),
+    Always("userId", &WorkspaceSyncLog::UserID),
+    Always("direction", &WorkspaceSyncLog::Direction),
+    Always("filesChanged", &WorkspaceSyncLog::FilesChanged),
+    Always("status", &WorkspaceSyncLog::Status),
+    OmitEmpty("startedAt", &WorkspaceSyncLog::StartedAt),
+    OmitEmpty("finishedAt", &WorkspaceSyncLog::FinishedAt),
+    OmitEmpty("createdAt", &WorkspaceSyncLog::CreatedAt),
+};
 
-void DecodeValue(const utils::Json& value, Workspace& r) {
-  FieldReader reader(value, "Workspace");
-  reader.Text("id", r.ID);
-  reader.Text("name", r.Name);
-  reader.Text("slug", r.Slug);
-  reader.Text("ownerId", r.OwnerID);
-  reader.Text("role", r.Role);
-  reader.Text("localPath", r.LocalPath);
-  reader.Integer("membersCount", r.MembersCount);
-  reader.Integer("filesCount", r.FilesCount);
-  reader.Text("syncStatus", r.SyncStatus);
-  reader.Text("createdAt", r.CreatedAt);
-  reader.Text("updatedAt", r.UpdatedAt);
-}
+}  // namespace
 
+void to_json(utils::OrderedJson& json, const Workspace& r) { json = EncodeRecord(r, kWorkspaceFields); }
+void to_json(utils::OrderedJson& json, const WorkspaceMember& r) { json = EncodeRecord(r, kMemberFields); }
+void to_json(utils::OrderedJson& json, const WorkspaceInvite& r) { json = EncodeRecord(r, kInviteFields); }
+void to_json(utils::OrderedJson& json, const WorkspaceFile& r) { json = EncodeRecord(r, kWorkspaceFileFields); }
+void to_json(utils::OrderedJson& json, const WorkspaceSyncLog& r) { json = EncodeRecord(r, kSyncLogFields); }
+
+void DecodeValue(const utils::Json& value, Workspace& r) { DecodeRecord(value, "Workspace", r, kWorkspaceFields); }
 void DecodeValue(const utils::Json& value, WorkspaceMember& r) {
-  FieldReader reader(value, "WorkspaceMember");
-  reader.Text("id", r.ID);
-  reader.Text("workspaceId", r.WorkspaceID);
-  reader.Text("userId", r.UserID);
-  reader.Text("role", r.Role);
-  reader.Text("name", r.Name);
-  reader.Text("email", r.Email);
-  if (value.is_object() && value.contains("user") && !value["user"].is_null()) {
-    r.User.emplace();
-    reader.Record("user", *r.User);
-  }
-  reader.Text("createdAt", r.CreatedAt);
-  reader.Text("updatedAt", r.UpdatedAt);
+  DecodeRecord(value, "WorkspaceMember", r, kMemberFields);
 }
-
 void DecodeValue(const utils::Json& value, WorkspaceInvite& r) {
-  FieldReader reader(value, "WorkspaceInvite");
-  reader.Text("id", r.ID);
-  reader.Text("workspaceId", r.WorkspaceID);
-  reader.Text("email", r.Email);
-  reader.Text("role", r.Role);
-  reader.Text("token", r.Token);
-  reader.Text("status", r.Status);
-  reader.Text("createdAt", r.CreatedAt);
-  reader.Text("updatedAt", r.UpdatedAt);
+  DecodeRecord(value, "WorkspaceInvite", r, kInviteFields);
 }
-
-void DecodeValue(const utils::Json& value, WorkspaceFile& r) {
-  FieldReader reader(value, "WorkspaceFile");
-  reader.Text("id", r.ID);
-  reader.Text("workspaceId", r.WorkspaceID);
-  reader.Text("path", r.Path);
-  reader.Text("currentHash", r.CurrentHash);
-  reader.Integer("currentRevision", r.CurrentRevision);
-  reader.Text("lastAuthorId", r.LastAuthorID);
-  reader.Text("createdAt", r.CreatedAt);
-  reader.Text("updatedAt", r.UpdatedAt);
-}
-
+void DecodeValue(const utils::Json& value, WorkspaceFile& r) { DecodeRecord(value, "WorkspaceFile", r, kWorkspaceFileFields); }
 void DecodeValue(const utils::Json& value, WorkspaceSyncLog& r) {
-  FieldReader reader(value, "WorkspaceSyncLog");
-  reader.Text("id", r.ID);
-  reader.Text("workspaceId", r.WorkspaceID);
-  reader.Text("userId", r.UserID);
-  reader.Text("direction", r.Direction);
-  reader.Integer("filesChanged", r.FilesChanged);
-  reader.Text("status", r.Status);
-  reader.Text("startedAt", r.StartedAt);
-  reader.Text("finishedAt", r.FinishedAt);
-  reader.Text("createdAt", r.CreatedAt);
+  DecodeRecord(value, "WorkspaceSyncLog", r, kSyncLogFields);
 }
 
 }  // namespace zelvo::cloud

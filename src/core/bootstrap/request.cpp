@@ -1,6 +1,6 @@
 #include "core/bootstrap/request.hpp"
 
-#include "cloud/record_writer.hpp"
+#include "cloud/record_fields.hpp"
 #include "core/bootstrap/scan.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
@@ -44,20 +44,22 @@ void to_json(utils::OrderedJson& json, const BootstrapFileItem& item) {
 }
 
 void to_json(utils::OrderedJson& json, const BootstrapRequest& r) {
-  json = cloud::RecordWriter()
-             .Always("project_path", r.ProjectPath)
-             .Always("project_name", r.ProjectName)
-             .Always("runtime", r.Runtime)
-             .Optional("destination", r.Destination)
-             .Optional("workspace_id", r.WorkspaceID)
-             .Optional("workspace_name", r.WorkspaceName)
-             .Optional("workspace_path", r.WorkspacePath)
-             .Always("items", utils::OrderedJson(r.Items))
-             .Always("allow_dangerous_read_only", r.AllowDangerousReadOnly)
-             .Done();
-  if (!r.Exclusions.empty()) json["exclusions"] = r.Exclusions;
-  if (!r.Metadata.empty()) json["metadata"] = r.Metadata;
-  if (!r.Files.empty()) json["files"] = r.Files;
+  using R = BootstrapRequest;
+  static constexpr auto kFields = std::tuple{
+      cloud::Always("project_path", &R::ProjectPath),
+      cloud::Always("project_name", &R::ProjectName),
+      cloud::Always("runtime", &R::Runtime),
+      cloud::OmitEmpty("destination", &R::Destination),
+      cloud::OmitEmpty("workspace_id", &R::WorkspaceID),
+      cloud::OmitEmpty("workspace_name", &R::WorkspaceName),
+      cloud::OmitEmpty("workspace_path", &R::WorkspacePath),
+      cloud::Always("items", &R::Items),
+      cloud::Always("allow_dangerous_read_only", &R::AllowDangerousReadOnly),
+      cloud::OmitEmpty("exclusions", &R::Exclusions),
+      cloud::OmitEmpty("metadata", &R::Metadata),
+      cloud::OmitEmpty("files", &R::Files),
+  };
+  json = cloud::EncodeRecord(r, kFields);
 }
 
 Result<BootstrapFileItem> DecodeBootstrapFileItem(const utils::Json& json) {

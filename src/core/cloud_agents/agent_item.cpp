@@ -1,19 +1,24 @@
 #include "core/cloud_agents/agent_item.hpp"
 
-#include "cloud/record_writer.hpp"
+#include "cloud/record_fields.hpp"
 
 namespace zelvo::core {
+namespace {
+
+constexpr auto kAgentItemFields = std::tuple{
+    cloud::Always("slug", &BootstrapCloudAgentItem::Slug),
+    cloud::Always("name", &BootstrapCloudAgentItem::Name),
+    cloud::OmitEmpty("version", &BootstrapCloudAgentItem::Version),
+    cloud::OmitEmpty("runtime", &BootstrapCloudAgentItem::Runtime),
+    cloud::OmitEmpty("type", &BootstrapCloudAgentItem::Type),
+    cloud::OmitEmpty("phase", &BootstrapCloudAgentItem::Phase),
+    cloud::OmitEmpty("checksum", &BootstrapCloudAgentItem::Checksum),
+};
+
+}  // namespace
 
 void to_json(utils::OrderedJson& json, const BootstrapCloudAgentItem& item) {
-  json = cloud::RecordWriter()
-             .Always("slug", item.Slug)
-             .Always("name", item.Name)
-             .Optional("version", item.Version)
-             .Optional("runtime", item.Runtime)
-             .Optional("type", item.Type)
-             .Optional("phase", item.Phase)
-             .Optional("checksum", item.Checksum)
-             .Done();
+  json = cloud::EncodeRecord(item, kAgentItemFields);
 }
 
 void from_json(const utils::Json& json, BootstrapCloudAgentItem& item) {
