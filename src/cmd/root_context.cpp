@@ -62,7 +62,9 @@ void WaitForInterrupts(std::chrono::milliseconds grace) {
 }  // namespace
 
 const ContextPtr& RootContext() {
-  static const ContextPtr root = Context::Background();
+  // Never destroyed: the signal-waiting thread may still be inside Cancel
+  // while the main thread, woken by it, runs the exit handlers.
+  static const ContextPtr& root = *new ContextPtr(Context::Background());
   return root;
 }
 
