@@ -7,7 +7,7 @@ JOBS ?= 2
 ARGS ?= init
 PROJECT ?= $(CURDIR)
 
-.PHONY: deps build build-test build-sanitize run test test-sanitize fuzz fuzz-smoke bench clean
+.PHONY: deps build build-test build-sanitize build-tsan run test test-sanitize test-tsan fuzz fuzz-smoke bench clean
 
 deps:
 	./scripts/install-deps
@@ -52,6 +52,28 @@ test-sanitize: build-sanitize
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
+# ThreadSanitizer (GCC) over what runs threads: the unit programs of the
+# event hub, the process runner and utilities, the project scan, the
+# workspace sync, the MCP server and the bridge, then the end-to-end tests
+# of the bridge and of signals against the instrumented binary. The cloud
+# client's tests are left out: libcurl, loaded at run time and built
+# without the sanitizer, frees memory on resolver threads ThreadSanitizer
+# does not know, and its runtime crashes there. halt_on_error makes the
+# first report a failed test.
+TSAN_BUILD_DIR ?= build-tsan
+TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
+TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_studio
+build-tsan: deps
+	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
+	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS)
+
+test-tsan: build-tsan
+	cd $(TSAN_BUILD_DIR) && export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 && \
+	  for unit in $(TSAN_UNITS); do echo "== $$unit"; ./$$unit --gtest_brief=1 || exit 1; done && \
+	  ctest --output-on-failure -j$(JOBS) -R 'e2e_test_(studio_bridge|interrupt)$$'
+
 # libFuzzer targets (fuzz/), one per parser of outside input, built by clang
 # with the fuzzer, address and undefined sanitizers. Clang 16 is the first
 # clang that compiles GCC 12's <expected> (conditionally trivial special
@@ -75,4 +97,4 @@ bench: build
 	./bench/run $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(SANITIZE_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -79,8 +79,12 @@ void ListingPrefetch::Serve() {
   while (true) {
     changed_.wait(guard, [&] { return stopping_ || (!queue_.empty() && ready_entries_ < kMaxReadyEntries); });
     if (stopping_) return;
-    Ticket task = std::move(queue_.back());
-    queue_.pop_back();
+    // The last folder queued is the walk's very next one, which it reads
+    // itself when it gets there; a helper that took it would only make the
+    // walk wait. Helpers read the one after it, so both read at once.
+    auto next = queue_.size() >= 2 ? queue_.end() - 2 : queue_.end() - 1;
+    Ticket task = std::move(*next);
+    queue_.erase(next);
     task->state = Task::State::Reading;
     guard.unlock();
     FolderListing listing = ReadSubfolderListing(task->parent, task->name);
