@@ -91,7 +91,11 @@ Result<void> runStudioServer(const studioServerOptions& options) {
   // A run going on now stops its child (a runtime spending the user's
   // tokens, an installer): give it the moment it needs before the process ends.
   bridge->WaitForRuns(std::chrono::seconds(3));
-  return {};
+  // Connection threads (an open event stream) may still be running inside
+  // the HTTP library: ending here, without the exit handlers, keeps them from
+  // meeting the library's static data already destroyed.
+  std::cout.flush();
+  std::quick_exit(0);
 }
 
 void ConfigureStudio(Command& command) { command.SetAction(runStudio); }
