@@ -12,6 +12,7 @@
 #include "mcp/claude_user_config.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
+#include "write/plain_writer.hpp"
 
 namespace {
 
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.MCPFilesystem = setup.MCPMemory = true;
   const auto servers = zelvo::mcp::ManagedClaudeServers(setup);
   config->SetServers(servers);
-  Require(config->Save().has_value(), "a loaded .claude.json can be saved", existing);
+  zelvo::write::PlainWriter writer;
+  Require(config->Save(writer).has_value(), "a loaded .claude.json can be saved", existing);
 
   auto written = zelvo::utils::ReadFileText(path);
   Require(written.has_value(), ".claude.json is readable after saving");
