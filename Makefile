@@ -7,7 +7,7 @@ JOBS ?= 2
 ARGS ?= init
 PROJECT ?= $(CURDIR)
 
-.PHONY: deps build build-test build-sanitize build-tsan run test test-sanitize test-tsan fuzz fuzz-smoke bench clean
+.PHONY: deps build build-test build-sanitize build-tsan run test check test-sanitize test-tsan fuzz fuzz-smoke bench clean
 
 deps:
 	./scripts/install-deps
@@ -30,6 +30,15 @@ run: build
 # Builds and runs every unit, end-to-end and fixture test.
 test: build-test
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# Every test CI runs: the suite, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz smoke runs, then ThreadSanitizer.
+# The quick suite comes first so an ordinary failure shows in minutes.
+check:
+	$(MAKE) test
+	$(MAKE) test-sanitize
+	$(MAKE) fuzz-smoke
+	$(MAKE) test-tsan
 
 # The test build again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (GCC): every unit, fixture and end-to-end test runs the instrumented
@@ -63,11 +72,12 @@ test-sanitize: build-sanitize
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
 TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_studio
+TSAN_TARGETS := zelvo $(TSAN_UNITS) fake_cloud fake_release fake_release_service
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
 	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
-	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS)
+	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS) --target $(TSAN_TARGETS)
 
 test-tsan: build-tsan
 	cd $(TSAN_BUILD_DIR) && export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 && \

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "cloud/client.hpp"
-#include "cloud/path_escape.hpp"
 #include "cloud/session_store.hpp"
 #include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/local_paths.hpp"
 #include "studio/engines.hpp"
 #include "studio/request_records.hpp"
+#include "studio/resource_segments.hpp"
 #include "studio/server.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -71,32 +71,6 @@ void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud:
     auto found = entries.find(workspace.ID);
     workspace.LocalPath = found != entries.end() ? std::string(utils::TrimSpace(found->second)) : "";
   }
-}
-
-// Splits the raw request target below "/api/workspaces/" into its segments
-// (query left out), so an escaped "/" inside an id stays inside it.
-std::vector<std::string> ResourceSegments(const std::string& target) {
-  std::string path = target.substr(0, target.find('?'));
-  path = path.substr(std::string_view("/api/workspaces/").size());
-  auto first = path.find_first_not_of('/');
-  auto last = path.find_last_not_of('/');
-  path = first == std::string::npos ? "" : path.substr(first, last - first + 1);
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (true) {
-    auto slash = path.find('/', start);
-    segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return segments;
-}
-
-// The unescaped segment, or nothing when it cannot be unescaped or is blank.
-std::optional<std::string> SegmentValue(const std::string& segment) {
-  auto value = cloud::UnescapePathSegment(segment);
-  if (!value || utils::IsBlank(*value)) return std::nullopt;
-  return value;
 }
 
 template <class T>
@@ -167,7 +141,7 @@ void Server::workspaceResource(const httplib::Request& request, httplib::Respons
   auto call = OpenCloudCall(response);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
-  if (segments.size() > 3) return writeError(response, 404, "rota inválida");
+  if (segments.empty() || segments.size() > 3) return writeError(response, 404, "rota inválida");
   const auto id = SegmentValue(segments[0]);
   if (!id) return writeError(response, 400, "workspace inválido");
   const std::string& method = request.method;

@@ -109,6 +109,12 @@ Result<J> Parse(std::string_view text, bool allow_trailing) {
   if (const std::size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
     return Fail(ParseFailure(text, deep, fmt::format("aninhamento com mais de {} níveis", kMaxJSONDepth)));
   }
+  // The library takes a NUL byte for the end of the text, so whatever came
+  // after one would be dropped without a word, and lost when the file is
+  // written back. No JSON text holds one.
+  if (const std::size_t nul = text.find('\0'); !allow_trailing && nul != std::string_view::npos) {
+    return Fail(ParseFailure(text, nul, "byte nulo no JSON"));
+  }
   J value;
   RecordingParser<J> parser(value);
   try {

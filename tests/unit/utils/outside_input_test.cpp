@@ -24,6 +24,7 @@ struct BadJSON {
 };
 
 TEST(ParseJSON, FailsInPortugueseWithLineAndColumnAndNeverThrows) {
+  using namespace std::string_literals;
   const std::string deep_but_allowed = std::string(kMaxJSONDepth, '[') + std::string(kMaxJSONDepth, ']');
   EXPECT_TRUE(ParseJSON(deep_but_allowed).has_value());
   for (const BadJSON& c : std::vector<BadJSON>{
@@ -33,6 +34,9 @@ TEST(ParseJSON, FailsInPortugueseWithLineAndColumnAndNeverThrows) {
            {"{\n  \"a\": 1,\n  \"b\": tru\n}", "linha 3, coluna 11: JSON inválido perto de '\"b\": tru'"},
            {"{\"a\": [1, 2", "linha 1, coluna 12: o texto termina antes do fim do JSON"},
            {"", "linha 1, coluna 1: o texto termina antes do fim do JSON"},
+           // The library would stop at the NUL and drop what follows.
+           {"{\"a\": 1}\0{\"b\": 2}"s, "linha 1, coluna 9: byte nulo no JSON"},
+           {"{\"a\":\n \"x\0y\"}"s, "linha 2, coluna 4: byte nulo no JSON"},
            {std::string(200000, '['), "linha 1, coluna 257: aninhamento com mais de 256 níveis"},
            {"{\"s\": \"[[[\", \"x\": " + std::string(kMaxJSONDepth + 1, '{'),
             "linha 1, coluna 274: aninhamento com mais de 256 níveis"},

@@ -1,0 +1,44 @@
+// MCP messages a client sends, decoded into requests: any body is skipped
+// or decodes, and every decoded request's id, cut from the text as written,
+// is one JSON value equal to the id the parser read, so an answer built
+// from it is valid JSON that carries the client's id back unchanged.
+#include <string>
+
+#include "fuzz_input.hpp"
+#include "mcpcloud/message.hpp"
+#include "utils/json.hpp"
+
+namespace {
+
+using zelvo::fuzz::Require;
+
+void CheckAnswer(const std::string& answer, const zelvo::utils::Json& id, std::string_view body) {
+  auto parsed = zelvo::utils::ParseJSON(answer);
+  Require(parsed.has_value() && parsed->is_object(), "an answer is one JSON object", answer);
+  Require(parsed->contains("id") && (*parsed)["id"] == id, "an answer carries the request's id", body);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view body = zelvo::fuzz::AsText(data, size);
+  const auto message = zelvo::mcpcloud::decodeMessage(body);
+  if (!message) return 0;
+  // A batch of anything but objects decodes to no request, and gets no answer.
+  Require(message->Batch || message->Requests.size() == 1, "a single message holds one request", body);
+  std::vector<std::string> answers;
+  for (const auto& request : message->Requests) {
+    if (!request.ID) continue;
+    auto id = zelvo::utils::ParseJSON(*request.ID);
+    Require(id.has_value(), "an id as written is one JSON value", body);
+    std::string answer = zelvo::mcpcloud::errorResponse(*request.ID, zelvo::mcpcloud::kMethodNotFound, "método");
+    CheckAnswer(answer, *id, body);
+    answers.push_back(std::move(answer));
+  }
+  if (message->Batch && !answers.empty()) {
+    auto batch = zelvo::utils::ParseJSON(zelvo::mcpcloud::batchResponse(answers));
+    Require(batch.has_value() && batch->is_array() && batch->size() == answers.size(),
+            "a batch answer is one JSON list of every answer", body);
+  }
+  return 0;
+}
