@@ -9,6 +9,7 @@
 #include "config/setup.hpp"
 #include "fuzz_input.hpp"
 #include "utils/json.hpp"
+#include "utils/trim_space.hpp"
 
 namespace {
 
@@ -64,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto merged_text = zelvo::claude::mergeSettings(existing, setup, hooks_dir);
   if (!merged_text) return 0;
-  auto before = zelvo::utils::ParseJSON(existing);
+  // A blank file (an editor's, or an interrupted write's) holds no settings.
+  auto before = zelvo::utils::IsBlank(existing) ? zelvo::utils::Json::object() : zelvo::utils::ParseJSON(existing);
   auto merged = zelvo::utils::ParseJSON(*merged_text);
-  Require(before.has_value() && before->is_object(), "only an object merges", existing);
+  Require(before.has_value() && before->is_object(), "only an object or a blank file merges", existing);
   Require(merged.has_value() && merged->is_object(), "the merge is a JSON object", *merged_text);
 
   for (const auto& [key, value] : before->items()) {
