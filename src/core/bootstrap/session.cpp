@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
@@ -18,10 +20,30 @@ void Optional(utils::OrderedJson& json, const char* key, const std::string& valu
   if (!value.empty()) json[key] = value;
 }
 
+// A whole number within T's range, or nothing. The library would cast any
+// number to T, and casting a decimal out of T's range is undefined.
+template <class T>
+std::optional<T> WholeNumber(const utils::Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  }
+  return std::nullopt;
+}
+
 template <class T>
 Result<void> Read(const utils::Json& json, const char* key, T& out) {
   auto found = json.find(key);
   if (found == json.end() || found->is_null()) return {};
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    const auto number = WholeNumber<T>(*found);
+    if (!number) return Fail(Errorf("sessão de Bootstrap inválida: campo {}", key));
+    out = *number;
+    return {};
+  }
   try {
     out = found->get<T>();
   } catch (const std::exception&) {

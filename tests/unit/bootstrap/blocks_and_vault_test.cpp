@@ -137,6 +137,24 @@ TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(project / ".zelvo/bootstrap"), {}), 4);
 }
 
+TEST(BootstrapSessions, CountsMustBeWholeNumbersInRange) {
+  // A hand-edited or damaged record: a decimal out of range was cast
+  // (undefined behaviour); it is refused with the field's name instead.
+  for (const char* counts : {R"("created_files": 4444444444444444444444444444444441)", R"("current_phase": 1e40)",
+                             R"("updated_files": 2.5)", R"("current_phase": 3000000000)", R"("created_files": "3")"}) {
+    auto json = utils::ParseJSON(std::string(R"({"id": "x", )") + counts + "}");
+    ASSERT_TRUE(json) << counts;
+    auto decoded = DecodeBootstrapSession(*json);
+    ASSERT_FALSE(decoded) << counts;
+    EXPECT_TRUE(decoded.error().message().starts_with("sessão de Bootstrap inválida: campo ")) << counts;
+  }
+  auto json = utils::ParseJSON(R"({"id": "x", "current_phase": 6, "created_files": 0, "updated_files": -1})");
+  auto decoded = DecodeBootstrapSession(*json);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->CurrentPhase, 6);
+  EXPECT_EQ(decoded->UpdatedFiles, -1);
+}
+
 TEST(BootstrapSessions, SaveListCountAndUpsert) {
   TempFolder project("bs-sessions");
   EXPECT_TRUE(ListBootstrapSessions(project.path())->empty());
