@@ -500,6 +500,19 @@ def closed_port():
         return s.getsockname()[1]
 
 
+# The small shop project the bootstrap tests analyse.
+SAMPLE_PROJECT = {"package.json": "{}", "src/services/pedido.ts": "x", "README.md": "# Loja"}
+
+
+def write_tree(root, files):
+    """Writes `files` (relative path -> text) below `root`, making folders."""
+    for relative, text in files.items():
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
 def files_containing(root, secret):
     """Every file under `root` whose bytes contain `secret`."""
     needle = secret.encode()

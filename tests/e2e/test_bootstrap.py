@@ -13,8 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (SOURCE_DIR, ZELVO_BIN, FakeCloud, ZelvoTestCase, read_text, tmux_available, tmux_kill,  # noqa: E402
-                     tmux_send, tmux_start_zelvo, tmux_wait_exit, tmux_wait_for)
+from harness import (SAMPLE_PROJECT, SOURCE_DIR, ZELVO_BIN, FakeCloud, ZelvoTestCase, read_text,  # noqa: E402
+                     tmux_available, tmux_kill, tmux_send, tmux_start_zelvo, tmux_wait_exit, tmux_wait_for,
+                     write_tree)
 
 FAKE_RUNTIME = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-runtime")
 ALL_DOCS = ["Knowledge/Projetos/Loja/README.md", "Knowledge/Projetos/Loja/Inventário Técnico.md",
@@ -34,11 +35,7 @@ class BootstrapTestCase(ZelvoTestCase):
         self.vault = self.home.path("vault")
         os.makedirs(self.vault)
         self.code = self.home.path("loja")
-        for rel, text in (("package.json", "{}"), ("src/services/pedido.ts", "x"), ("README.md", "# Loja")):
-            path = os.path.join(self.code, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
+        write_tree(self.code, SAMPLE_PROJECT)
         os.makedirs(os.path.join(self.home.project, ".zelvo"))
         with open(os.path.join(self.home.project, ".zelvo", "config.json"), "w") as f:
             json.dump({"vault_path": self.vault}, f)

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import ModelStandIn, ZelvoTestCase, read_text  # noqa: E402
+from harness import SAMPLE_PROJECT, ModelStandIn, ZelvoTestCase, read_text, write_tree  # noqa: E402
 
 ARCHITECTURE_BODY = "# Arquitetura\nProjeto: [[Loja]]\n\nCamadas: api, serviços de pedido, banco."
 ARCHITECTURE = "---FILE: Knowledge/Projetos/Loja/Arquitetura.md\n%s\n---END FILE---" % ARCHITECTURE_BODY
@@ -39,11 +39,7 @@ class RealRuntimeBootstrapTest(ZelvoTestCase):
         self.vault = self.home.path("vault")
         os.makedirs(self.vault)
         self.code = self.home.path("loja")
-        for rel, text in (("package.json", "{}"), ("src/services/pedido.ts", "x"), ("README.md", "# Loja")):
-            path = os.path.join(self.code, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
+        write_tree(self.code, SAMPLE_PROJECT)
         os.makedirs(os.path.join(self.home.project, ".zelvo"))
         with open(os.path.join(self.home.project, ".zelvo", "config.json"), "w") as f:
             json.dump({"vault_path": self.vault}, f)

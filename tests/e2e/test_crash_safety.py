@@ -17,8 +17,8 @@ import tomllib
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (SOURCE_DIR, FakeCloud, ZelvoTestCase, fake_npm_install, run_zelvo,  # noqa: E402
-                     use_fake_programs)
+from harness import (SAMPLE_PROJECT, SOURCE_DIR, FakeCloud, ZelvoTestCase, fake_npm_install, run_zelvo,  # noqa: E402
+                     use_fake_programs, write_tree)
 from kill_points import (Blanker, World, judge, run_injected, skip_unless_injectable, snapshot,  # noqa: E402
                          spread)
 
@@ -262,11 +262,7 @@ class BootstrapCrashSafety(CrashSafetyTest):
             os.symlink(FAKE_RUNTIME, os.path.join(folder, name))
         self.vault = self.home.path("vault")
         self.code = self.home.path("loja")
-        for relative, text in (("package.json", "{}"), ("src/services/pedido.ts", "x"), ("README.md", "# Loja")):
-            path = os.path.join(self.code, relative)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
+        write_tree(self.code, SAMPLE_PROJECT)
         os.makedirs(os.path.join(self.home.project, ".zelvo"))
         os.makedirs(self.vault)
         with open(os.path.join(self.home.project, ".zelvo", "config.json"), "w") as f:
