@@ -1,5 +1,9 @@
 #include "utils/files.hpp"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 
 #include "utils/clean_path.hpp"
 #include "utils/confined_writes.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/user_file_identity.hpp"
 
 namespace zelvo::utils {
@@ -65,7 +70,7 @@ void KeepOwner(int fd, const struct stat& previous) {
 // replace, whose owner it keeps.
 Result<std::string> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
                                          const struct stat* previous) {
-  std::string temporary = JoinPath(DirName(target), "." + BaseName(target) + ".zelvo-tmp-XXXXXX");
+  std::string temporary = TemporaryTemplateBeside(target);
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Fail(PathError("open", temporary, errno));
   auto written = WriteAll(fd, content, temporary);
@@ -92,6 +97,93 @@ Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view
     return Fail(PathError("rename", target, error));
   }
   return {};
+}
+
+// What an update read: the file's text and the identity that tells whether
+// someone replaced or changed it since.
+struct FileSnapshot {
+  bool exists = false;
+  struct stat info {};
+  std::string text;
+};
+
+bool SameFile(const FileSnapshot& before, const struct stat& now) {
+  return before.info.st_dev == now.st_dev && before.info.st_ino == now.st_ino && before.info.st_size == now.st_size &&
+         before.info.st_mtim.tv_sec == now.st_mtim.tv_sec && before.info.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+Result<FileSnapshot> ReadSnapshot(const std::string& path) {
+  FileSnapshot snapshot;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return snapshot;
+    if (errno == ELOOP) return Fail(Errorf("{} é um link simbólico: o Zelvo não grava através dele", path));
+    return Fail(PathError("open", path, errno));
+  }
+  if (::fstat(fd, &snapshot.info) != 0 || !S_ISREG(snapshot.info.st_mode)) {
+    ::close(fd);
+    return Fail(Errorf("{} não é um arquivo comum", path));
+  }
+  snapshot.exists = true;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      return Fail(PathError("read", path, saved));
+    }
+    if (n == 0) break;
+    snapshot.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return snapshot;
+}
+
+// Whether `path` is still the file `before` read (or still absent).
+bool StillAsRead(const std::string& path, const FileSnapshot& before) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0) return !before.exists && errno == ENOENT;
+  return before.exists && SameFile(before, now);
+}
+
+enum class Placed { kDone, kRaced };
+
+// Puts the written temporary file in place: over the file that was read, or
+// as a new file only while the name is still free.
+Result<Placed> PlaceTemporary(const std::string& temporary, const std::string& path, bool replace) {
+  const int placed = replace ? ::rename(temporary.c_str(), path.c_str()) : ::link(temporary.c_str(), path.c_str());
+  const int error = errno;
+  if (!replace || placed != 0) ::unlink(temporary.c_str());
+  if (placed == 0) return Placed::kDone;
+  if (!replace && error == EEXIST) return Placed::kRaced;
+  return Fail(PathError(replace ? "rename" : "link", path, error));
+}
+
+// One read-change-write round; kRaced when the file changed under it.
+Result<std::optional<Placed>> UpdateOnce(const std::string& path, const FileChange& change, mode_t new_mode) {
+  const FileSnapshot before = ZELVO_TRY(ReadSnapshot(path));
+  const mode_t mode = before.exists ? before.info.st_mode & 07777 : new_mode;
+  if (before.exists && (mode & 0222) == 0) {
+    return Fail(ErrReadOnly.Wrapped(fmt::format("{} é somente leitura (modo {:04o}): %w", path, mode)));
+  }
+  const std::optional<std::string> current = before.exists ? std::optional<std::string>(before.text) : std::nullopt;
+  const std::optional<std::string> next = ZELVO_TRY(change(current));
+  if (!next) return std::optional<Placed>();
+  const std::string temporary =
+      ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, before.exists ? &before.info : nullptr));
+  if (!StillAsRead(path, before)) {
+    ::unlink(temporary.c_str());
+    return std::optional<Placed>(Placed::kRaced);
+  }
+  return std::optional<Placed>(ZELVO_TRY(PlaceTemporary(temporary, path, before.exists)));
+}
+
+bool IsTemporarySuffix(std::string_view random) {
+  // mkstemp's six random letters and digits end every such name.
+  return random.size() == 6 &&
+         std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -200,6 +292,61 @@ Result<void> SetRegularFileMode(const std::string& path, mode_t mode) {
   }
   ::close(fd);
   return outcome;
+}
+
+}  // namespace zelvo::utils
+
+namespace zelvo::utils {
+
+Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change, mode_t new_mode) {
+  ZELVO_TRY(RefuseLinks(path));
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  const FolderLock lock = ZELVO_TRY(LockFolder(DirName(path), kUpdateLockPatience));
+  // Another writer outside zelvo's lock (an editor saving) can only make a
+  // round start again; a few rounds in a row mean it keeps writing.
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::optional<Placed> placed = ZELVO_TRY(UpdateOnce(path, change, new_mode));
+    if (!placed) return false;
+    if (*placed == Placed::kDone) return true;
+  }
+  return Fail(Errorf("{} mudou {} vezes durante a gravação; nada foi gravado, rode de novo", path, kRounds));
+}
+
+std::string TemporaryTemplateBeside(const std::string& target) {
+  return JoinPath(DirName(target), std::string(kTemporaryPrefix) + "XXXXXX");
+}
+
+bool IsZelvoTemporaryName(std::string_view name) {
+  constexpr std::size_t kRandom = 6;
+  if (!name.starts_with('.') || name.size() <= kRandom || !IsTemporarySuffix(name.substr(name.size() - kRandom))) {
+    return false;
+  }
+  const std::string_view stem = name.substr(0, name.size() - kRandom);
+  return stem == kTemporaryPrefix || stem == ".zelvo-write-check-" || stem.ends_with(".zelvo-tmp-") ||
+         stem.ends_with(".zelvo-");
+}
+
+Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before) {
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOENT) return 0;
+    return Fail(PathError("open", folder, errno));
+  }
+  const auto limit = std::chrono::system_clock::to_time_t(before);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsZelvoTemporaryName(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_mtim.tv_sec >= limit) continue;
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 }  // namespace zelvo::utils

@@ -1,6 +1,9 @@
 // Whole-file reading and writing.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -41,6 +44,42 @@ Result<bool> CreateFileExclusive(const std::string& path, std::string_view conte
 // Changes the mode of a regular file through the opened file, never through
 // a path that could be swapped; anything else is left alone.
 Result<void> SetRegularFileMode(const std::string& path, mode_t mode);
+
+// Returned (wrapped, naming the file) when a file its owner made read-only
+// would be replaced: zelvo leaves such a file as it is.
+inline const Error ErrReadOnly = Sentinel("read-only", "arquivo somente leitura");
+
+// Decides a file's new content from its current one (nothing when the file
+// does not exist). Returning nothing leaves the file as it is.
+using FileChange = std::function<Result<std::optional<std::string>>(const std::optional<std::string>& current)>;
+
+// Read, change and replace a file that other writers (another zelvo run, the
+// user's editor) may change at the same time, without losing their text:
+// zelvo runs take the lock of the file's folder for the whole update, and
+// just before the rename the file is checked to still be what was read
+// (identity, size and modification time); when it changed, it is read and
+// changed again. The last component must not be a symbolic link (a link's
+// target would be read into the result); folder links above it are followed
+// as the invoking user, so the kernel refuses what the user could not write.
+// An existing file keeps its owner, group and mode; one without any write
+// permission is refused with ErrReadOnly; a new one gets `new_mode`. True
+// when the file was written.
+Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change, mode_t new_mode = 0644);
+
+// Temporary files are made beside their target under a fixed prefix and a
+// random suffix, never the target's name plus a suffix: a name near the
+// file system's limit still gets its temporary file.
+inline constexpr std::string_view kTemporaryPrefix = ".zelvo-tmp-";
+std::string TemporaryTemplateBeside(const std::string& target);
+
+// Whether `name` is one that only zelvo's writers make for a temporary file
+// (today's form and the earlier ones, which held the target's name).
+bool IsZelvoTemporaryName(std::string_view name);
+
+// Removes the temporary files a killed zelvo run left directly in `folder`:
+// regular files with such names, last changed before `before`. Links and
+// anything else are left alone. Returns how many were removed.
+Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before);
 
 // The system's text for an errno value, in the form used inside messages.
 std::string SystemReason(int error_number);

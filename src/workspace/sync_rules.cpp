@@ -5,6 +5,7 @@
 
 #include "cloud/text.hpp"
 #include "utils/digest.hpp"
+#include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::workspace {
@@ -25,17 +26,7 @@ std::string Lower(std::string_view text) {
 
 bool isIgnoredDir(std::string_view name) { return Contains(kIgnoredDirs, name); }
 
-bool isInterruptedWrite(std::string_view name) {
-  // mkstemp's six random letters and digits end every such name.
-  constexpr std::size_t kRandom = 6;
-  if (!name.starts_with('.') || name.size() <= kRandom) return false;
-  const std::string_view random = name.substr(name.size() - kRandom);
-  if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-    return false;
-  }
-  const std::string_view stem = name.substr(0, name.size() - kRandom);
-  return stem == ".zelvo-write-check-" || stem.ends_with(".zelvo-tmp-") || stem.ends_with(".zelvo-");
-}
+bool isInterruptedWrite(std::string_view name) { return utils::IsZelvoTemporaryName(name); }
 
 bool shouldSkipFile(std::string_view name) {
   if (isInterruptedWrite(name)) return true;

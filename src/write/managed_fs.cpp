@@ -64,7 +64,7 @@ Result<void> WriteAll(int fd, std::string_view content, const std::string& path)
 
 // A unique name beside `path` for a step that must not touch `path` yet.
 std::string SiblingTemplate(const std::string& path) {
-  return utils::JoinPath(utils::DirName(path), "." + utils::BaseName(path) + ".zelvo-tmp-XXXXXX");
+  return utils::TemporaryTemplateBeside(path);
 }
 
 Result<void> CopyContent(int source, int destination, const std::string& from, const std::string& to) {
