@@ -35,7 +35,7 @@ Result<BootstrapSetup> LoadBootstrapSetup() {
     loaded.setup = from_file.setup;
   } else {
     loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir());
-    loaded.setup = core::StudioSetup(loaded.project_dir);
+    loaded.setup = ZELVO_TRY(core::LoadStudioSetup(loaded.project_dir));
   }
   loaded.setup.ApplyDefaults(loaded.project_dir);
   return loaded;

@@ -1,7 +1,10 @@
 #include "config/project_file.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -143,6 +146,15 @@ Result<void> LoadProject(const std::string& project_dir, Setup& setup) {
   decoded.ApplyDefaults(project_dir);
   setup = decoded;
   return setup.Validate();
+}
+
+Result<std::optional<Setup>> LoadProjectIfPresent(const std::string& project_dir) {
+  struct stat info {};
+  if (::lstat(ConfigPath(project_dir).c_str(), &info) != 0 && errno == ENOENT) return std::optional<Setup>();
+  Setup setup;
+  if (auto loaded = LoadProject(project_dir, setup); !loaded && setup.ProjectDir.empty()) return Fail(loaded.error());
+  setup.ApplyDefaults(project_dir);
+  return std::optional<Setup>(std::move(setup));
 }
 
 }  // namespace zelvo::config

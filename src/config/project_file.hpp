@@ -2,6 +2,7 @@
 // form of the setup record (also used by resume files and --config files).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "config/setup.hpp"
@@ -32,5 +33,13 @@ Result<void> SaveProject(write::Writer& writer, const std::string& project_dir, 
 // as decoded even when validation fails; it stays empty when the file is
 // missing or malformed.
 Result<void> LoadProject(const std::string& project_dir, Setup& setup);
+
+// The project's stored setup, with defaults applied: nothing when the file
+// does not exist; an error naming the file (and, for bad JSON, the line and
+// column) when it exists but cannot be read, parsed or decoded. A file that
+// decodes but fails validation is still the user's and is returned as is.
+// Commands that write where the setup points use this: a damaged file must
+// never send them to the default vault.
+Result<std::optional<Setup>> LoadProjectIfPresent(const std::string& project_dir);
 
 }  // namespace zelvo::config

@@ -4,6 +4,7 @@
 
 #include "claude/claude.hpp"
 #include "codex/codex.hpp"
+#include "config/project_file.hpp"
 #include "installer/obsidian.hpp"
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
@@ -55,6 +56,14 @@ Check VaultCheck(const std::string& vault_path) {
   return Present("Vault", vault::MissingPaths(vault_path).empty());
 }
 
+// The project file must be there and load: a damaged one would send
+// bootstrap and sync nowhere they could use.
+Check ProjectFileCheck(const std::string& project_dir) {
+  auto stored = config::LoadProjectIfPresent(project_dir);
+  if (!stored) return {"Zelvo Config", kMissing, stored.error().message(), false};
+  return Present("Zelvo Config", stored->has_value());
+}
+
 }  // namespace
 
 Check commandCheck(const ContextPtr& context, const std::string& label, const std::string& command,
@@ -88,8 +97,7 @@ std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir
                                              : Check{"Claude Config", kSkip, "", false});
   checks.push_back(setup.Agent.WantsCodex() ? Present("Codex Config", codex::IsComplete(project_dir))
                                             : Check{"Codex Config", kSkip, "", false});
-  checks.push_back(
-      Present("Zelvo Config", utils::PathExists(utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "config.json"))));
+  checks.push_back(ProjectFileCheck(project_dir));
   return checks;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -302,6 +303,10 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
   ZELVO_TRY(RefuseLinks(path));
   AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
+  // The folder lock keeps other processes out; within this one it is only
+  // counted, so threads (the bridge's runs) take turns here.
+  static std::mutex updating;
+  const std::lock_guard in_process(updating);
   const FolderLock lock = ZELVO_TRY(LockFolder(DirName(path), kUpdateLockPatience));
   // Another writer outside zelvo's lock (an editor saving) can only make a
   // round start again; a few rounds in a row mean it keeps writing.

@@ -81,6 +81,48 @@ class DamagedJSONTest(BadFilesTestCase):
                 self.assertEqual(sorted(settings["hooks"]), ["SessionStart", "Stop", "UserPromptSubmit"])
 
 
+class DamagedProjectConfigTest(BadFilesTestCase):
+    """A project file that exists but cannot be read stops what would write
+    where it points, instead of sending the run to the default vault."""
+
+    CASES = [
+        ("truncated JSON", '{\n  "vault_path": "/elsewhere",\n', "linha 3, coluna 1"),
+        ("not an object", '["/elsewhere"]', "esperado um objeto JSON"),
+        ("a folder in its place", None, "Is a directory"),
+    ]
+
+    def damage(self, content):
+        os.unlink(self.config)
+        if content is None:
+            os.makedirs(self.config)
+        else:
+            self.write(self.config, content)
+
+    def test_bootstrap_and_sync_stop_naming_the_file_and_doctor_fails_its_row(self):
+        code = self.home.path("loja")
+        self.write(os.path.join(code, "README.md"), "# Loja")
+        for name, content, reason in self.CASES:
+            with self.subTest(name):
+                self.write_config()
+                self.damage(content)
+                runs = {
+                    "bootstrap": self.zelvo("bootstrap", "--non-interactive", "--yes", "--project", code,
+                                            "--name", "Loja", "--runtime", "codex", "--all"),
+                    "workspace sync": self.zelvo("workspace", "sync", "--workspace", "w1"),
+                }
+                for command, result in runs.items():
+                    self.assertCleanFailure(result, self.config, reason)
+                self.assertFalse(os.path.exists(self.vault), "nothing goes to the default vault")
+                doctor = self.zelvo("doctor")
+                self.assertEqual(doctor.returncode, 1)
+                row = [line for line in doctor.stdout.splitlines() if line.startswith("Zelvo Config")]
+                self.assertEqual(len(row), 1, doctor.stdout)
+                self.assertIn("MISSING", row[0])
+                self.assertIn(reason, row[0])
+                if content is None:
+                    os.rmdir(self.config)
+
+
 class MCPSearchTest(BadFilesTestCase):
     def test_a_link_to_dev_zero_or_a_fifo_neither_eats_memory_nor_hangs(self):
         os.symlink("/dev/zero", os.path.join(self.home.project, ".mcp.json"))

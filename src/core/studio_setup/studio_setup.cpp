@@ -14,6 +14,11 @@ config::Setup StudioSetup(const std::string& project_dir) {
   return setup;
 }
 
+Result<config::Setup> LoadStudioSetup(const std::string& project_dir) {
+  std::optional<config::Setup> stored = ZELVO_TRY(config::LoadProjectIfPresent(project_dir));
+  return stored ? *stored : StudioDefaultSetup(project_dir);
+}
+
 config::Setup StudioDefaultSetup(const std::string& project_dir) {
   config::Setup setup = config::DefaultSetup(project_dir);
   setup.ProjectDir = project_dir;

@@ -149,6 +149,28 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
   EXPECT_EQ(setup.SupervisorName, "S");  // the decoded record comes back with the error
 }
 
+TEST_F(ProjectFile, PresentFileIsLoadedOrRefusedNeverReplacedByDefaults) {
+  auto none = LoadProjectIfPresent((dir_ / "nowhere").string());
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+
+  WriteConfig(R"({"supervisor_name": "S"})");  // decodes, fails validation: still the user's file
+  auto invalid = LoadProjectIfPresent(dir_.string());
+  ASSERT_TRUE(invalid && invalid->has_value());
+  EXPECT_EQ((*invalid)->SupervisorName, "S");
+
+  const std::string path = (dir_ / ".zelvo/config.json").string();
+  WriteConfig("{\n  \"vault_path\": \"/v\",\n");
+  auto truncated = LoadProjectIfPresent(dir_.string());
+  ASSERT_FALSE(truncated);
+  EXPECT_TRUE(truncated.error().message().starts_with("configuração inválida em " + path + ": linha 3, coluna 1"))
+      << truncated.error().message();
+
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(dir_ / "nowhere.json", path);  // a dangling link is there, not absent
+  EXPECT_FALSE(LoadProjectIfPresent(dir_.string()));
+}
+
 TEST_F(ProjectFile, SaveRefusesAnInvalidRecordAndWritesNothing) {
   std::filesystem::remove_all(dir_ / ".zelvo");
   config::Setup setup = DefaultSetup(dir_.string());

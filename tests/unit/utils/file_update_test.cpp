@@ -1,0 +1,155 @@
+// The locked read-change-write of files other writers may change at once,
+// and the temporary names every writer uses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/files.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/files.hpp"
+
+namespace zelvo::utils {
+namespace {
+
+using zelvo::testing::ReadAll;
+using zelvo::testing::WriteAll;
+
+class FileUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvo-update-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  std::string root_;
+};
+
+FileChange Append(const std::string& line) {
+  return [line](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+    return current.value_or("") + line;
+  };
+}
+
+TEST_F(FileUpdateTest, CreatesChangesAndLeavesAloneWhenAskedTo) {
+  const std::string note = Path("nota.md");
+  EXPECT_EQ(UpdateFileAtomic(note, Append("a\n"), 0640), true);
+  EXPECT_EQ(ReadAll(note), "a\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(note.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ::chmod(note.c_str(), 0600);
+  EXPECT_EQ(UpdateFileAtomic(note, Append("b\n")), true);
+  EXPECT_EQ(ReadAll(note), "a\nb\n");
+  ASSERT_EQ(::stat(note.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "an existing note keeps its mode";
+
+  auto keep = [](const std::optional<std::string>&) -> Result<std::optional<std::string>> { return std::nullopt; };
+  EXPECT_EQ(UpdateFileAtomic(note, keep), false);
+  EXPECT_EQ(ReadAll(note), "a\nb\n");
+}
+
+TEST_F(FileUpdateTest, ReadOnlyFilesAndLinksAreRefusedUntouched) {
+  const std::string read_only = Path("somente-leitura.md");
+  WriteAll(read_only, "texto\n");
+  ::chmod(read_only.c_str(), 0444);
+  auto refused = UpdateFileAtomic(read_only, Append("mais"));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), ErrReadOnly)) << refused.error().message();
+  EXPECT_EQ(ReadAll(read_only), "texto\n");
+
+  const std::string secret = Path("segredo");
+  WriteAll(secret, "chave privada\n");
+  const std::string link = Path("chave.md");
+  std::filesystem::create_symlink(secret, link);
+  ASSERT_FALSE(UpdateFileAtomic(link, Append("mais")));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(secret), "chave privada\n");
+}
+
+// Another writer outside zelvo's lock changes the file between the read and
+// the rename: the change is made again on its text, so neither is lost.
+TEST_F(FileUpdateTest, AChangeMadeDuringTheUpdateIsKept) {
+  const std::string note = Path("nota.md");
+  WriteAll(note, "inicio\n");
+  int rounds = 0;
+  auto change = [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+    if (++rounds == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a new modification time
+      WriteAll(note, *current + "do editor\n");
+    }
+    return *current + "do zelvo\n";
+  };
+  ASSERT_EQ(UpdateFileAtomic(note, change), true);
+  EXPECT_EQ(rounds, 2);
+  EXPECT_EQ(ReadAll(note), "inicio\ndo editor\ndo zelvo\n");
+}
+
+TEST_F(FileUpdateTest, ParallelAppendsAllLand) {
+  const std::string note = Path("compartilhada.md");
+  constexpr int kThreads = 4;
+  constexpr int kEach = 25;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(UpdateFileAtomic(note, Append(fmt::format("{}-{}\n", t, i))));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const std::string text = ReadAll(note);
+  EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')), kThreads * kEach);
+}
+
+TEST_F(FileUpdateTest, LongNamesGetShortTemporaryNames) {
+  const std::string name = std::string(250, 'n') + ".md";  // 253 bytes: the name plus any suffix would not fit
+  ASSERT_TRUE(WriteFileAtomic(Path(name), "texto\n"));
+  ASSERT_TRUE(UpdateFileAtomic(Path(name), Append("mais\n")));
+  EXPECT_EQ(ReadAll(Path(name)), "texto\nmais\n");
+  EXPECT_EQ(BaseName(TemporaryTemplateBeside(Path(name))), ".zelvo-tmp-XXXXXX");
+}
+
+TEST(TemporaryNames, OnlyNamesZelvoMakesAreTemporary) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {".zelvo-tmp-a1B2c3", true},         {".nota.md.zelvo-tmp-a1B2c3", true},
+      {".nota.md.zelvo-Ab12Cd", true},     {".zelvo-write-check-Ab12Cd", true},
+      {".zelvo-tmp-a1B2c", false},         {".zelvo-tmp-a1B2c$", false},
+      {"zelvo-tmp-a1B2c3", false},         {".nota.md", false},
+      {"nota.md.zelvo-tmp-a1B2c3", false}, {".zelvo-tmp-", false},
+  };
+  for (const auto& [name, temporary] : cases) EXPECT_EQ(IsZelvoTemporaryName(name), temporary) << name;
+}
+
+TEST_F(FileUpdateTest, StaleTemporariesGoYoungOnesAndOthersStay) {
+  const auto now = std::chrono::system_clock::now();
+  WriteAll(Path(".zelvo-tmp-old123"), "x");
+  WriteAll(Path(".nota.md.zelvo-Ab12Cd"), "x");
+  WriteAll(Path(".obsidian-keep"), "x");
+  WriteAll(Path("alvo"), "x");
+  std::filesystem::create_symlink(Path("alvo"), Path(".zelvo-tmp-link12"));
+  const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".zelvo-tmp-old123", ".nota.md.zelvo-Ab12Cd", ".obsidian-keep"}) {
+    std::filesystem::last_write_time(Path(name), hour_ago);
+  }
+  WriteAll(Path(".zelvo-tmp-new123"), "another run is writing this one");
+
+  EXPECT_EQ(RemoveStaleTemporaries(root_, now - std::chrono::seconds(1)), 2);
+  EXPECT_FALSE(std::filesystem::exists(Path(".zelvo-tmp-old123")));
+  EXPECT_FALSE(std::filesystem::exists(Path(".nota.md.zelvo-Ab12Cd")));
+  EXPECT_TRUE(std::filesystem::exists(Path(".zelvo-tmp-new123")));
+  EXPECT_TRUE(std::filesystem::exists(Path(".obsidian-keep")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path(".zelvo-tmp-link12")));
+  EXPECT_EQ(RemoveStaleTemporaries(Path("nowhere"), now), 0);
+}
+
+}  // namespace
+}  // namespace zelvo::utils
