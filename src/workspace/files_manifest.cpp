@@ -39,9 +39,15 @@ Result<FilesManifest> loadFilesManifest(const std::string& root) {
 }
 
 Result<void> saveFilesManifest(const std::string& root, const FilesManifest& manifest) {
+  // The map's paths are sorted and unique already: appending them keeps the
+  // file's order without the ordered object's search for each key, which
+  // made saving a large manifest quadratic.
   utils::OrderedJson json = utils::OrderedJson::object();
+  auto& members = json.get_ref<utils::OrderedJson::object_t&>();
+  members.reserve(manifest.size());
   for (const auto& [path, entry] : manifest) {
-    json[path] = utils::OrderedJson{{"hash", entry.hash}, {"revision", entry.revision}, {"updatedAt", entry.updated_at}};
+    members.Container::emplace_back(
+        path, utils::OrderedJson{{"hash", entry.hash}, {"revision", entry.revision}, {"updatedAt", entry.updated_at}});
   }
   return writeJSONFile(root, kManifestFile, json);
 }

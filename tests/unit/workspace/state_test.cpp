@@ -144,6 +144,24 @@ TEST_F(WorkspaceStateTest, ALinkAtTheStateFileIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "alvo.json"));
 }
 
+TEST_F(WorkspaceStateTest, TheManifestIsWrittenInPathOrderAndReadBackWhole) {
+  FilesManifest manifest;
+  manifest["b/nota.md"] = {"bb", 2, "2026-01-02T00:00:00Z"};
+  manifest["a.md"] = {"aa", 1, "2026-01-01T00:00:00Z"};
+  manifest["b.md"] = {"cc", 3, ""};
+  ASSERT_TRUE(saveFilesManifest(dir.path(), manifest));
+  EXPECT_EQ(ReadAll(dir / ".zelvo/files-manifest.json"),
+            "{\n"
+            "  \"a.md\": {\n    \"hash\": \"aa\",\n    \"revision\": 1,\n    \"updatedAt\": \"2026-01-01T00:00:00Z\"\n  },\n"
+            "  \"b.md\": {\n    \"hash\": \"cc\",\n    \"revision\": 3,\n    \"updatedAt\": \"\"\n  },\n"
+            "  \"b/nota.md\": {\n    \"hash\": \"bb\",\n    \"revision\": 2,\n    \"updatedAt\": \"2026-01-02T00:00:00Z\"\n  }\n"
+            "}\n");
+  auto loaded = loadFilesManifest(dir.path());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->size(), 3u);
+  EXPECT_EQ(loaded->at("b/nota.md").revision, 2);
+}
+
 TEST(SafeName, KeepsEveryNameOneElementInsideItsFolder) {
   const std::pair<std::string, std::string> cases[] = {
       {"  Time A ", "Time A"}, {"", "workspace"}, {" \t ", "workspace"}, {"a/b\\c:d", "a-b-c-d"},
