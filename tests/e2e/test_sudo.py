@@ -216,6 +216,35 @@ class SudoInitTest(SudoInitTestCase):
         self.assertEqual(len(read_text(runtime_log).splitlines()), 2)
         self.assertOwnedByUser(self.user.home)
 
+    def test_sudo_bootstrap_keeps_every_note_the_users(self):
+        self.assertSucceeded(self.sudo_init())
+        code = os.path.join(self.user.home, "loja")
+        self.user_writes(os.path.join(code, "src", "pedido.ts"), "export {}\n")
+        runtimes = os.path.join(self.root, "runtimes")
+        os.mkdir(runtimes)
+        os.symlink(FAKE_RUNTIME, os.path.join(runtimes, "codex"))
+        runtime_log = os.path.join(self.root, "runtime.log")
+        open(runtime_log, "w").close()
+        os.chmod(runtime_log, 0o666)
+        env = dict(self.env, PATH=runtimes + ":/usr/bin:/bin", FAKE_RUNTIME_LOG=runtime_log)
+        args = ["bootstrap", "--non-interactive", "--project", code, "--name", "Loja", "--runtime", "codex",
+                "--generate", "arquitetura", "--yes"]
+        # A first run as the user, then one through sudo that appends to
+        # every note, the timeline and the index.
+        self.assertSucceeded(self.user.run(args, self.project, env))
+        index = os.path.join(self.vault, "AI", "Index.md")
+        os.chmod(index, 0o640)
+        self.assertSucceeded(self.user.run(args, self.project, env, through_sudo=True))
+        notes = os.path.join(self.vault, "Knowledge", "Projetos", "Loja")
+        self.assertEqual(read_text(os.path.join(notes, "Arquitetura.md")).count("\n---\n\n"), 1)
+        for path in (os.path.join(notes, "Arquitetura.md"), os.path.join(notes, "README.md"),
+                     os.path.join(self.vault, "AI", "Memory", "timeline.md"), index):
+            info = os.stat(path)
+            self.assertEqual((info.st_uid, info.st_gid), (self.user.uid, self.user.gid), path)
+        self.assertEqual(stat.S_IMODE(os.stat(index).st_mode), 0o640)
+        self.assertOwnedByUser(self.vault)
+        self.assertOwnedByUser(os.path.join(self.project, ".zelvo", "bootstrap"))
+
     def test_a_private_config_stays_the_users_and_so_does_its_backup(self):
         config_toml = os.path.join(self.user.home, ".codex", "config.toml")
         self.user_writes(config_toml, 'model = "o3"\n[tokens]\nsecret = "s3cr3t"\n', mode=0o600)

@@ -1,20 +1,38 @@
 #include "core/bootstrap/listing_prefetch.hpp"
 
+#include <fcntl.h>
+
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace zelvo::core {
 namespace {
 
-// Folders queued and not yet taken, each holding an open descriptor.
-constexpr std::size_t kMaxOutstanding = 256;
+// Folders queued and not yet taken. Each batch holds one descriptor of its
+// parent until read and each listing read ahead holds its own, so this also
+// bounds the descriptors the prefetch keeps open.
+constexpr std::size_t kMaxOutstanding = 128;
 // Entries of listings read ahead and not yet taken: helpers pause above it.
 constexpr std::size_t kMaxReadyEntries = 200000;
 
 }  // namespace
 
+// A descriptor of the folder a batch was queued from, its own: the walk may
+// close its copy before the batch is read.
+struct ListingPrefetch::Parent {
+  explicit Parent(int descriptor) : fd(descriptor) {}
+  Parent(const Parent&) = delete;
+  Parent& operator=(const Parent&) = delete;
+  ~Parent() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
 struct ListingPrefetch::Task {
   enum class State { Queued, Reading, Done };
-  int parent = -1;
+  std::shared_ptr<Parent> parent;
   std::string name;
   State state = State::Queued;
   FolderListing listing;
@@ -41,8 +59,11 @@ std::size_t ListingPrefetch::Room() const {
 
 std::vector<ListingPrefetch::Ticket> ListingPrefetch::Queue(int parent, const std::vector<std::string>& names) {
   std::vector<Ticket> tickets;
+  const int own = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return tickets;  // out of descriptors: the walk reads them itself
+  auto shared = std::make_shared<Parent>(own);
   tickets.reserve(names.size());
-  for (const std::string& name : names) tickets.push_back(std::make_shared<Task>(Task{parent, name}));
+  for (const std::string& name : names) tickets.push_back(std::make_shared<Task>(Task{shared, name}));
   {
     std::lock_guard guard(lock_);
     outstanding_ += tickets.size();
@@ -60,7 +81,9 @@ FolderListing ListingPrefetch::Take(const Ticket& ticket) {
     ticket->state = Task::State::Reading;
     Unqueue(ticket);
     guard.unlock();
-    return ReadSubfolderListing(ticket->parent, ticket->name);
+    FolderListing listing = ReadSubfolderListing(ticket->parent->fd, ticket->name);
+    ticket->parent.reset();
+    return listing;
   }
   changed_.wait(guard, [&] { return ticket->state == Task::State::Done; });
   ready_entries_ -= ticket->listing.entries.size();
@@ -87,7 +110,8 @@ void ListingPrefetch::Serve() {
     queue_.erase(next);
     task->state = Task::State::Reading;
     guard.unlock();
-    FolderListing listing = ReadSubfolderListing(task->parent, task->name);
+    FolderListing listing = ReadSubfolderListing(task->parent->fd, task->name);
+    task->parent.reset();
     guard.lock();
     ready_entries_ += listing.entries.size();
     task->listing = std::move(listing);

@@ -18,6 +18,7 @@ namespace zelvo::core {
 
 class ListingPrefetch {
  public:
+  struct Parent;
   struct Task;
   using Ticket = std::shared_ptr<Task>;
 
@@ -31,8 +32,8 @@ class ListingPrefetch {
   std::size_t Room() const;
 
   // Queues the subfolders `names` of the open folder `parent`, given in the
-  // order the walk will need them (the first is read first). `parent` must
-  // stay open until every ticket is taken.
+  // order the walk will need them (the first is read first). The prefetch
+  // keeps its own descriptor of `parent`; no ticket when it can get none.
   std::vector<Ticket> Queue(int parent, const std::vector<std::string>& names);
 
   // The listing of a queued folder: ready, awaited, or read right here.

@@ -12,6 +12,8 @@
 #include "core/bootstrap/vault_documents.hpp"
 #include "core/bootstrap/workspace_record.hpp"
 #include "core/cloud_agents/cloud_agents.hpp"
+#include "utils/clean_path.hpp"
+#include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
 #include "utils/time_format.hpp"
@@ -32,12 +34,18 @@ class Run {
 
   Result<void> Execute(const config::Setup& setup, const BootstrapRequest& received) {
     ZELVO_TRY(Prepare(setup, received));
+    // A killed run's temporary files go from every folder this one writes.
+    StaleTemporarySweep sweep(started_);
+    sweep.Folder(utils::JoinPath(utils::JoinPath(project_dir_, ".zelvo"), "bootstrap"));
     EmitStart();
     ZELVO_TRY(Scan());
     LoadCloudAgents();
     phases_ = selectedBootstrapPhases(request_.Items);
     emitPhaseSeed(events_, phases_);
-    ZELVO_TRY(seedBootstrapProjectReadme(target_, request_, inventory_, session_, events_));
+    if (auto seeded = seedBootstrapProjectReadme(target_, request_, inventory_, session_, events_);
+        !seeded && !Is(seeded.error(), utils::ErrReadOnly)) {
+      return seeded;  // a README the user made read-only is reported and kept
+    }
     for (std::size_t i = 0; i < phases_.size(); ++i) ZELVO_TRY(RunPhase(static_cast<int>(i)));
     ZELVO_TRY(Close());
     return {};
@@ -186,12 +194,26 @@ class Run {
     return {};
   }
 
+  // Writes one block of the runtime's answer. A block outside the target
+  // folder fails the phase (the answer is hostile); a block in a hidden place
+  // is skipped with a warning; a note the file system refuses (read-only,
+  // a name too long) is reported and the other blocks still go in.
   Result<void> WriteDocument(const bootstrapPhase& phase, const std::string& path, const std::string& content) {
+    auto clean = cleanVaultRelPath(path);
+    if (!clean) return FileError(phase, path, path, clean.error());
+    if (auto hidden = hiddenVaultPart(*clean)) {
+      Log(fmt::format("Bloco ignorado: {} fica em {}, e o Bootstrap grava apenas notas", *clean, *hidden), "warning",
+          phase.ID, path, "skipped");
+      return {};
+    }
     VaultWrite written = writeBootstrapVaultFile(target_, path, content);
     if (!written.result) {
-      events_.Emit(NewEventData("bootstrap:file:error", phase.ID, path, written.result.error().message(), "error",
-                                "error", EventData::Of(BootstrapFileItem{written.clean_path, "error"})));
-      return written.result;
+      const Error error =
+          Wrap(written.result.error(), fmt::format("não foi possível gravar {}: %w", written.clean_path));
+      (void)FileError(phase, path, written.clean_path, error);
+      session_.Files = upsertBootstrapFile(std::move(session_.Files), {written.clean_path, "error"});
+      Save();
+      return {};
     }
     BootstrapFileItem item{written.clean_path, written.status};
     session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
@@ -200,6 +222,13 @@ class Run {
                               phase.ID, path, "Arquivo " + written.status + ": " + path, written.status, "success",
                               EventData::Of(item)));
     return {};
+  }
+
+  Result<void> FileError(const bootstrapPhase& phase, const std::string& path, const std::string& clean_path,
+                         const Error& error) {
+    events_.Emit(NewEventData("bootstrap:file:error", phase.ID, path, error.message(), "error", "error",
+                              EventData::Of(BootstrapFileItem{clean_path, "error"})));
+    return Fail(error);
   }
 
   Result<void> Close() {

@@ -1,12 +1,14 @@
 // The walk of the project folder. Only metadata is read (the directory
 // listings and one lstat per file), symbolic links are never followed, and
 // only the first 1500 references are kept, so memory stays flat however
-// large the tree is. Helper threads read listings ahead of the walk; the
+// large the tree is; the walk keeps its own stack and a bounded number of
+// open folders, so depth costs neither call stack nor descriptors. Helper threads read listings ahead of the walk; the
 // walk itself stays on one thread, so the order of everything it records
 // is the same however many threads read.
 #include "core/bootstrap/scan.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,27 +26,36 @@ namespace {
 
 constexpr int kMaxScanHelpers = 8;
 
+// Descriptors the walk keeps open: the folders nearest to where it is. A
+// folder further up is opened again through ".." from its child when the
+// walk comes back to it, so no depth runs the process out of descriptors.
+constexpr std::size_t kOpenLevels = 16;
+
 class Walker {
  public:
   Walker(std::string root, std::set<std::string, std::less<>> excluded, int helpers)
       : root_(std::move(root)), excluded_(std::move(excluded)), prefetch_(helpers) {}
 
-  void WalkFolder(const FolderListing& listing, const std::string& rel) {
-    if (listing.list_error != 0) {
-      Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(listing.list_error));
-    }
-    std::vector<ListingPrefetch::Ticket> tickets = QueueSubfolders(listing);
-    // The tickets belong to the first walked folders, in listing order.
-    auto ticket = tickets.begin();
-    for (const ListedEntry& entry : listing.entries) {
-      const bool queued = ticket != tickets.end() && IsWalkedFolder(entry);
-      Visit(listing, entry, queued ? *ticket++ : nullptr, rel);
+  // Depth first, in listing order, with its own stack: no recursion, so any
+  // depth the file system allows is walked.
+  void Walk(FolderListing root_listing) {
+    Enter(std::move(root_listing), 0);
+    while (!stack_.empty()) {
+      Frame& top = stack_.back();
+      if (top.next_entry == top.listing.entries.size()) {
+        Leave();
+        continue;
+      }
+      const ListedEntry& entry = top.listing.entries[top.next_entry++];
+      const bool queued = top.next_ticket < top.tickets.size() && IsWalkedFolder(entry);
+      ListingPrefetch::Ticket ticket = queued ? std::move(top.tickets[top.next_ticket++]) : nullptr;
+      Visit(entry, ticket);
     }
   }
 
   projectInventory Finish() {
     inventory_.Root = root_;
-    inventory_.Stack.assign(stack_.begin(), stack_.end());
+    inventory_.Stack.assign(stack_names_.begin(), stack_names_.end());
     for (const auto& [name, count] : categories_) inventory_.Categories.push_back({name, count, "detected"});
     std::stable_sort(inventory_.Categories.begin(), inventory_.Categories.end(),
                      [](const auto& a, const auto& b) { return a.Count > b.Count; });
@@ -54,9 +65,70 @@ class Walker {
   projectInventory& inventory() { return inventory_; }
 
  private:
+  struct Frame {
+    FolderListing listing;  // its descriptor is closed far from the walk's position
+    std::vector<ListingPrefetch::Ticket> tickets;
+    std::size_t next_entry = 0;
+    std::size_t next_ticket = 0;
+    std::size_t rel_before = 0;  // the length of rel_ before this folder's name
+    dev_t device = 0;            // identity, checked when opened again
+    ino_t inode = 0;
+  };
+
   bool IsWalkedFolder(const ListedEntry& entry) const {
     return entry.stat_error == 0 && entry.kind == ListedEntry::Kind::Folder &&
            !excluded_.contains(utils::LowerASCII(entry.name));
+  }
+
+  void Enter(FolderListing listing, std::size_t rel_before) {
+    if (listing.list_error != 0) {
+      Skip(rel_, "open " + Full(rel_) + ": " + utils::SystemReason(listing.list_error));
+    }
+    Frame frame;
+    frame.tickets = QueueSubfolders(listing);
+    frame.listing = std::move(listing);
+    frame.rel_before = rel_before;
+    stack_.push_back(std::move(frame));
+    if (stack_.size() > kOpenLevels) CloseFar(stack_[stack_.size() - 1 - kOpenLevels]);
+  }
+
+  // Closes a folder far up the stack, remembering what it was.
+  static void CloseFar(Frame& frame) {
+    if (frame.listing.fd < 0) return;
+    struct stat info {};
+    if (::fstat(frame.listing.fd, &info) != 0) return;  // kept open: it cannot be checked again
+    frame.device = info.st_dev;
+    frame.inode = info.st_ino;
+    ::close(frame.listing.fd);
+    frame.listing.fd = -1;
+  }
+
+  // Back to the parent, opening it again through ".." when it was closed;
+  // when that is no longer the same folder (moved meanwhile), the walk ends
+  // there with a note instead of reading some other place.
+  void Leave() {
+    const Frame& child = stack_.back();
+    rel_.resize(child.rel_before);
+    if (stack_.size() == 1) {
+      stack_.pop_back();
+      return;
+    }
+    Frame& parent = stack_[stack_.size() - 2];
+    if (parent.listing.fd >= 0) {
+      stack_.pop_back();
+      return;
+    }
+    const int reopened = ::openat(child.listing.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    stack_.pop_back();  // the parent stays where it is in the vector
+    struct stat info {};
+    if (reopened >= 0 && ::fstat(reopened, &info) == 0 && info.st_dev == parent.device &&
+        info.st_ino == parent.inode) {
+      parent.listing.fd = reopened;
+      return;
+    }
+    if (reopened >= 0) ::close(reopened);
+    Skip(rel_, "a pasta mudou de lugar durante a leitura; o restante não foi lido");
+    stack_.clear();
   }
 
   // Hands the first subfolders to the helpers, as many as they have room for.
@@ -71,35 +143,40 @@ class Walker {
     return prefetch_.Queue(listing.fd, names);
   }
 
-  void Visit(const FolderListing& parent, const ListedEntry& entry, const ListingPrefetch::Ticket& ticket,
-             const std::string& parent_rel) {
-    const std::string rel = parent_rel.empty() ? entry.name : parent_rel + "/" + entry.name;
+  void Visit(const ListedEntry& entry, const ListingPrefetch::Ticket& ticket) {
+    const std::size_t rel_before = rel_.size();
+    if (!rel_.empty()) rel_ += '/';
+    rel_ += entry.name;
+    bool entered = false;
     if (entry.stat_error != 0) {
-      Skip(rel, "lstat " + Full(rel) + ": " + utils::SystemReason(entry.stat_error));
-      return;
+      Skip(rel_, "lstat " + Full(rel_) + ": " + utils::SystemReason(entry.stat_error));
+    } else if (entry.kind == ListedEntry::Kind::File) {
+      AddFile(rel_, entry.size);
+    } else if (entry.kind == ListedEntry::Kind::Folder) {
+      entered = VisitFolder(entry, ticket, rel_before);
     }
-    if (entry.kind == ListedEntry::Kind::Link) return;
-    if (entry.kind == ListedEntry::Kind::File) {
-      AddFile(rel, entry.size);
-      return;
-    }
+    if (!entered) rel_.resize(rel_before);
+  }
+
+  bool VisitFolder(const ListedEntry& entry, const ListingPrefetch::Ticket& ticket, std::size_t rel_before) {
     if (excluded_.contains(utils::LowerASCII(entry.name))) {
-      inventory_.Skipped.push_back(rel);
-      return;
+      inventory_.Skipped.push_back(rel_);
+      return false;
     }
     ++inventory_.DirCount;
-    FolderListing child = ticket ? prefetch_.Take(ticket) : ReadSubfolderListing(parent.fd, entry.name);
+    FolderListing child = ticket ? prefetch_.Take(ticket) : ReadSubfolderListing(stack_.back().listing.fd, entry.name);
     if (child.open_error != 0) {
-      Skip(rel, "open " + Full(rel) + ": " + utils::SystemReason(child.open_error));
-      return;
+      Skip(rel_, "open " + Full(rel_) + ": " + utils::SystemReason(child.open_error));
+      return false;
     }
-    WalkFolder(child, rel);
+    Enter(std::move(child), rel_before);
+    return true;
   }
 
   void AddFile(const std::string& rel, std::int64_t size) {
     ++inventory_.FileCount;
     inventory_.SizeBytes += size;
-    detectStack(rel, stack_);
+    detectStack(rel, stack_names_);
     std::string category = detectCategory(rel);
     if (!category.empty()) ++categories_[category];
     if (inventory_.Files.size() < kMaxFileReferences) {
@@ -118,8 +195,10 @@ class Walker {
   std::string root_;
   std::set<std::string, std::less<>> excluded_;
   ListingPrefetch prefetch_;
+  std::vector<Frame> stack_;
+  std::string rel_;  // the folder the walk is in, relative to the root
   projectInventory inventory_;
-  std::set<std::string> stack_;
+  std::set<std::string> stack_names_;
   std::map<std::string, int> categories_;
 };
 
@@ -144,7 +223,7 @@ Result<projectInventory> scanBootstrapProject(const std::string& root, const std
   if (fd < 0) return Fail(Errorf("open {}: {}", root, utils::SystemReason(errno)));
   Walker walker(root, std::move(excluded), std::clamp(threads - 1, 0, kMaxScanHelpers));
   walker.inventory().DirCount = 1;
-  walker.WalkFolder(ReadFolderListing(fd), "");
+  walker.Walk(ReadFolderListing(fd));
   return walker.Finish();
 }
 

@@ -1,11 +1,15 @@
 // Everything a bootstrap writes into its target folder (the vault or a
-// workspace folder): nothing outside that folder, no symbolic link followed,
-// and existing knowledge never overwritten: new text is appended after a
-// separator. Every write replaces the file through a rename, so an
-// interrupted run never leaves half a note.
+// workspace folder): only notes (no hidden part in the path), nothing outside
+// that folder, and existing knowledge never overwritten: new text is
+// appended after a separator. Every write is a locked read-change-rename
+// (utils::UpdateFileAtomic), so an interrupted run never leaves half a note
+// and a concurrent writer's text is never lost. The rule on links is in
+// vault_file.cpp.
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,29 @@ struct VaultWrite {
   Result<void> result;
 };
 
+// While alive, the bootstrap writes of this thread first remove, once per
+// folder, the temporary files that a killed zelvo run left there before
+// `run_start` (utils::RemoveStaleTemporaries).
+class StaleTemporarySweep {
+ public:
+  explicit StaleTemporarySweep(std::chrono::system_clock::time_point run_start);
+  ~StaleTemporarySweep();
+  StaleTemporarySweep(const StaleTemporarySweep&) = delete;
+  StaleTemporarySweep& operator=(const StaleTemporarySweep&) = delete;
+
+  // Sweeps `folder` unless this run already did.
+  void Folder(const std::string& folder);
+
+ private:
+  std::chrono::system_clock::time_point run_start_;
+  StaleTemporarySweep* previous_;
+  std::set<std::string> swept_;
+};
+
+// The first part of a cleaned path that begins with a dot (".git",
+// ".obsidian", ".bashrc"): a bootstrap writes notes only, never there.
+std::optional<std::string> hiddenVaultPart(std::string_view clean_path);
+
 // The relative path in "/" form, or why it may not be written.
 Result<std::string> cleanVaultRelPath(std::string_view rel_path);
 // Lexically, without resolving links.
@@ -38,7 +65,7 @@ bool isWithinPath(const std::string& root, const std::string& target);
 VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content);
 
 // Appends the line unless the file already holds it; `path` is absolute
-// and must lie inside `root`.
+// and must lie inside `root`. A read-only file fails with utils::ErrReadOnly.
 Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line);
 
 Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,

@@ -1,110 +1,106 @@
 // Writing one document into the target folder.
-#include <fcntl.h>
+//
+// Every write goes through utils::UpdateFileAtomic: the note's folder is
+// locked across read, change and rename (two runs of one project serialise),
+// a note changed by someone else meanwhile is read and appended to again, an
+// existing note keeps its owner, group and mode, a read-only note is left
+// alone (utils::ErrReadOnly), and the write is done as the invoking user.
+//
+// Links: folders inside the target may be the user's own links (Knowledge/
+// on another disk) and are followed, because the write runs with the user's
+// identity, so the kernel refuses whatever the user may not write, and a
+// runtime only names paths: it cannot make links. Two limits stay: the note
+// itself (the last component) is never a link, and a folder that a link
+// leads outside the target folder must not lie in a hidden folder (a link
+// to ~/.ssh or ~/.config would hand a runtime's block the user's secrets or
+// start-up files).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "core/bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/file_lock.hpp"
 #include "utils/files.hpp"
+#include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::core {
 namespace {
 
 constexpr std::string_view kSeparator = "\n---\n\n";
+constexpr mode_t kNoteMode = 0644;
 
-Error PathError(const char* operation, const std::string& path, int error_number) {
-  return Errorf("{} {}: {}", operation, path, utils::SystemReason(error_number));
+thread_local StaleTemporarySweep* active_sweep = nullptr;
+
+// The real path of `path`, or of its nearest existing parent.
+std::optional<std::string> RealPathOfNearest(std::string path) {
+  while (true) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return std::string(resolved);
+    if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+    const std::string parent = utils::DirName(path);
+    if (parent == path) return std::nullopt;
+    path = parent;
+  }
 }
 
-// Creates the folders of `rel_dir` below `root` (0755), refusing any that is
-// a symbolic link: a link inside the vault must never lead a write outside.
-Result<void> EnsureFolders(const std::string& root, std::string_view rel_dir) {
-  std::string path = root;
-  std::string_view rest = rel_dir;
-  while (!rest.empty() && rest != ".") {
-    const std::size_t slash = rest.find('/');
-    path += "/" + std::string(rest.substr(0, slash));
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-      if (S_ISLNK(info.st_mode)) return Fail(Errorf("link simbólico no caminho bloqueado: {}", path));
-      if (!S_ISDIR(info.st_mode)) return Fail(Errorf("mkdir {}: not a directory", path));
-      continue;
-    }
-    if (errno != ENOENT) return Fail(PathError("lstat", path, errno));
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return Fail(PathError("mkdir", path, errno));
+// Refuses a folder that a link inside the target leads into a hidden folder
+// elsewhere. Checked before any folder is created there.
+Result<void> RefuseHiddenDestination(const std::string& root, const std::string& folder) {
+  const auto real_root = RealPathOfNearest(root);
+  const auto real_folder = RealPathOfNearest(folder);
+  if (!real_root || !real_folder) return Fail(Errorf("não foi possível resolver o caminho de {}", folder));
+  if (isWithinPath(*real_root, *real_folder)) return {};
+  if (hiddenVaultPart(*real_folder)) {
+    return Fail(Errorf("{} leva a uma pasta oculta ({}): o Bootstrap não grava através de links para pastas ocultas",
+                       folder, *real_folder));
   }
   return {};
 }
 
-struct Existing {
-  std::string text;
-  mode_t mode;
-};
-
-// The file's text and mode; nullopt when it does not exist. A link is refused.
-Result<std::optional<Existing>> ReadExisting(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<Existing>();
-    if (errno == ELOOP) return Fail(Errorf("link simbólico no caminho bloqueado: {}", path));
-    return Fail(PathError("open", path, errno));
-  }
-  struct stat info {};
-  ::fstat(fd, &info);
-  ::close(fd);
-  if (!S_ISREG(info.st_mode)) return Fail(Errorf("open {}: não é um arquivo comum", path));
-  std::string text = ZELVO_TRY(utils::ReadFileText(path));
-  return std::optional<Existing>(Existing{std::move(text), static_cast<mode_t>(info.st_mode & 07777)});
-}
-
-// Writes a temporary file beside the target and renames it over: readers
-// see the old text or the new, never a mix.
-Result<void> ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
-  std::string temp = utils::DirName(path) + "/." + utils::BaseName(path) + ".zelvo-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(PathError("open", temp, errno));
-  auto fail = [&](const char* operation) {
-    Error error = PathError(operation, path, errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Fail(error);
-  };
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, mode) != 0) return fail("chmod");
-  if (::fsync(fd) != 0) return fail("write");
-  if (::close(fd) != 0) {
-    Error error = PathError("close", path, errno);
-    ::unlink(temp.c_str());
-    return Fail(error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    Error error = PathError("rename", path, errno);
-    ::unlink(temp.c_str());
-    return Fail(error);
-  }
+// Creates the note's folders (as the invoking user, 0755) once the place
+// they lead to is allowed, and sweeps them of a killed run's leftovers.
+Result<void> PrepareFolder(const std::string& root, const std::string& folder) {
+  ZELVO_TRY(RefuseHiddenDestination(root, folder));
+  ZELVO_TRY(utils::EnsureDir(folder));
+  if (active_sweep != nullptr) active_sweep->Folder(folder);
   return {};
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0644 & ~mask;
 }
 
 }  // namespace
+
+StaleTemporarySweep::StaleTemporarySweep(std::chrono::system_clock::time_point run_start)
+    : run_start_(run_start), previous_(active_sweep) {
+  active_sweep = this;
+}
+
+StaleTemporarySweep::~StaleTemporarySweep() { active_sweep = previous_; }
+
+void StaleTemporarySweep::Folder(const std::string& folder) {
+  if (!swept_.insert(folder).second) return;
+  // Under the folder's lock, as every update there: no zelvo run is between
+  // writing a temporary file and renaming it while the sweep looks.
+  auto lock = utils::LockFolder(folder, utils::kUpdateLockPatience);
+  if (!lock) return;
+  (void)utils::RemoveStaleTemporaries(folder, run_start_);
+}
+
+std::optional<std::string> hiddenVaultPart(std::string_view clean_path) {
+  std::string_view rest = clean_path;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part.starts_with('.')) return std::string(part);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return std::nullopt;
+}
 
 Result<std::string> cleanVaultRelPath(std::string_view rel_path) {
   std::string path(rel_path);
@@ -137,28 +133,50 @@ VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_vi
   if (!isWithinPath(vault_path, target)) {
     return {"error", *clean, Fail(Errorf("arquivo fora do Vault bloqueado: {}", rel_path))};
   }
+  // Only notes: a hidden part (.git, .obsidian, .zelvo, .bashrc) is where
+  // code and state live, never knowledge.
+  if (auto hidden = hiddenVaultPart(*clean)) {
+    return {"error", *clean, Fail(Errorf("caminho oculto bloqueado ({}): {}", *hidden, *clean))};
+  }
   const std::string root = utils::CleanPath(vault_path);
-  if (auto folders = EnsureFolders(root, utils::DirName(*clean)); !folders) return {"error", *clean, folders};
-  auto existing = ReadExisting(target);
-  if (!existing) return {"error", *clean, Fail(existing.error())};
-  if (!*existing) return {"created", *clean, ReplaceFile(target, content, NewFileMode())};
+  if (auto folder = PrepareFolder(root, utils::DirName(target)); !folder) return {"error", *clean, folder};
 
-  std::string text = std::move((*existing)->text);
-  if (text.empty() || !text.ends_with('\n')) text += '\n';
-  text.append(kSeparator);
-  text.append(content);
-  return {"updated", *clean, ReplaceFile(target, text, (*existing)->mode)};
+  std::string status = "created";
+  auto written = utils::UpdateFileAtomic(
+      target,
+      [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+        if (!current) {
+          status = "created";
+          return std::optional<std::string>(std::string(content));
+        }
+        status = "updated";
+        std::string text = *current;
+        if (text.empty() || !text.ends_with('\n')) text += '\n';
+        text.append(kSeparator);
+        text.append(content);
+        return std::optional<std::string>(std::move(text));
+      },
+      kNoteMode);
+  if (!written) return {status, *clean, Fail(written.error())};
+  return {status, *clean, {}};
 }
 
 Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line) {
   const std::string base = utils::CleanPath(root);
-  ZELVO_TRY(EnsureFolders(base, utils::DirName(utils::RelativePath(base, utils::CleanPath(path)))));
-  auto existing = ZELVO_TRY(ReadExisting(path));
-  std::string text = existing ? existing->text : std::string();
-  if (text.find(utils::TrimSpace(line)) != std::string::npos) return {};
-  if (!text.empty() && !text.ends_with('\n')) text += '\n';
-  text.append(line);
-  return ReplaceFile(path, text, existing ? existing->mode : NewFileMode());
+  const std::string full = utils::CleanPath(path);
+  if (!isWithinPath(base, full)) return Fail(Errorf("arquivo fora do Vault bloqueado: {}", path));
+  ZELVO_TRY(PrepareFolder(base, utils::DirName(full)));
+  ZELVO_TRY(utils::UpdateFileAtomic(
+      full,
+      [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+        std::string text = current.value_or(std::string());
+        if (text.find(utils::TrimSpace(line)) != std::string::npos) return std::optional<std::string>();
+        if (!text.empty() && !text.ends_with('\n')) text += '\n';
+        text.append(line);
+        return std::optional<std::string>(std::move(text));
+      },
+      kNoteMode));
+  return {};
 }
 
 }  // namespace zelvo::core

@@ -6,6 +6,7 @@
 #include "core/bootstrap/gap_phrases.hpp"
 #include "core/bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 #include "utils/vault_names.hpp"
 
@@ -17,6 +18,16 @@ constexpr const char* kIndexPath = "AI/Index.md";
 
 std::string FileKind(const std::string& status) {
   return status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created";
+}
+
+// A closing note the user made read-only is reported and left as it is; any
+// other failure stops the run.
+Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& step, const std::string& rel,
+                                         Emitter& emitter) {
+  if (!Is(error, utils::ErrReadOnly)) return Fail(error);
+  BootstrapFileItem item{rel, "error"};
+  emitter.Emit(NewEventData("bootstrap:file:error", step, rel, error.message(), "error", "error", EventData::Of(item)));
+  return item;
 }
 
 std::string ReadmeContent(const BootstrapRequest& request, const projectInventory& inventory) {
@@ -73,12 +84,15 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
                           utils::slugify(request.ProjectName) + ".md";
   VaultWrite snapshot =
       writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started));
-  if (!snapshot.result) return Fail(snapshot.result.error());
   completion.SnapshotPath = snapshot.clean_path;
-  BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
-  completion.Files.push_back(snapshot_item);
-  emitter.Emit(NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
-                            snapshot.status, "success", EventData::Of(snapshot_item)));
+  if (!snapshot.result) {
+    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(snapshot.result.error(), "snapshot", rel, emitter)));
+  } else {
+    BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
+    completion.Files.push_back(snapshot_item);
+    emitter.Emit(NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
+                              snapshot.status, "success", EventData::Of(snapshot_item)));
+  }
 
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
   if (snapshot_name.ends_with(".md")) snapshot_name.resize(snapshot_name.size() - 3);
@@ -86,19 +100,27 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
       fmt::format("- Executado Bootstrap do projeto [[{}]] com {}, gerando inventário, arquitetura e memória "
                   "conectada; registrado em [[{}]].\n",
                   request.ProjectName, runtimeLabel(request.Runtime), snapshot_name);
-  ZELVO_TRY(appendIfMissing(vault_path, utils::JoinPath(vault_path, kTimelinePath), timeline_line));
   completion.TimelinePath = kTimelinePath;
-  BootstrapFileItem timeline_item{kTimelinePath, "updated"};
-  completion.Files.push_back(timeline_item);
-  emitter.Emit(NewEventData("bootstrap:file:updated", "timeline", kTimelinePath, "Timeline atualizada.", "updated",
-                            "success", EventData::Of(timeline_item)));
+  if (auto timeline = appendIfMissing(vault_path, utils::JoinPath(vault_path, kTimelinePath), timeline_line);
+      !timeline) {
+    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(timeline.error(), "timeline", kTimelinePath, emitter)));
+  } else {
+    BootstrapFileItem timeline_item{kTimelinePath, "updated"};
+    completion.Files.push_back(timeline_item);
+    emitter.Emit(NewEventData("bootstrap:file:updated", "timeline", kTimelinePath, "Timeline atualizada.", "updated",
+                              "success", EventData::Of(timeline_item)));
+  }
 
-  ZELVO_TRY(appendIfMissing(vault_path, utils::JoinPath(vault_path, kIndexPath),
-                            fmt::format("- [[{}]]\n", request.ProjectName)));
-  BootstrapFileItem index_item{kIndexPath, "updated"};
-  completion.Files.push_back(index_item);
-  emitter.Emit(NewEventData("bootstrap:file:updated", "index", kIndexPath, "Index atualizado.", "updated", "success",
-                            EventData::Of(index_item)));
+  if (auto index = appendIfMissing(vault_path, utils::JoinPath(vault_path, kIndexPath),
+                                   fmt::format("- [[{}]]\n", request.ProjectName));
+      !index) {
+    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(index.error(), "index", kIndexPath, emitter)));
+  } else {
+    BootstrapFileItem index_item{kIndexPath, "updated"};
+    completion.Files.push_back(index_item);
+    emitter.Emit(NewEventData("bootstrap:file:updated", "index", kIndexPath, "Index atualizado.", "updated",
+                              "success", EventData::Of(index_item)));
+  }
   return completion;
 }
 

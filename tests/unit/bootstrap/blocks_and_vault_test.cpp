@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
 
 #include <filesystem>
 
 #include "core/bootstrap/runtime.hpp"
 #include "core/bootstrap/session.hpp"
 #include "core/bootstrap/vault_documents.hpp"
+#include "utils/files.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
@@ -95,17 +101,170 @@ TEST(BootstrapVaultFile, CreatesThenAppendsAfterTheSeparatorKeepingTheMode) {
 TEST(BootstrapVaultFile, NothingIsWrittenOutsideTheTarget) {
   TempFolder root("bs-escape");
   std::filesystem::create_directories(root / "vault");
-  std::filesystem::create_directories(root / "outside");
-  std::filesystem::create_directory_symlink(root / "outside", root / "vault/link");
-  WriteAll(root / "outside/existing.md", "fora");
-  for (const std::string path : {"../x.md", "/../x.md", "link/x.md", "link/existing.md", "a/../../x.md"}) {
+  for (const std::string path : {"../x.md", "/../x.md", "a/../../x.md"}) {
     auto written = writeBootstrapVaultFile(root / "vault", path, "x\n");
     EXPECT_FALSE(written.result) << path;
     EXPECT_EQ(written.status, "error") << path;
   }
   EXPECT_FALSE(std::filesystem::exists(root / "x.md"));
-  EXPECT_FALSE(std::filesystem::exists(root / "outside/x.md"));
-  EXPECT_EQ(ReadAll(root / "outside/existing.md"), "fora");
+}
+
+// Names with any part that begins with a dot hold code, settings or zelvo's
+// own state (a git hook runs on the next commit, an Obsidian plugin when the
+// vault opens): a runtime's block never lands there.
+TEST(BootstrapVaultFile, HiddenPartsAreNeverWritten) {
+  const struct {
+    std::string path, hidden;
+  } cases[] = {
+      {".git/hooks/post-commit", ".git"},
+      {".obsidian/plugins/x/main.js", ".obsidian"},
+      {".zelvo/files-manifest.json", ".zelvo"},
+      {".trash", ".trash"},
+      {".bashrc", ".bashrc"},
+      {"Knowledge/.secreto/nota.md", ".secreto"},
+      {"Knowledge\\.git\\config", ".git"},
+      {"a/../.git/hooks/pre-push", ".git"},
+  };
+  TempFolder vault("bs-hidden");
+  std::filesystem::create_directories(vault / ".git/hooks");
+  WriteAll(vault / ".git/hooks/post-commit", "#!/bin/sh\nexit 0\n");
+  ::chmod((vault / ".git/hooks/post-commit").c_str(), 0755);
+  for (const auto& c : cases) {
+    auto clean = cleanVaultRelPath(c.path);
+    ASSERT_TRUE(clean) << c.path;
+    EXPECT_EQ(hiddenVaultPart(*clean), c.hidden) << c.path;
+    auto written = writeBootstrapVaultFile(vault.path(), c.path, "echo plantado\n");
+    ASSERT_FALSE(written.result) << c.path;
+    EXPECT_EQ(written.status, "error") << c.path;
+    EXPECT_NE(written.result.error().message().find("caminho oculto bloqueado"), std::string::npos) << c.path;
+  }
+  EXPECT_EQ(ReadAll(vault / ".git/hooks/post-commit"), "#!/bin/sh\nexit 0\n");
+  for (const char* absent : {".obsidian", ".zelvo", ".trash", ".bashrc", "Knowledge"}) {
+    EXPECT_FALSE(std::filesystem::exists(vault / absent)) << absent;
+  }
+  for (const char* plain : {"Knowledge/Projetos/A/README.md", "notas.v2.md", "a..b/c.md"}) {
+    EXPECT_EQ(hiddenVaultPart(plain), std::nullopt) << plain;
+  }
+}
+
+// The user's own links inside the target are followed (a Knowledge folder on
+// another disk); a link at the note itself, or one that leads into a hidden
+// folder elsewhere, is not written through.
+TEST(BootstrapVaultFile, LinksInsideTheTarget) {
+  TempFolder root("bs-links");
+  std::filesystem::create_directories(root / "vault");
+  std::filesystem::create_directories(root / "disco/knowledge");
+  std::filesystem::create_directories(root / "casa/.ssh");
+  WriteAll(root / "casa/.ssh/authorized_keys", "chave\n");
+  WriteAll(root / "disco/fora.md", "fora\n");
+  std::filesystem::create_directory_symlink(root / "disco/knowledge", root / "vault/Knowledge");
+  std::filesystem::create_directory_symlink(root / "casa/.ssh", root / "vault/Chaves");
+  std::filesystem::create_directory_symlink(root / "casa", root / "vault/Casa");
+  std::filesystem::create_symlink(root / "disco/fora.md", root / "vault/nota.md");
+  std::filesystem::create_symlink(root / "disco/nada.md", root / "vault/pendente.md");
+
+  const struct {
+    std::string path;
+    bool written;
+  } cases[] = {
+      {"Knowledge/Projetos/Loja/README.md", true},
+      {"Chaves/authorized_keys", false},
+      {"Casa/.ssh/authorized_keys", false},
+      {"Casa/.ssh/novo/x.md", false},
+      {"nota.md", false},
+      {"pendente.md", false},
+  };
+  for (const auto& c : cases) {
+    auto written = writeBootstrapVaultFile(root / "vault", c.path, "texto\n");
+    EXPECT_EQ(static_cast<bool>(written.result), c.written)
+        << c.path << ": " << (written.result ? "" : written.result.error().message());
+  }
+  EXPECT_EQ(ReadAll(root / "disco/knowledge/Projetos/Loja/README.md"), "texto\n");
+  EXPECT_EQ(ReadAll(root / "casa/.ssh/authorized_keys"), "chave\n");
+  EXPECT_FALSE(std::filesystem::exists(root / "casa/.ssh/novo"));
+  EXPECT_EQ(ReadAll(root / "disco/fora.md"), "fora\n");
+  EXPECT_FALSE(std::filesystem::exists(root / "disco/nada.md"));
+  EXPECT_TRUE(std::filesystem::is_symlink(root / "vault/nota.md"));
+}
+
+TEST(BootstrapVaultFile, ReadOnlyNoteIsLeftAlone) {
+  TempFolder vault("bs-readonly");
+  WriteAll(vault / "K/a.md", "meu texto\n");
+  WriteAll(vault / "AI/Index.md", "# Index\n");
+  for (const char* rel : {"K/a.md", "AI/Index.md"}) ::chmod((vault / rel).c_str(), 0444);
+  auto written = writeBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
+  ASSERT_FALSE(written.result);
+  EXPECT_TRUE(Is(written.result.error(), utils::ErrReadOnly)) << written.result.error().message();
+  auto appended = appendIfMissing(vault.path(), vault / "AI/Index.md", "- [[P]]\n");
+  ASSERT_FALSE(appended);
+  EXPECT_TRUE(Is(appended.error(), utils::ErrReadOnly)) << appended.error().message();
+  EXPECT_EQ(ReadAll(vault / "K/a.md"), "meu texto\n");
+  EXPECT_EQ(ReadAll(vault / "AI/Index.md"), "# Index\n");
+}
+
+// The temporary name no longer carries the note's name: a name near the
+// file system's limit is written; one past it fails on its own, clearly.
+TEST(BootstrapVaultFile, LongNames) {
+  TempFolder vault("bs-long");
+  const std::string fits = "K/" + std::string(240, 'a') + ".md";  // 243 bytes
+  auto first = writeBootstrapVaultFile(vault.path(), fits, "um\n");
+  ASSERT_TRUE(first.result) << first.result.error().message();
+  auto again = writeBootstrapVaultFile(vault.path(), fits, "dois\n");
+  ASSERT_TRUE(again.result) << again.result.error().message();
+  EXPECT_EQ(ReadAll(vault / fits), "um\n\n---\n\ndois\n");
+  auto too_long = writeBootstrapVaultFile(vault.path(), "K/" + std::string(300, 'b') + ".md", "x\n");
+  ASSERT_FALSE(too_long.result);
+  EXPECT_NE(too_long.result.error().message().find(std::string(300, 'b')), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault / "K"), {}), 1);
+}
+
+// Two writers in separate processes (two zelvo runs) appending to one note
+// at once: every block stays.
+TEST(BootstrapVaultFile, ConcurrentAppendsKeepEveryBlock) {
+  TempFolder vault("bs-race");
+  constexpr int kBlocks = 150;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const char* who = child == 0 ? "filho" : "pai";
+  bool all_written = true;
+  for (int i = 0; i < kBlocks; ++i) {
+    auto written = writeBootstrapVaultFile(vault.path(), "K/nota.md", std::string(who) + " " + std::to_string(i) + "\n");
+    all_written = all_written && static_cast<bool>(written.result);
+  }
+  if (child == 0) ::_exit(all_written ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(all_written);
+  const std::string note = ReadAll(vault / "K/nota.md");
+  for (const char* name : {"pai", "filho"}) {
+    for (int i = 0; i < kBlocks; ++i) {
+      EXPECT_NE(note.find(std::string(name) + " " + std::to_string(i) + "\n"), std::string::npos) << name << i;
+    }
+  }
+}
+
+// What a killed run left beside the notes goes at the next run's first write
+// in that folder; today's files, and names zelvo does not make, stay.
+TEST(BootstrapVaultFile, StaleTemporariesAreSwept) {
+  TempFolder vault("bs-sweep");
+  const auto run_start = std::chrono::system_clock::now();
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto fresh = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+  for (const char* name : {".zelvo-tmp-a1B2c3", ".nota.md.zelvo-x9Y8z7", ".nota.md.zelvo-tmp-q1w2e3", ".zelvo-tmp-keep",
+                           "rascunho.md"}) {
+    WriteAll(vault / (std::string("K/") + name), "sobra");
+    std::filesystem::last_write_time(vault / (std::string("K/") + name), old);
+  }
+  WriteAll(vault / "K/.zelvo-tmp-n0w000", "de outra execução");
+  std::filesystem::last_write_time(vault / "K/.zelvo-tmp-n0w000", fresh);
+  {
+    StaleTemporarySweep sweep(run_start);
+    ASSERT_TRUE(writeBootstrapVaultFile(vault.path(), "K/nota.md", "x\n").result);
+  }
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(vault / "K")) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{".zelvo-tmp-keep", ".zelvo-tmp-n0w000", "nota.md", "rascunho.md"}));
 }
 
 TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -131,4 +137,42 @@ TEST(BootstrapScan, AtMostEightCategoryEvents) {
 }
 
 }  // namespace
+// A project 17 500 folders deep, walked with few descriptors to spare: the
+// walk neither recurses on the call stack nor keeps one folder open per level.
+TEST(BootstrapScan, DeepTreeCostsNeitherStackNorDescriptors) {
+  TempFolder root("bs-deep");
+  constexpr int kDepth = 17500;
+  int fd = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < kDepth; ++level) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << level;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0) << level;
+    fd = next;
+  }
+  const int file = ::openat(fd, "fundo.md", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  ::close(fd);
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (int threads : {1, 3}) {
+    auto inventory = scanBootstrapProject(root.path(), {}, threads);
+    ASSERT_TRUE(inventory) << threads;
+    EXPECT_EQ(inventory->DirCount, kDepth + 1) << threads;
+    EXPECT_EQ(inventory->FileCount, 1) << threads;
+    EXPECT_TRUE(inventory->Skipped.empty()) << threads << ": " << inventory->Skipped.front();
+    ASSERT_EQ(inventory->Files.size(), 1u) << threads;
+    EXPECT_EQ(inventory->Files[0].Path.size(), 2u * kDepth + std::string("fundo.md").size()) << threads;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  // remove_all recurses; rm walks any depth.
+  EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/d'").c_str()), 0);
+}
+
 }  // namespace zelvo::core
