@@ -336,17 +336,31 @@ Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::syste
     if (errno == ENOENT) return 0;
     return Fail(PathError("open", folder, errno));
   }
-  const auto limit = std::chrono::system_clock::to_time_t(before);
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsZelvoTemporaryName(entry->d_name)) continue;
     struct stat info {};
     if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_mtim.tv_sec >= limit) continue;
+    const long long changed = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
+    if (!S_ISREG(info.st_mode) || changed >= since_epoch) continue;
     if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(listing);
   return removed;
+}
+
+Result<int> OpenScratchFile(const std::string& folder) {
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(PathError("open", folder, errno));
+  std::string temporary = TemporaryTemplateBeside(JoinPath(folder, "scratch"));
+  fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", temporary, errno));
+  ::unlink(temporary.c_str());
+  return fd;
 }
 
 }  // namespace zelvo::utils

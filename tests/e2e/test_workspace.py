@@ -255,7 +255,8 @@ class WorkspaceTeam(unittest.TestCase):
         self.cloud.teammate_write(workspace_id, "\\docs\\ok.md", "bem-vindo\n")
         out, counts = self.ana.sync(workspace_id)
         self.assertEqual(counts[2], 1, out)
-        self.assertEqual(counts[5], len(hostile), out)
+        # Each refused path, and the local link itself, which is never followed.
+        self.assertEqual(counts[5], len(hostile) + 1, out)
         self.assertEqual(read_text(self.ana.path("docs/ok.md")), "bem-vindo\n")
         self.assertFalse(os.path.exists(outside))
         self.assertEqual(os.listdir(self.ana.home.path("alvo")), [])
