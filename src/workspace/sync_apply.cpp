@@ -175,6 +175,9 @@ Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
     Skip(run, key, messages::kBlockedPath);
     return {};
   }
+  // A killed run may have left its temporary copy beside this file, also
+  // when the file itself was already put in place.
+  sweepFolder(run, utils::DirName(run.root + "/" + key));
   const ManifestEntry entry{remote.Hash, remote.Revision, remote.UpdatedAt};
   // Both sides already agree: only the bookkeeping moves.
   if (local.kind == LocalKind::File && local.hash == remote.Hash) {

@@ -36,7 +36,7 @@ COMMON_VOLATILE = (
 )
 # What a kill may leave beside a file: the temporary copy that was to be
 # renamed over it, or a write probe.
-LEFTOVER = re.compile(r"(?:^|/)\.[^/]*\.zelvo-(?:tmp-)?[A-Za-z0-9]{6}$|(?:^|/)\.zelvo-write-check-[A-Za-z0-9]{6}$")
+LEFTOVER = re.compile(r"(?:^|/)\.(?:[^/]*\.)?zelvo-(?:tmp-)?[A-Za-z0-9]{6}$|(?:^|/)\.zelvo-write-check-[A-Za-z0-9]{6}$")
 
 
 def built_with_sanitizer(binary):
