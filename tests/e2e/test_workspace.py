@@ -74,7 +74,9 @@ class Machine:
         return os.path.join(self.vault, relative)
 
 
-class WorkspaceTeam(unittest.TestCase):
+class TeamFixture(unittest.TestCase):
+    """Ana and Bruno, each with a login, and the fake service."""
+
     def setUp(self):
         self.cloud = FakeCloud()
         self.addCleanup(self.cloud.stop)
@@ -92,6 +94,8 @@ class WorkspaceTeam(unittest.TestCase):
         self.bruno.run_ok("workspace", "accept", "--token", token)
         return workspace_id
 
+
+class WorkspaceTeam(TeamFixture):
     def test_commands_manage_a_team(self):
         listed = self.ana.run_ok("workspace", "list")
         self.assertIn("Workspaces\n\nNenhum workspace encontrado.\n", listed.stdout)
@@ -340,7 +344,7 @@ class WorkspaceTeam(unittest.TestCase):
         self.ana.sync(workspace_id)
 
 
-class WorkspaceFaults(WorkspaceTeam):
+class WorkspaceFaults(TeamFixture):
     """What a hostile or unlucky peer used to make of a sync: notes merged,
     secrets sent, false conflicts, a sync stuck for the whole team."""
 
