@@ -18,6 +18,7 @@
 #include "cloud/workspace_records.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
+#include "utils/http_client.hpp"
 #include "utils/json.hpp"
 
 namespace zelvo::cloud {
@@ -97,6 +98,12 @@ class Client {
                                                               std::string_view workspace_id) const;
   Result<WorkspacePullResult> PullWorkspaceFiles(const Context& ctx, Session& session, std::string_view workspace_id,
                                                  long long since_revision) const;
+  // The pull answer's body handed to `sink` as it arrives, never kept whole
+  // (see StreamAuthed): a team's history may be far larger than what one
+  // answer in memory should cost.
+  Result<void> StreamWorkspacePull(const Context& ctx, Session& session, std::string_view workspace_id,
+                                   long long since_revision, const utils::HttpBodySink& sink,
+                                   std::size_t max_body_bytes) const;
   Result<WorkspacePushResult> PushWorkspaceFiles(const Context& ctx, Session& session, std::string_view workspace_id,
                                                  const WorkspacePushInput& input) const;
 
@@ -129,7 +136,18 @@ class Client {
     return doJSON(ctx, method, path, session.AccessToken, body, out);
   }
 
+  // doAuthed for a body too large to keep: a 2xx body goes to `sink` piece
+  // by piece, up to `max_body_bytes`; a refused answer reaches no sink (a
+  // 401 is refreshed and repeated once, as doAuthed does). The time-out
+  // bounds a pause in the answer, not the whole of it, so a large answer
+  // that keeps arriving is not cut off.
+  Result<void> StreamAuthed(const Context& ctx, std::string_view method, std::string_view path, Session& session,
+                            const utils::HttpBodySink& sink, std::size_t max_body_bytes) const;
+
  private:
+  Result<void> streamOnce(const Context& ctx, std::string_view method, std::string_view path,
+                          std::string_view access_token, const utils::HttpBodySink& sink,
+                          std::size_t max_body_bytes) const;
   // The body of a 2xx answer, or the error.
   Result<std::string> exchange(const Context& ctx, std::string_view method, std::string_view path,
                                std::string_view access_token, const Body& body) const;

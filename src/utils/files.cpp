@@ -357,4 +357,17 @@ Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::syste
   return removed;
 }
 
+Result<int> OpenScratchFile(const std::string& folder) {
+  AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(PathError("open", folder, errno));
+  std::string temporary = TemporaryTemplateBeside(JoinPath(folder, "scratch"));
+  fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", temporary, errno));
+  ::unlink(temporary.c_str());
+  return fd;
+}
+
 }  // namespace zelvo::utils

@@ -77,9 +77,17 @@ std::string TemporaryTemplateBeside(const std::string& target);
 bool IsZelvoTemporaryName(std::string_view name);
 
 // Removes the temporary files a killed zelvo run left directly in `folder`:
-// regular files with such names, last changed before `before`. Links and
-// anything else are left alone. Returns how many were removed.
+// regular files with such names, last changed before `before` (to the
+// nanosecond: a run restarted in the same second as the killed one still
+// sweeps). Links and anything else are left alone. Returns how many were
+// removed.
 Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before);
+
+// A private scratch file in `folder` (mode 0600) that no name points to: it
+// disappears with its descriptor, also when the process is killed. Where
+// the file system cannot make a nameless file, a short-lived temporary name
+// is removed at once. The caller closes the descriptor.
+Result<int> OpenScratchFile(const std::string& folder);
 
 // The system's text for an errno value, in the form used inside messages.
 std::string SystemReason(int error_number);

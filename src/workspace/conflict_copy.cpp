@@ -1,16 +1,41 @@
 #include "workspace/conflict_copy.hpp"
 
+#include "utils/printable_text.hpp"
 #include "workspace/folder_write.hpp"
 #include "workspace/safe_name.hpp"
 #include "workspace/sync_rules.hpp"
 
 namespace zelvo::workspace {
+namespace {
+
+constexpr std::size_t kMaxFolderNameBytes = 80;
+
+}  // namespace
+
+std::string conflictFolderName(std::string_view workspace_name) {
+  const std::string printable = utils::PrintableText(workspace_name);
+  std::string name;
+  for (char c : safeName(printable)) name += (c == '\n' || c == '\t') ? '-' : c;
+  std::size_t end = 0;
+  while (end < name.size()) {
+    const std::size_t length = utils::CharacterLength(std::string_view(name).substr(end));
+    if (end + length > kMaxFolderNameBytes) break;
+    end += length;
+  }
+  name.resize(end);
+  if (name.empty() || name == "." || name == "..") return safeName(name);
+  return name;
+}
+
+std::string conflictCopyPath(std::string_view workspace_name, std::string_view stamp, std::string_view rel_path) {
+  std::string relative(kConflictDir);
+  relative += "/" + conflictFolderName(workspace_name) + "/" + std::string(stamp) + "/" + std::string(rel_path);
+  return relative;
+}
 
 Result<void> writeRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
                                  std::string_view rel_path, std::string_view content) {
-  std::string relative(kConflictDir);
-  relative += "/" + safeName(workspace_name) + "/" + std::string(stamp) + "/" + std::string(rel_path);
-  return writeFileInFolder(root, relative, content);
+  return writeFileInFolder(root, conflictCopyPath(workspace_name, stamp, rel_path), content);
 }
 
 }  // namespace zelvo::workspace

@@ -1,15 +1,13 @@
 #include "workspace/folder_write.hpp"
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
+#include "utils/user_file_identity.hpp"
 
 namespace zelvo::workspace {
 namespace {
@@ -43,19 +41,6 @@ Result<std::string> RealFolders(const std::string& root, std::string_view relati
   }
 }
 
-Result<void> WriteAll(int fd, std::string_view content, const std::string& path) {
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(PathError("write", path, errno));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative) {
@@ -63,23 +48,18 @@ Result<void> checkFoldersInFolder(const std::string& root, std::string_view rela
   return {};
 }
 
-Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content) {
-  const std::string folder = ZELVO_TRY(RealFolders(root, relative, true));
-  const std::string target = utils::JoinPath(root, relative);
+Result<std::string> realFolderFor(const std::string& root, std::string_view relative) {
+  utils::AsInvokingUser as_user;
+  ZELVO_TRY(as_user.status());
+  return RealFolders(root, relative, true);
+}
 
-  std::string temporary = utils::JoinPath(folder, "." + utils::BaseName(target) + ".zelvo-tmp-XXXXXX");
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return Fail(PathError("open", temporary, errno));
-  auto written = WriteAll(fd, content, temporary);
-  if (written && ::fchmod(fd, 0644) != 0) written = Fail(PathError("chmod", temporary, errno));
-  if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
-  if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
-  // rename replaces a link standing at the target instead of following it.
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = Fail(PathError("rename", target, errno));
-  }
-  if (!written) ::unlink(temporary.c_str());
-  return written;
+Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content) {
+  ZELVO_TRY(realFolderFor(root, relative));
+  // The one safe write: a short temporary name beside the target, renamed
+  // over it (a link standing at the target is replaced, never followed),
+  // written as the invoking user.
+  return utils::WriteFileText(utils::JoinPath(root, relative), content, 0644);
 }
 
 }  // namespace zelvo::workspace

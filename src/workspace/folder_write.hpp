@@ -18,6 +18,10 @@ namespace zelvo::workspace {
 // replaced by the file, never written through.
 Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content);
 
+// The folder that holds <root>/<relative>, made with the checks of
+// writeFileInFolder (missing folders created as the invoking user).
+Result<std::string> realFolderFor(const std::string& root, std::string_view relative);
+
 // The checks of writeFileInFolder without writing or creating anything.
 Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative);
 

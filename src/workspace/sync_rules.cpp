@@ -43,8 +43,25 @@ bool isBinary(std::string_view bytes) {
 
 std::string checksumBytes(std::string_view bytes) { return utils::SHA256Hex(bytes); }
 
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    // C1 controls, U+0080 to U+009F, are 0xC2 0x80..0x9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string cleanRelativePath(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return "";
+  if (HasControlCharacter(path)) return "";
   std::string text(path);
   std::replace(text.begin(), text.end(), '\\', '/');
   std::string_view view = utils::TrimSpace(text);
@@ -61,6 +78,19 @@ std::string cleanRelativePath(std::string_view path) {
     if (slash == std::string_view::npos) return clean;
     start = slash + 1;
   }
+}
+
+std::string_view unsendableNameReason(std::string_view relative) {
+  if (HasControlCharacter(relative)) return "Nome de arquivo tem caracteres de controle; arquivo não sincronizado.";
+  if (relative.find('\\') != std::string_view::npos) {
+    return "Nome de arquivo tem barra invertida, que o Workspace lê como separador de pastas; arquivo não "
+           "sincronizado.";
+  }
+  if (utils::TrimSpace(relative) != relative) {
+    return "Nome de arquivo começa ou termina com espaço, que o Workspace remove; arquivo não sincronizado.";
+  }
+  if (cleanRelativePath(relative) != relative) return "Nome de arquivo mudaria no Workspace; arquivo não sincronizado.";
+  return {};
 }
 
 bool isConflictDir(std::string_view relative) { return relative == kConflictDir; }

@@ -42,8 +42,16 @@ std::string checksumBytes(std::string_view bytes);
 
 // A path from the service made relative: backslashes become slashes, blanks
 // around and leading slashes go. Empty (refused) when an element is empty,
-// "." or "..", or when the path holds a NUL byte.
+// "." or "..", or when the path holds a control character (NUL, escape
+// sequences, line breaks: no file name of a note needs one, and a terminal
+// or a later tool would take them as commands).
 std::string cleanRelativePath(std::string_view path);
+
+// Why a local relative path ("/" separated, valid UTF-8) cannot be sent as
+// it is: the service and every teammate's pull would clean it to another
+// name (cleanRelativePath), landing it on a different note. Empty when it
+// can be sent.
+std::string_view unsendableNameReason(std::string_view relative);
 
 // Whether `path` (relative, "/" separated) is the conflict folder.
 bool isConflictDir(std::string_view relative);

@@ -51,6 +51,14 @@ inline constexpr const char* kBlockedPath =
     "Caminho remoto recusado: passa por um link simbólico ou por algo que não é um arquivo; nada foi gravado.";
 inline constexpr const char* kInvalidName = "Nome de arquivo não é UTF-8 válido; arquivo não sincronizado.";
 inline constexpr const char* kInvalidContent = "Conteúdo não é UTF-8 válido; arquivo não sincronizado.";
+inline constexpr const char* kNameClash =
+    "Outro arquivo local tem um nome que o Workspace confundiria com este; nenhum dos dois é sincronizado.";
+inline constexpr const char* kSymbolicLink = "Link simbólico; o Zelvo não lê nem envia o que há do outro lado.";
+inline constexpr const char* kRemoteInvalidText =
+    "Arquivo remoto com texto inválido (UTF-8 ou caractere de controle); nada foi gravado.";
+inline constexpr const char* kRemoteTooLarge = "Arquivo remoto maior que o limite de 2 MiB; nada foi gravado.";
+inline constexpr const char* kRemoteMalformed = "Registro remoto malformado; nada foi gravado.";
+inline constexpr const char* kNameTooLong = "Nome longo demais para o sistema de arquivos; nada foi gravado.";
 }  // namespace sync_messages
 
 }  // namespace zelvo::workspace

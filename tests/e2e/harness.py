@@ -488,6 +488,21 @@ class FakeCloud:
             raise AssertionError("escrita de colega recusada: %s %r" % (status, answer))
         return answer["revision"]
 
+    def bulk_files(self, workspace_id, count, size, prefix="nota-"):
+        """`count` teammate notes of `size` bytes each, made by the service:
+        the new workspace revision."""
+        status, answer = self._call("POST", "/__control/workspaces/%s/bulk-files" % urllib.parse.quote(
+            workspace_id, safe=""), dict(count=count, size=size, prefix=prefix))
+        if status != 200:
+            raise AssertionError("notas em massa recusadas: %s %r" % (status, answer))
+        return answer["revision"]
+
+    def set_revision_model(self, per_file):
+        """False: one revision per push (the default); True: one per stored file."""
+        status, answer = self._call("POST", "/__control/revision-model", dict(perFile=per_file))
+        if status != 200:
+            raise AssertionError("modelo de revisão recusado: %s %r" % (status, answer))
+
     def stop(self):
         stop_process(self.proc)
 

@@ -372,6 +372,10 @@ class WorkspaceCrashSafety(CrashSafetyTest):
             with open(os.path.join(self.vault, relative), encoding="utf-8") as f:
                 if f.read() != text:
                     faults.append("%s não tem a versão do colega após a sincronização seguinte" % relative)
+        # What the killed run left half-written is swept by the next one.
+        for parent, _, names in os.walk(self.vault):
+            faults += ["arquivo temporário deixado após a sincronização seguinte: %s" % os.path.join(parent, name)
+                       for name in names if ".zelvo-" in name and name.startswith(".")]
         return faults
 
     def test_pulled_files_and_state_are_old_or_new_whole(self):

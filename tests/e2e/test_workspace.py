@@ -74,7 +74,9 @@ class Machine:
         return os.path.join(self.vault, relative)
 
 
-class WorkspaceTeam(unittest.TestCase):
+class TeamFixture(unittest.TestCase):
+    """Ana and Bruno, each with a login, and the fake service."""
+
     def setUp(self):
         self.cloud = FakeCloud()
         self.addCleanup(self.cloud.stop)
@@ -83,15 +85,17 @@ class WorkspaceTeam(unittest.TestCase):
         self.bruno = Machine(self.cloud, "Bruno Lima", "bruno@zelvo.dev")
         self.addCleanup(self.bruno.home.cleanup)
 
-    def create_team(self):
+    def create_team(self, slug="nucleo"):
         """Ana creates the workspace and Bruno joins it: the identifier."""
-        done = self.ana.run_ok("workspace", "create", "--name", "Time Núcleo", "--slug", "nucleo")
+        done = self.ana.run_ok("workspace", "create", "--name", "Time Núcleo", "--slug", slug)
         workspace_id = re.search(r"id:(ws_\d+)", done.stdout).group(1)
         invite = self.ana.run_ok("workspace", "invite", "--workspace", workspace_id, "--email", "bruno@zelvo.dev")
         token = re.search(r"Token: (\S+)", invite.stdout).group(1)
         self.bruno.run_ok("workspace", "accept", "--token", token)
         return workspace_id
 
+
+class WorkspaceTeam(TeamFixture):
     def test_commands_manage_a_team(self):
         listed = self.ana.run_ok("workspace", "list")
         self.assertIn("Workspaces\n\nNenhum workspace encontrado.\n", listed.stdout)
@@ -255,7 +259,8 @@ class WorkspaceTeam(unittest.TestCase):
         self.cloud.teammate_write(workspace_id, "\\docs\\ok.md", "bem-vindo\n")
         out, counts = self.ana.sync(workspace_id)
         self.assertEqual(counts[2], 1, out)
-        self.assertEqual(counts[5], len(hostile), out)
+        # Each refused path, and the local link itself, which is never followed.
+        self.assertEqual(counts[5], len(hostile) + 1, out)
         self.assertEqual(read_text(self.ana.path("docs/ok.md")), "bem-vindo\n")
         self.assertFalse(os.path.exists(outside))
         self.assertEqual(os.listdir(self.ana.home.path("alvo")), [])
@@ -337,6 +342,177 @@ class WorkspaceTeam(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("outra sincronização desta pasta está em andamento", done.stderr)
         self.ana.sync(workspace_id)
+
+
+class WorkspaceFaults(TeamFixture):
+    """What a hostile or unlucky peer used to make of a sync: notes merged,
+    secrets sent, false conflicts, a sync stuck for the whole team."""
+
+    def test_names_the_service_would_change_are_kept_local_and_reported_once(self):
+        workspace_id = self.create_team()
+        local = {
+            "n.md": "a nota\n", "n.md ": "o rascunho\n",             # one cleans onto the other
+            "docs/plano.md": "o plano\n", "docs\\plano.md": "outro\n",
+            " solto.md": "x\n", "esc\x1b]0;titulo\x07.md": "x\n", "ok.md": "ok\n",
+        }
+        for name, text in local.items():
+            write(self.ana.path(name), text)
+        out, counts = self.ana.sync(workspace_id)
+        self.assertEqual((counts[0], counts[5]), (1, 6), out)
+        self.assertNotIn("\x1b", out)
+        for shown, reason in [("n.md", "confundiria"), ("n.md ", "espaço"), ("docs/plano.md", "confundiria"),
+                              ("docs\\plano.md", "barra invertida"), (" solto.md", "espaço"),
+                              ("esc?]0;titulo?.md", "caracteres de controle")]:
+            lines = [line for line in out.splitlines() if line.startswith("- [skipped] %s — " % shown)]
+            self.assertEqual(len(lines), 1, (shown, out))
+            self.assertIn(reason, lines[0])
+        self.bruno.sync(workspace_id)
+        self.assertEqual(sorted(os.listdir(self.bruno.vault)), [".zelvo", "ok.md"])
+        for name, text in local.items():
+            self.assertEqual(read_text(self.ana.path(name)), text)
+
+    def test_links_are_never_read_or_sent_nor_written_through(self):
+        workspace_id = self.create_team()
+        secret = self.ana.home.path("segredo/id_ed25519")
+        write(secret, "-----BEGIN OPENSSH PRIVATE KEY-----\n")
+        os.symlink(secret, self.ana.path("chave.md"))
+        os.makedirs(self.ana.path("docs"))
+        os.symlink(os.path.dirname(secret), self.ana.path("docs/pasta"))
+        write(self.ana.path("ok.md"), "ok\n")
+        out, counts = self.ana.sync(workspace_id)
+        self.assertEqual((counts[0], counts[5]), (1, 2), out)
+        self.assertIn("- [skipped] chave.md — Link simbólico", out)
+        self.assertIn("- [skipped] docs/pasta — Link simbólico", out)
+        self.assertFalse(any("PRIVATE KEY" in r["body"] for r in self.cloud.requests()))
+
+        # A teammate's note of that name neither replaces the link nor is
+        # compared with the key behind it.
+        self.cloud.teammate_write(workspace_id, "chave.md", "do colega\n")
+        out, counts = self.ana.sync(workspace_id)
+        self.assertIn("- [skipped] chave.md — Caminho remoto recusado: passa por um link", out)
+        self.assertEqual(os.readlink(self.ana.path("chave.md")), secret)
+        self.assertEqual(read_text(secret), "-----BEGIN OPENSSH PRIVATE KEY-----\n")
+
+    def test_both_revision_models_give_no_false_conflict_with_your_own_text(self):
+        for per_file in (False, True):
+            with self.subTest(per_file=per_file):
+                self.cloud.set_revision_model(per_file)
+                workspace_id = self.create_team(slug="nucleo-%s" % ("arquivo" if per_file else "envio"))
+                for name in ("a.md", "b.md", "c.md"):
+                    write(self.ana.path(name), "%s\n" % name)
+                out, counts = self.ana.sync(workspace_id)
+                self.assertEqual(counts[0], 3, out)
+                revision = self.cloud_revision(workspace_id)
+                self.assertEqual(revision, 3 if per_file else 1)
+                # Every revision up to the push's own was this push's: known.
+                self.assertEqual(self.ana.state()["lastKnownRevision"], revision)
+                write(self.ana.path("b.md"), "b.md editado\n")
+                out, counts = self.ana.sync(workspace_id)
+                self.assertEqual(counts[:4], (0, 1, 0, 0), out)
+                self.assertIn("- [updated] b.md", out)
+                self.assertFalse(os.path.exists(self.ana.path("AI/Conflicts")))
+                self.assertFalse(self.ana.state()["dirty"])
+                for name in ("a.md", "b.md", "c.md"):
+                    os.remove(self.ana.path(name))
+                os.remove(os.path.join(self.ana.vault, ".zelvo", "files-manifest.json"))
+                os.remove(os.path.join(self.ana.vault, ".zelvo", "workspace.json"))
+
+    def cloud_revision(self, workspace_id):
+        return next(w["revision"] for w in self.cloud.state()["workspaces"] if w["id"] == workspace_id)
+
+    def test_own_files_pulled_back_are_no_change_and_equal_files_are_not_rewritten(self):
+        workspace_id = self.create_team()
+        write(self.ana.path("a.md"), "a\n")
+        write(self.ana.path("b.md"), "b\n")
+        self.ana.sync(workspace_id)
+        # As after a crash between the manifest and the state: the next run
+        # pulls this folder's own files again.
+        state_path = os.path.join(self.ana.vault, ".zelvo", "workspace.json")
+        state = self.ana.state()
+        state["lastKnownRevision"] = 0
+        with open(state_path, "w") as f:
+            json.dump(state, f)
+        write(self.ana.path("a.md"), "a editado\n")
+        out, counts = self.ana.sync(workspace_id)
+        self.assertEqual(counts, (0, 1, 0, 0, 1, 0), out)
+        self.assertIn("- [updated] a.md", out)
+        self.assertFalse(os.path.exists(self.ana.path("AI/Conflicts")))
+
+        # Bruno already has the same b.md: agreed, not rewritten nor pulled.
+        write(self.bruno.path("b.md"), "b\n")
+        before = os.stat(self.bruno.path("b.md")).st_ino
+        out, counts = self.bruno.sync(workspace_id)
+        self.assertEqual(counts, (0, 0, 1, 0, 2, 0), out)
+        self.assertNotIn("[pulled] b.md", out)
+        self.assertEqual(os.stat(self.bruno.path("b.md")).st_ino, before)
+        self.assertEqual(self.bruno.manifest()["b.md"]["hash"], hashlib.sha256(b"b\n").hexdigest())
+
+    def test_a_pull_over_64_mib_arrives_whole(self):
+        workspace_id = self.create_team()
+        self.cloud.bulk_files(workspace_id, 36, 1900000, prefix="grande-")
+        out, counts = self.bruno.sync(workspace_id)
+        self.assertEqual(counts[2], 36, out[-500:])
+        self.assertEqual(os.path.getsize(self.bruno.path("grande-35.md")), 1900000)
+        out, counts = self.bruno.sync(workspace_id)
+        self.assertEqual(counts, (0, 0, 0, 0, 36, 0), out[-500:])
+
+    def test_hostile_records_are_skipped_and_the_rest_goes_on(self):
+        workspace_id = self.create_team()
+        long_name = "n" * 240 + ".md"
+        too_long = "n" * 300 + ".md"
+        raw = lambda text: text.hex()  # noqa: E731
+        self.cloud.teammate_write(workspace_id, "surrogate.md", "x", rawContentHex=raw(b'"a\\ud800b"'))
+        self.cloud.teammate_write(workspace_id, "latin1.md", "x", rawContentHex=raw(b'"a\xe7\xe3o"'))
+        self.cloud.teammate_write(workspace_id, "bad-name", "x", rawPathHex=raw(b'"nota-\xff.md"'))
+        self.cloud.teammate_write(workspace_id, "\x1b]0;pwned\x07nota.md", "x")
+        self.cloud.teammate_write(workspace_id, "enorme.md", "x" * (2 * 1024 * 1024 + 1))
+        self.cloud.teammate_write(workspace_id, too_long, "longo\n")
+        self.cloud.teammate_write(workspace_id, long_name, "longo mas cabe\n")
+        self.cloud.teammate_write(workspace_id, "ok.md", "ok\n")
+        for attempt in range(2):
+            out, counts = self.ana.sync(workspace_id)
+            self.assertNotIn("\x1b", out)
+            if attempt == 0:
+                self.assertEqual((counts[2], counts[5]), (2, 6), out)
+                self.assertIn("- [skipped] surrogate.md — Arquivo remoto com texto inválido", out)
+                self.assertIn("- [skipped] latin1.md — Arquivo remoto com texto inválido", out)
+                self.assertIn("- [skipped] enorme.md — Arquivo remoto maior que o limite", out)
+                self.assertIn("- [skipped] %s — Nome longo demais" % too_long, out)
+                self.assertIn("- [skipped] ?]0;pwned?nota.md — Caminho remoto recusado", out)
+        self.assertEqual(read_text(self.ana.path("ok.md")), "ok\n")
+        self.assertEqual(read_text(self.ana.path(long_name)), "longo mas cabe\n")
+        self.assertEqual(sorted(os.listdir(self.ana.vault)), sorted([".zelvo", "ok.md", long_name]))
+
+    def test_a_huge_local_file_is_never_read_and_a_long_workspace_name_still_keeps_conflicts(self):
+        workspace_id = self.create_team()
+        huge = self.ana.path("grande.md")
+        with open(huge, "wb") as f:
+            f.truncate(3 * 1024 ** 3)
+        write(self.ana.path("nota.md"), "minha\n")
+        self.ana.sync(workspace_id)
+        state_path = os.path.join(self.ana.vault, ".zelvo", "workspace.json")
+        state = self.ana.state()
+        state["workspaceName"] = "Time " * 60
+        with open(state_path, "w") as f:
+            json.dump(state, f)
+        self.cloud.teammate_write(workspace_id, "grande.md", "pequena\n")
+        self.cloud.teammate_write(workspace_id, "nota.md", "do colega\n")
+        write(self.ana.path("nota.md"), "minha, mudada\n")
+        out, counts = self.ana.sync(workspace_id)
+        self.assertEqual(counts[3], 2, out)
+        self.assertEqual(os.path.getsize(huge), 3 * 1024 ** 3)
+        copies = glob.glob(self.ana.path("AI/Conflicts/*/*/*.md"))
+        self.assertEqual(len(copies), 2, copies)
+        folder = os.path.basename(os.path.dirname(os.path.dirname(copies[0])))
+        self.assertLessEqual(len(folder.encode()), 80)
+        self.assertTrue(folder.startswith("Time Time"), folder)
+
+    def test_service_texts_reach_the_terminal_filtered(self):
+        done = self.ana.run_ok("workspace", "create", "--name", "Time \x1b[2J\x1b]0;pwned\x07Vermelho")
+        self.assertNotIn("\x1b", done.stdout)
+        listed = self.ana.run_ok("workspace", "list")
+        self.assertNotIn("\x1b", listed.stdout)
+        self.assertIn("Vermelho", listed.stdout)
 
 
 class WorkspaceWithoutLogin(ZelvoTestCase):

@@ -11,6 +11,7 @@
 #include "utils/json.hpp"
 #include "workspace/bind.hpp"
 #include "workspace/bootstrap_record.hpp"
+#include "workspace/conflict_copy.hpp"
 #include "workspace/files_manifest.hpp"
 #include "workspace/safe_name.hpp"
 #include "workspace/workspace_state.hpp"
@@ -264,6 +265,26 @@ TEST_F(BootstrapRecordTest, RefusesBadInputAndWritesNothing) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "pasta do Workspace não encontrada: " + dir / "nada");
   EXPECT_FALSE(std::filesystem::exists(dir / ".zelvo"));
+}
+
+TEST(ConflictCopy, TheWorkspaceFolderIsABoundedSafeName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Time Núcleo", "Time Núcleo"},
+      {"a/b\\c:d", "a-b-c-d"},
+      {"..", "--"},
+      {"  ", "workspace"},
+      {"cor\x1b[31m", "cor[31m"},
+      {std::string(300, 'x'), std::string(80, 'x')},
+      // Cut at a character boundary: 79 bytes and then a 2-byte letter.
+      {std::string(79, 'x') + "ção", std::string(79, 'x')},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(conflictFolderName(name), expected) << name;
+}
+
+TEST(ConflictCopy, AWorkspaceNameOver255BytesStillGivesACopy) {
+  TempFolder dir("zelvo-conflict");
+  ASSERT_TRUE(writeRemoteConflict(dir.path(), std::string(300, 'n'), "2026-01-02-03-04-05", "docs/a.md", "remoto"));
+  EXPECT_EQ(ReadAll(dir / ("AI/Conflicts/" + std::string(80, 'n') + "/2026-01-02-03-04-05/docs/a.md")), "remoto");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Which files a synchronisation carries, and the local scan that finds them.
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,8 +24,33 @@ TEST(SyncRules, CleanRelativePathRefusesWhatCouldLeaveTheFolder) {
       {"../x", ""},               {"/a//b", ""},                 {"a/./b", ""},
       {"a/", ""},                 {"a/..", ""},                  {"", ""},
       {"/", ""},                  {std::string("a\0b", 3), ""},  {"..\\x", ""},
+      // Control characters: escape sequences, line breaks, C1 controls.
+      {"a\x1b[2J.md", ""},          {"a\nb.md", ""},               {"a.md\r", ""},
+      {"a\xc2\x9b" "1m.md", ""},    {"a\x7f.md", ""},              {"açúcar.md", "açúcar.md"},
   };
   for (const auto& [given, expected] : cases) EXPECT_EQ(cleanRelativePath(given), expected) << given;
+}
+
+TEST(SyncRules, LocalNamesThePullWouldCleanToAnotherAreNotSent) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"n.md", ""},
+      {"docs/plano.md", ""},
+      {"docs /plano.md", ""},  // a blank inside stays a blank on every side
+      {"n.md ", "começa ou termina com espaço"},
+      {" n.md", "começa ou termina com espaço"},
+      {"docs/n.md\xc2\xa0", "começa ou termina com espaço"},  // a no-break space is white space too
+      {"docs\\plano.md", "barra invertida"},
+      {"a\x1b[31m.md", "caracteres de controle"},
+      {"a\tb.md", "caracteres de controle"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::string_view found = unsendableNameReason(name);
+    if (reason.empty()) {
+      EXPECT_EQ(found, "") << name;
+    } else {
+      EXPECT_NE(found.find(reason), std::string_view::npos) << name << ": " << found;
+    }
+  }
 }
 
 TEST(SyncRules, ShouldSkipFileNames) {
@@ -61,10 +88,15 @@ class LocalScanTest : public ::testing::Test {
   std::vector<std::string> Scan(const std::string& root) {
     std::vector<std::string> seen;
     auto scanned = scanLocalFiles(ctx, root, [&](const localFile& file) -> Result<void> {
-      seen.push_back(file.relative_path + (file.valid_name ? "" : " (nome inválido)"));
-      if (file.valid_name) {
+      static const char* const kSkips[] = {"", " (nome inválido)", " (nome mudaria)", " (nomes confundidos)",
+                                           " (link)"};
+      seen.push_back(file.relative_path + kSkips[static_cast<int>(file.skip)]);
+      if (file.skip == LocalSkip::kNone) {
         EXPECT_EQ(file.hash, checksumBytes(file.content));
+      } else {
+        EXPECT_TRUE(file.content.empty() && file.hash.empty()) << file.relative_path;
       }
+      if (on_visit) on_visit(file);
       return {};
     });
     EXPECT_TRUE(scanned) << (scanned ? "" : scanned.error().message());
@@ -73,6 +105,7 @@ class LocalScanTest : public ::testing::Test {
 
   Context ctx;
   TempFolder dir{"zelvo-scan"};
+  std::function<void(const localFile&)> on_visit;
 };
 
 TEST_F(LocalScanTest, VisitsTextFilesInByteOrderAndLeavesTheRestAlone) {
@@ -97,8 +130,40 @@ TEST_F(LocalScanTest, VisitsTextFilesInByteOrderAndLeavesTheRestAlone) {
   std::filesystem::create_symlink(elsewhere / "fora.md", dir / "link.md");
 
   EXPECT_EQ(Scan(dir.path()), (std::vector<std::string>{"A.md", "AI/Context/c.md", "b.md", "empty.md", "exact.md",
-                                                        "late-zero.md", "link.md", "nota-\xff.md (nome inválido)",
-                                                        "sub/z.txt"}));
+                                                        "late-zero.md", "link.md (link)", "linked (link)",
+                                                        "nota-\xff.md (nome inválido)", "sub/z.txt"}));
+}
+
+TEST_F(LocalScanTest, NamesTheServiceWouldConfuseAreNeitherReadNorSent) {
+  WriteAll(dir / "n.md", "a nota");
+  WriteAll(dir / "n.md ", "o rascunho");
+  WriteAll(dir / "docs/plano.md", "o plano");
+  WriteAll(dir / "docs\\plano.md", "outro plano");
+  WriteAll(dir / " solto.md", "x");
+  WriteAll(dir / "esc\x1b[2J.md", "x");
+  WriteAll(dir / "ok.md", "ok");
+  EXPECT_EQ(Scan(dir.path()), (std::vector<std::string>{" solto.md (nome mudaria)", "docs/plano.md (nomes confundidos)",
+                                                        "docs\\plano.md (nome mudaria)", "esc\x1b[2J.md (nome mudaria)",
+                                                        "n.md (nomes confundidos)", "n.md  (nome mudaria)", "ok.md"}));
+}
+
+TEST_F(LocalScanTest, AFileThatVanishesOrIsHugeIsPassedOverUnread) {
+  WriteAll(dir / "a.md", "a");
+  WriteAll(dir / "b.md", "b");
+  WriteAll(dir / "sub/c.md", "c");
+  WriteAll(dir / "z.md", "z");
+  // A sparse file of 3 GB: reading it would take seconds and gigabytes.
+  {
+    std::ofstream huge(dir / "huge.md", std::ios::binary);
+  }
+  std::filesystem::resize_file(dir / "huge.md", 3ull << 30);
+  on_visit = [&](const localFile& file) {
+    if (file.relative_path == "a.md") {
+      std::filesystem::remove(dir / "b.md");
+      std::filesystem::remove_all(dir / "sub");
+    }
+  };
+  EXPECT_EQ(Scan(dir.path()), (std::vector<std::string>{"a.md", "z.md"}));
 }
 
 TEST_F(LocalScanTest, TheStartingFolderIsEnteredWhateverItsName) {
