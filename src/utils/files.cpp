@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <mutex>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,24 +68,45 @@ void KeepOwner(int fd, const struct stat& previous) {
   (void)::fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
 }
 
+// A temporary file beside its target, kept open and locked until it has been
+// placed (or removed): RemoveStaleTemporaries takes only the ones nobody
+// holds, so it never removes a file another run is about to rename.
+class HeldTemporary {
+ public:
+  HeldTemporary(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  HeldTemporary(HeldTemporary&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+  HeldTemporary(const HeldTemporary&) = delete;
+  HeldTemporary& operator=(const HeldTemporary&) = delete;
+  HeldTemporary& operator=(HeldTemporary&&) = delete;
+  ~HeldTemporary() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
 // Writes `content` whole to a new temporary file beside `target` and syncs
-// it: its path, or nothing left behind. `previous` is the file it will
+// it: the held file, or nothing left behind. `previous` is the file it will
 // replace, whose owner it keeps.
-Result<std::string> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
-                                         const struct stat* previous) {
+Result<HeldTemporary> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
+                                           const struct stat* previous) {
   std::string temporary = TemporaryTemplateBeside(target);
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Fail(PathError("open", temporary, errno));
+  HeldTemporary held(temporary, fd);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);  // new and unnamed to anyone else: it cannot be taken
   auto written = WriteAll(fd, content, temporary);
   if (written && previous != nullptr) KeepOwner(fd, *previous);
   if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
   if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
-  if (::close(fd) != 0 && written) written = Fail(PathError("close", temporary, errno));
   if (!written) {
     ::unlink(temporary.c_str());
     return Fail(written.error());
   }
-  return temporary;
+  return held;
 }
 
 // Writes a temporary file beside `target` and renames it over: a reader (or
@@ -91,10 +114,10 @@ Result<std::string> WriteTemporaryBeside(const std::string& target, std::string_
 // part. The temporary file is removed when any step fails.
 Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
                                      const struct stat* previous) {
-  const std::string temporary = ZELVO_TRY(WriteTemporaryBeside(target, content, mode, previous));
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  const HeldTemporary temporary = ZELVO_TRY(WriteTemporaryBeside(target, content, mode, previous));
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.path().c_str());
     return Fail(PathError("rename", target, error));
   }
   return {};
@@ -172,13 +195,29 @@ Result<std::optional<Placed>> UpdateOnce(const std::string& path, const FileChan
   const std::optional<std::string> current = before.exists ? std::optional<std::string>(before.text) : std::nullopt;
   const std::optional<std::string> next = ZELVO_TRY(change(current));
   if (!next) return std::optional<Placed>();
-  const std::string temporary =
+  const HeldTemporary temporary =
       ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, before.exists ? &before.info : nullptr));
   if (!StillAsRead(path, before)) {
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.path().c_str());
     return std::optional<Placed>(Placed::kRaced);
   }
-  return std::optional<Placed>(ZELVO_TRY(PlaceTemporary(temporary, path, before.exists)));
+  return std::optional<Placed>(ZELVO_TRY(PlaceTemporary(temporary.path(), path, before.exists)));
+}
+
+// Removes a temporary file that no live writer holds (its lock went with the
+// killed process) and that was last changed before `limit`; a link or
+// anything but a regular file stays.
+bool RemoveIfAbandoned(int folder, const char* name, std::chrono::nanoseconds limit) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto changed = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    removed = changed < limit && ::unlinkat(folder, name, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
 }
 
 bool IsTemporarySuffix(std::string_view random) {
@@ -267,12 +306,12 @@ Result<bool> CreateFileExclusive(const std::string& path, std::string_view conte
   ZELVO_TRY(RefuseLinks(path));
   AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
-  const std::string temporary = ZELVO_TRY(WriteTemporaryBeside(path, content, mode, nullptr));
+  const HeldTemporary temporary = ZELVO_TRY(WriteTemporaryBeside(path, content, mode, nullptr));
   // link() never replaces: the whole file appears under `path`, or `path`
   // was taken and stays as it was.
-  const int linked = ::link(temporary.c_str(), path.c_str());
+  const int linked = ::link(temporary.path().c_str(), path.c_str());
   const int error = errno;
-  ::unlink(temporary.c_str());
+  ::unlink(temporary.path().c_str());
   if (linked == 0) return true;
   if (error == EEXIST) return false;
   return Fail(PathError("link", path, error));
@@ -308,15 +347,20 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
   static std::mutex updating;
   const std::lock_guard in_process(updating);
   const FolderLock lock = ZELVO_TRY(LockFolder(DirName(path), kUpdateLockPatience));
-  // Another writer outside zelvo's lock (an editor saving) can only make a
-  // round start again; a few rounds in a row mean it keeps writing.
-  constexpr int kRounds = 20;
-  for (int round = 0; round < kRounds; ++round) {
+  // Another writer outside zelvo's lock (an editor saving, a process
+  // appending) can only make a round start again. A round takes well under
+  // a millisecond, but a loaded machine can stretch it past the gaps of a
+  // busy writer, so rounds go on for a while rather than a fixed few times.
+  constexpr auto kPatience = std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  int rounds = 0;
+  do {
+    ++rounds;
     const std::optional<Placed> placed = ZELVO_TRY(UpdateOnce(path, change, new_mode));
     if (!placed) return false;
     if (*placed == Placed::kDone) return true;
-  }
-  return Fail(Errorf("{} mudou {} vezes durante a gravação; nada foi gravado, rode de novo", path, kRounds));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return Fail(Errorf("{} mudou {} vezes durante a gravação; nada foi gravado, rode de novo", path, rounds));
 }
 
 std::string TemporaryTemplateBeside(const std::string& target) {
@@ -347,11 +391,7 @@ Result<int> RemoveStaleTemporaries(const std::string& folder, std::chrono::syste
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsZelvoTemporaryName(entry->d_name)) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const auto changed = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    if (!S_ISREG(info.st_mode) || changed >= limit) continue;
-    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    if (RemoveIfAbandoned(::dirfd(listing), entry->d_name, limit)) ++removed;
   }
   ::closedir(listing);
   return removed;

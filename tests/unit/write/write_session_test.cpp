@@ -327,17 +327,16 @@ TEST_F(WriteSessionTest, AFolderHoldingTheBackupsIsNeverReplacedByAFile) {
   EXPECT_TRUE(session->manifest().Files.empty());
 }
 
-TEST_F(WriteSessionTest, FolderStaysWhenItsReplacementFileCannotBeWritten) {
-  // The name is valid, but the temporary file written beside it first is too
-  // long for the file system: the write fails before the folder is removed.
+TEST_F(WriteSessionTest, ANameNearTheLimitReplacesItsFolderAfterTheBackup) {
+  // The temporary file written beside it first has a short name of its own,
+  // so a valid name is never refused for the length of its temporary file.
   const std::string name(240, 'x');
   MakeDirWithChild(P(name));
   auto session = Open({.Force = true});
   auto result = session->WriteFile(P(name), "arquivo\n", false);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(ReadAll(P(name + "/dentro.txt")), "conteúdo da pasta\n");
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ(ReadAll(P(name)), "arquivo\n");
   EXPECT_EQ(ReadAll(P(BackupDir() + "/" + name + "/dentro.txt")), "conteúdo da pasta\n");
-  EXPECT_TRUE(session->manifest().Files.empty());
 }
 
 TEST_F(WriteSessionTest, ResolverErrorsEndTheOperationUntouched) {
