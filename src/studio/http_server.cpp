@@ -264,8 +264,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto self = shared_from_this();
     auto& io = state_.io;
     const auto& answer = state_.handlers.answer;
-    const bool queued = state_.pool.Run([self, &io, &answer, request = std::move(request)] {
-      Response response;
+    // The headers set so far (the cross-origin ones) stay on the answer.
+    const bool queued = state_.pool.Run([self, &io, &answer, request = std::move(request),
+                                         response = std::move(response)]() mutable {
       try {
         answer(request, response);
       } catch (const std::exception& error) {

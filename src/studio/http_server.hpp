@@ -38,7 +38,7 @@ struct HttpLimits {
 struct HttpHandlers {
   // On the network thread, so it must not block: true when it answered.
   std::function<bool(const Request&, Response&)> answerAtOnce;
-  // On a pool thread: everything else.
+  // On a pool thread: everything else, with the answer as answerAtOnce left it.
   std::function<void(const Request&, Response&)> answer;
 };
 

@@ -116,8 +116,11 @@ class Callers(BridgeTestCase):
                 self.assertEqual(headers["access-control-allow-methods"], "GET, POST, PATCH, DELETE, OPTIONS")
                 self.assertEqual(headers["access-control-allow-headers"], "Content-Type, Authorization")
                 self.assertEqual(headers["access-control-expose-headers"], "Content-Type")
-                status, headers, text = bridge.request("GET", "/", headers={"Origin": origin})
-                self.assertEqual(status, 200)
+                # Answers made at once and on a worker both name the origin back.
+                for path in ("/", "/api/cloud/status"):
+                    status, headers, text = bridge.request("GET", path, headers={"Origin": origin})
+                    self.assertEqual(status, 200, text)
+                    self.assertEqual(headers["access-control-allow-origin"], origin)
         for origin in refused:
             for method in ("OPTIONS", "GET", "POST"):
                 with self.subTest(origin=origin, method=method):
