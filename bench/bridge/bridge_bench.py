@@ -110,23 +110,25 @@ def check_answer(url):
 
 def idle_connections(url, count):
     """Opens `count` connections that send nothing; returns (held sockets,
-    how many were refused with 503 at once)."""
+    how many the bridge keeps open, how many it refused with 503, how many
+    it closed without a word)."""
     host, port = url[len("http://"):].rsplit(":", 1)
-    held, refused = [], 0
-    for _ in range(count):
-        sock = socket.create_connection((host, int(port)))
-        held.append(sock)
+    held = [socket.create_connection((host, int(port))) for _ in range(count)]
     time.sleep(0.5)
+    kept, refused, closed = 0, 0, 0
     for sock in held:
         sock.setblocking(False)
         try:
-            if sock.recv(64).startswith(b"HTTP/1.1 503"):
+            data = sock.recv(64)
+            if data.startswith(b"HTTP/1.1 503"):
                 refused += 1
+            else:
+                closed += 1
         except BlockingIOError:
-            pass
+            kept += 1
         except OSError:
-            refused += 1
-    return held, refused
+            closed += 1
+    return held, kept, refused, closed
 
 
 def wrk(url):
@@ -189,13 +191,14 @@ def main():
         print("GET /, wrk 50 conexões, %ds: bridge %.0f req/s, nginx %.0f req/s, razão %.2f"
               % (WRK_SECONDS, bridge_rps, nginx_rps, bridge_rps / nginx_rps))
 
-        held, refused = idle_connections(url, IDLE_CONNECTIONS)
+        held, kept, refused, closed = idle_connections(url, IDLE_CONNECTIONS)
         with_idle = rss_kib(bridge.pid)
         threads = len(os.listdir("/proc/%d/task" % bridge.pid))
         for sock in held:
             sock.close()
-        print("memória residente do bridge com %d conexões ociosas abertas: %d KiB (%d recusadas com 503, "
-              "%d threads no processo)" % (IDLE_CONNECTIONS, with_idle, refused, threads))
+        print("memória residente do bridge com %d conexões ociosas abertas: %d KiB (%d mantidas, %d recusadas com "
+              "503, %d fechadas sem resposta; %d threads no processo)"
+              % (IDLE_CONNECTIONS, with_idle, kept, refused, closed, threads))
         time.sleep(0.5)
 
         host, port = url[len("http://"):].rsplit(":", 1)

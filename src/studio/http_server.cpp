@@ -23,9 +23,12 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using ErrorCode = beast::error_code;
 
-// Connections refused past the ceiling that are still being told so; past
-// this many a refused connection is closed without a word.
-constexpr std::size_t kMaxRefusing = 64;
+// Connections refused past the ceiling that are still being told so, each
+// for at most kRefusalLinger; past this many a refused connection is closed
+// without a word. Together with the ceiling this stays far below a
+// desktop's default of 1024 descriptors.
+constexpr std::size_t kMaxRefusing = 256;
+constexpr std::chrono::milliseconds kRefusalLinger{1000};
 // A connection answered and closed reads (and drops) at most this much of
 // what its client still sends, so that the answer is not lost to a reset.
 constexpr std::size_t kMaxDrainBytes = 4 << 20;
@@ -387,7 +390,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
   void Start() {
     static const std::string answer =
         WholeAnswer(PlainAnswer(503, "conexões demais com o bridge; tente de novo"), false, true);
-    stream_.expires_after(kDrainLimit);
+    stream_.expires_after(kRefusalLinger);
     net::async_write(stream_, net::buffer(answer), [self = shared_from_this()](ErrorCode ec, std::size_t) {
       if (ec) return self->Close();
       ErrorCode ignored;

@@ -31,7 +31,7 @@ void Server::cloudAuth(const Request& request, Response& response, bool register
   auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
                             : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
   if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
-  hub->Emit(AccountEvent("", "configured", "success", *status));
+  emitter.Emit(AccountEvent("", "configured", "success", *status));
   writeJSON(response, utils::OrderedJson(*status));
 }
 
@@ -45,7 +45,7 @@ void Server::cloudLogout(const Request&, Response& response) {
   }
   if (auto cleared = cloud::ClearSession(); !cleared) return writeError(response, 500, cleared.error().message());
   cloud::AccountStatus status = cloud::LocalStatus(*ctx, "").value_or(cloud::AccountStatus{});
-  hub->Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
+  emitter.Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
   writeJSON(response, utils::OrderedJson(status));
 }
 

@@ -149,7 +149,7 @@ void Server::workspaceSync(const Request& request, Response& response) {
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    hub->Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+    emitter.Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
   }
   writeJSON(response, synced->Summary);
 }
@@ -188,7 +188,7 @@ void Server::workspaceResource(const Request& request, Response& response) {
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    hub->Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
+    emitter.Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
                              "success"));
     return writeJSON(response, utils::OrderedJson(*found));
   }

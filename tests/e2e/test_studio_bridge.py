@@ -303,6 +303,11 @@ class Limits(BridgeTestCase):
         self.bridge.json("POST", "/api/vault/analyze", {"path": vault})
         for stream in streams[:20]:
             self.assertEqual(stream.next_event()["type"], "vault:analyzed")
+        # Every route's events reach the open streams when emitted, not at
+        # the streams' next keep-alive tick (5 s).
+        self.bridge.json("POST", "/api/cloud/logout")
+        for stream in streams[:20]:
+            self.assertEqual(stream.next_event(timeout=3)["type"], "cloud:status")
 
     def test_received_paths_expand_tilde_but_no_environment_reference(self):
         secret = os.path.join(self.home.root, "segredo-da-sessao.json")
