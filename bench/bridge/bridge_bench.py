@@ -6,7 +6,12 @@
   2. The p99 latency of GET /api/cloud/status while 100 event streams are
      open and an emitter keeps pushing events, and whether every stream got
      every event.
-  3. The bridge's resident memory when idle and with the 100 streams open.
+  3. The bridge's resident memory when idle, with the 100 streams open, and
+     with 1 000 idle connections opened (the bridge holds at most 256 and
+     answers the rest 503 at once; how many of each is printed).
+Both servers are checked to answer GET / with 200 and the same body before
+wrk runs, and a run with non-2xx answers is refused: a 404 must not pass for
+speed.
 Usage: bridge_bench.py ZELVO_BIN"""
 
 import http.client
@@ -23,6 +28,7 @@ import time
 
 HEALTH = b'{"name":"Zelvo Studio Core Bridge","status":"ok"}\n'
 STREAMS = 100
+IDLE_CONNECTIONS = 1000
 WRK_SECONDS = 5
 
 
@@ -51,8 +57,11 @@ def start_bridge(zelvo, root):
 
 def start_nginx(root):
     port = free_port()
+    # nginx's workers run as www-data: the temporary folder (0700 from
+    # mkdtemp) must let them in, or every answer is a 404.
+    os.chmod(root, 0o755)
     www = os.path.join(root, "www")
-    os.makedirs(www)
+    os.makedirs(www, mode=0o755)
     with open(os.path.join(www, "index.json"), "wb") as f:
         f.write(HEALTH)
     config = os.path.join(root, "nginx.conf")
@@ -85,6 +94,41 @@ http {
         except OSError:
             time.sleep(0.05)
     raise SystemExit("nginx não iniciou: %s" % proc.stderr.read())
+
+
+def check_answer(url):
+    """Refuses a server that does not answer GET / with 200 and the health body."""
+    host, port = url[len("http://"):].rsplit(":", 1)
+    connection = http.client.HTTPConnection(host, int(port), timeout=5)
+    connection.request("GET", "/")
+    answer = connection.getresponse()
+    body = answer.read()
+    connection.close()
+    if answer.status != 200 or body.strip() != HEALTH.strip():
+        raise SystemExit("%s respondeu %d %r em vez de 200 com o objeto de saúde" % (url, answer.status, body[:200]))
+
+
+def idle_connections(url, count):
+    """Opens `count` connections that send nothing; returns (held sockets,
+    how many the bridge keeps open, how many it refused with 503, how many
+    it closed without a word)."""
+    host, port = url[len("http://"):].rsplit(":", 1)
+    held = [socket.create_connection((host, int(port))) for _ in range(count)]
+    time.sleep(0.5)
+    kept, refused, closed = 0, 0, 0
+    for sock in held:
+        sock.setblocking(False)
+        try:
+            data = sock.recv(64)
+            if data.startswith(b"HTTP/1.1 503"):
+                refused += 1
+            else:
+                closed += 1
+        except BlockingIOError:
+            kept += 1
+        except OSError:
+            closed += 1
+    return held, kept, refused, closed
 
 
 def wrk(url):
@@ -138,10 +182,24 @@ def main():
     try:
         time.sleep(0.3)
         idle = rss_kib(bridge.pid)
-        nginx_rps, _ = wrk(nginx_url)
+        check_answer(nginx_url)
+        check_answer(url)
+        nginx_rps, nginx_errors = wrk(nginx_url)
         bridge_rps, bridge_errors = wrk(url)
-        print("GET /, wrk 50 conexões, %ds: bridge %.0f req/s, nginx %.0f req/s, razão %.2f (respostas não-2xx: %d)"
-              % (WRK_SECONDS, bridge_rps, nginx_rps, bridge_rps / nginx_rps, bridge_errors))
+        if nginx_errors or bridge_errors:
+            raise SystemExit("respostas não-2xx sob wrk: nginx %d, bridge %d" % (nginx_errors, bridge_errors))
+        print("GET /, wrk 50 conexões, %ds: bridge %.0f req/s, nginx %.0f req/s, razão %.2f"
+              % (WRK_SECONDS, bridge_rps, nginx_rps, bridge_rps / nginx_rps))
+
+        held, kept, refused, closed = idle_connections(url, IDLE_CONNECTIONS)
+        with_idle = rss_kib(bridge.pid)
+        threads = len(os.listdir("/proc/%d/task" % bridge.pid))
+        for sock in held:
+            sock.close()
+        print("memória residente do bridge com %d conexões ociosas abertas: %d KiB (%d mantidas, %d recusadas com "
+              "503, %d fechadas sem resposta; %d threads no processo)"
+              % (IDLE_CONNECTIONS, with_idle, kept, refused, closed, threads))
+        time.sleep(0.5)
 
         host, port = url[len("http://"):].rsplit(":", 1)
         port = int(port)

@@ -78,6 +78,11 @@ void Command::StringFlagWithAlias(const std::string& name, const std::string& al
   flags_.push_back({alias, 0, "string", std::move(alias_help), default_text, false});
 }
 
+void Command::StringsFlag(const std::string& name, std::vector<std::string>& target, std::string help) {
+  app_->add_option("--" + name, target)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->expected(1)->allow_extra_args(false);
+  flags_.push_back({name, 0, "stringArray", std::move(help), "", false});
+}
+
 void Command::IntFlag(const std::string& name, char shorthand, int& target, std::string help) {
   app_->add_option(OptionNames(name, shorthand), target)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   flags_.push_back({name, shorthand, "int", std::move(help), target == 0 ? "" : std::to_string(target), false});

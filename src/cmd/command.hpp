@@ -42,6 +42,8 @@ class Command {
   void StringFlagWithAlias(const std::string& name, const std::string& alias, std::string& target,
                            std::string help, std::string alias_help);
   void IntFlag(const std::string& name, char shorthand, int& target, std::string help);
+  // A text flag that may be given more than once; every value is kept.
+  void StringsFlag(const std::string& name, std::vector<std::string>& target, std::string help);
   // A second long name for a boolean setting (hidden from help).
   void BoolAlias(const std::string& name, bool& target);
 

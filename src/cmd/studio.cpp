@@ -9,6 +9,7 @@
 
 #include "cmd/families.hpp"
 #include "cmd/root_context.hpp"
+#include "studio/caller_check.hpp"
 #include "studio/engines.hpp"
 #include "studio/server.hpp"
 #include "utils/clean_path.hpp"
@@ -25,7 +26,11 @@ namespace {
 struct studioServerOptions {
   std::string addr = "127.0.0.1:0";
   bool json = false;
+  std::vector<std::string> allowOrigins;
 };
+
+// How long the bridge's requests and runs get to end once a signal came.
+constexpr std::chrono::milliseconds kShutdownLimit{2000};
 
 Result<std::string> ExecutablePath() {
   std::string buffer(4096, '\0');
@@ -74,12 +79,13 @@ Result<void> runStudio() {
 }
 
 Result<void> runStudioServer(const studioServerOptions& options) {
+  std::vector<std::string> origins;
+  for (const std::string& origin : options.allowOrigins) origins.push_back(ZELVO_TRY(studio::NamedOrigin(origin)));
   const std::string project_dir = ZELVO_TRY(studioServerProjectDir());
-  // The root context ends on SIGINT or SIGTERM; the bridge then stops
-  // accepting and finishes its requests on its own threads, while the
-  // command returns once its runs have stopped.
+  // The root context ends on SIGINT or SIGTERM; the runs and the requests
+  // follow it, so a run stops its child and a cloud call ends.
   const ContextPtr& context = RootContext();
-  auto bridge = studio::New(project_dir);
+  auto bridge = studio::New(project_dir, std::move(origins));
   const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
   if (options.json) {
     std::cout << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;
@@ -88,12 +94,10 @@ Result<void> runStudioServer(const studioServerOptions& options) {
   }
   while (!context->WaitFor(std::chrono::hours(24))) {
   }
-  // A run going on now stops its child (a runtime spending the user's
-  // tokens, an installer): give it the moment it needs before the process ends.
-  bridge->WaitForRuns(std::chrono::seconds(3));
-  // Connection threads (an open event stream) may still be running inside
-  // the HTTP library: ending here, without the exit handlers, keeps them from
-  // meeting the library's static data already destroyed.
+  if (bridge->Shutdown(kShutdownLimit)) return {};
+  // A thread still busy past the limit (a child that ignores its stop)
+  // cannot be joined: ending without the exit handlers keeps it from meeting
+  // static data already destroyed.
   std::cout.flush();
   std::quick_exit(0);
 }
@@ -104,6 +108,9 @@ void ConfigureStudioServer(Command& command) {
   auto options = std::make_shared<studioServerOptions>();
   command.StringFlag("addr", 0, options->addr, "endereço local do bridge do Zelvo Studio");
   command.BoolFlag("json", 0, options->json, "imprimir metadados do bridge em JSON");
+  command.StringsFlag("allow-origin", options->allowOrigins,
+                      "origem de loopback a aceitar além das do app, como o servidor de desenvolvimento "
+                      "(http://localhost:1420); pode ser repetida");
   command.SetAction([options] { return runStudioServer(*options); });
 }
 

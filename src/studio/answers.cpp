@@ -3,11 +3,11 @@
 namespace zelvo::studio {
 namespace {
 
-void WriteJSONText(httplib::Response& response, std::string text) {
+void WriteJSONText(Response& response, std::string text) {
   response.status = 200;
   std::string body = EscapedJSONText(std::move(text));
   body += '\n';
-  response.set_content(std::move(body), "application/json; charset=utf-8");
+  response.SetContent(std::move(body), "application/json; charset=utf-8");
 }
 
 }  // namespace
@@ -28,20 +28,20 @@ std::string EscapedJSONText(std::string text) {
   return out;
 }
 
-void writeJSON(httplib::Response& response, const utils::OrderedJson& value) {
+void writeJSON(Response& response, const utils::OrderedJson& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeJSON(httplib::Response& response, const utils::Json& value) {
+void writeJSON(Response& response, const utils::Json& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeError(httplib::Response& response, int status, std::string_view message) {
+void writeError(Response& response, int status, std::string_view message) {
   response.status = status;
-  response.set_header("X-Content-Type-Options", "nosniff");
+  response.SetHeader("X-Content-Type-Options", "nosniff");
   std::string body(message);
   body += '\n';
-  response.set_content(std::move(body), "text/plain; charset=utf-8");
+  response.SetContent(std::move(body), "text/plain; charset=utf-8");
 }
 
 }  // namespace zelvo::studio

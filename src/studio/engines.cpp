@@ -4,7 +4,9 @@
 #include "core/bootstrap/request.hpp"
 #include "core/bootstrap/run.hpp"
 #include "core/bootstrap/session.hpp"
+#include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
+#include "utils/trim_space.hpp"
 #include "utils/process.hpp"
 #include "workspace/bind.hpp"
 #include "workspace/sync_summary.hpp"
@@ -36,6 +38,13 @@ Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string
   auto object = ZELVO_TRY(ParseBodyObject(body));
   auto request = ZELVO_TRY(core::DecodeBootstrapRequest(object));
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
+}
+
+Result<void> expandReceivedBootstrapPaths(BootstrapStart& start) {
+  for (std::string* path : {&start.request.ProjectPath, &start.request.WorkspacePath}) {
+    if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(*path));
+  }
+  return {};
 }
 
 Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,

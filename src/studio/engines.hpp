@@ -34,6 +34,8 @@ Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::str
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
+// The project and workspace folders expanded as received paths are.
+Result<void> expandReceivedBootstrapPaths(BootstrapStart& start);
 Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
                           const BootstrapStart& request, core::Emitter& emitter);
 Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);

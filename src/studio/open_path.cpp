@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/studio_setup/studio_setup.hpp"
+#include "studio/received_path.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -16,11 +17,12 @@ namespace {
 
 const char* kPermissionDenied = "permission denied";
 
-Result<std::string> existingOpenPath(const std::string& path) {
-  std::string expanded = ZELVO_TRY(utils::ExpandPath(path));
+// `shown` names the path in errors as the caller wrote it, never expanded.
+Result<std::string> existingOpenPath(const std::string& path, const std::string& shown) {
+  std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
-    return Fail(Errorf("stat {}: {}", expanded, utils::SystemReason(errno)));
+    return Fail(Errorf("stat {}: {}", shown, utils::SystemReason(errno)));
   }
   return expanded;
 }
@@ -44,7 +46,7 @@ bool isWithin(const std::string& root, const std::string& target) {
 Result<std::string> resolveOpenPath(const std::string& project_dir, const std::string& path, const std::string& base) {
   const std::string trimmed(utils::TrimSpace(path));
   if (trimmed.empty()) return Fail("invalid argument");
-  if (base != "vault") return existingOpenPath(trimmed);
+  if (base != "vault") return existingOpenPath(trimmed, trimmed);
 
   const std::string vault = ZELVO_TRY(utils::ExpandPath(core::StudioSetup(project_dir).VaultPath));
   std::string target = trimmed;
@@ -53,9 +55,9 @@ Result<std::string> resolveOpenPath(const std::string& project_dir, const std::s
     if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) return Fail(kPermissionDenied);
     target = utils::JoinPath(vault, cleaned);
   }
-  const std::string expanded = ZELVO_TRY(utils::ExpandPath(target));
+  const std::string expanded = ZELVO_TRY(ExpandReceivedPath(target));
   if (!isWithin(vault, expanded)) return Fail(kPermissionDenied);
-  std::string existing = ZELVO_TRY(existingOpenPath(expanded));
+  std::string existing = ZELVO_TRY(existingOpenPath(expanded, trimmed));
   // The lexical test alone would let a link inside the vault lead outside.
   if (!isWithin(RealPath(vault), RealPath(existing))) return Fail(kPermissionDenied);
   return existing;

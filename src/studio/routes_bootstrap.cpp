@@ -1,6 +1,4 @@
 // The bridge's bootstrap routes: starting a run and listing past runs.
-#include <thread>
-
 #include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/engines.hpp"
@@ -9,23 +7,31 @@
 
 namespace zelvo::studio {
 
-void Server::bootstrapStart(const httplib::Request& request, httplib::Response& response) {
+void Server::bootstrapStart(const Request& request, Response& response) {
   auto start = decodeBootstrapRequest(request.body);
   if (!start) return writeError(response, 400, kInvalidPayload);
+  if (auto expanded = expandReceivedBootstrapPaths(**start); !expanded) {
+    return writeError(response, 400, expanded.error().message());
+  }
   if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = core::StudioSetup(projectDir);
   auto self = shared_from_this();
-  std::thread([self, setup, request = *start] {
-    auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, *self->hub);
+  const bool started = StartRun([self, setup, request = *start] {
+    auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
-      self->hub->Emit(core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(
+          core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
     }
     self->release(self->bootstrapRunning);
-  }).detach();
+  });
+  if (!started) {
+    release(bootstrapRunning);
+    return writeError(response, 503, "bridge encerrando");
+  }
   writeJSON(response, utils::Json{{"status", "started"}});
 }
 
-void Server::bootstrapHistoryRoute(const httplib::Request&, httplib::Response& response) {
+void Server::bootstrapHistoryRoute(const Request&, Response& response) {
   auto sessions = bootstrapHistory(projectDir);
   if (!sessions) return writeError(response, 500, sessions.error().message());
   writeJSON(response, *sessions);

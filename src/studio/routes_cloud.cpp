@@ -17,25 +17,25 @@ core::Event AccountEvent(std::string message, std::string status, std::string le
 
 }  // namespace
 
-void Server::cloudStatus(const httplib::Request&, httplib::Response& response) {
+void Server::cloudStatus(const Request&, Response& response) {
   const ContextPtr& ctx = lifetime;
   auto status = cloud::LocalStatus(*ctx, "");
   if (!status) return writeError(response, 500, status.error().message());
   writeJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudAuth(const httplib::Request& request, httplib::Response& response, bool registering) {
+void Server::cloudAuth(const Request& request, Response& response, bool registering) {
   auto body = DecodeBody<cloudAuthRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   const ContextPtr& ctx = lifetime;
   auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
                             : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
   if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
-  hub->Emit(AccountEvent("", "configured", "success", *status));
+  emitter.Emit(AccountEvent("", "configured", "success", *status));
   writeJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudLogout(const httplib::Request&, httplib::Response& response) {
+void Server::cloudLogout(const Request&, Response& response) {
   const ContextPtr& ctx = lifetime;
   auto session = cloud::LoadSession();
   if (session) {
@@ -45,7 +45,7 @@ void Server::cloudLogout(const httplib::Request&, httplib::Response& response) {
   }
   if (auto cleared = cloud::ClearSession(); !cleared) return writeError(response, 500, cleared.error().message());
   cloud::AccountStatus status = cloud::LocalStatus(*ctx, "").value_or(cloud::AccountStatus{});
-  hub->Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
+  emitter.Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
   writeJSON(response, utils::OrderedJson(status));
 }
 

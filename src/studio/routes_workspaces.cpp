@@ -9,6 +9,7 @@
 #include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/local_paths.hpp"
+#include "studio/received_path.hpp"
 #include "studio/engines.hpp"
 #include "studio/request_records.hpp"
 #include "studio/resource_segments.hpp"
@@ -32,7 +33,7 @@ struct CloudCall {
   void saveIfChanged() const { (void)cloud::SaveSessionIfChanged(loaded, session); }
 };
 
-std::optional<CloudCall> OpenCloudCall(httplib::Response& response) {
+std::optional<CloudCall> OpenCloudCall(Response& response, const ContextPtr& context) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -46,14 +47,18 @@ std::optional<CloudCall> OpenCloudCall(httplib::Response& response) {
   call.loaded = *loaded;
   call.session = *loaded;
   call.client.emplace(cloud::NewClient(loaded->BaseURL));
+  call.context = context;
   return call;
 }
 
-// Expanded, existing and a directory; the result is absolute.
+// Expanded as a received path, existing and a directory; the result is
+// absolute. Errors name the path as received.
 Result<std::string> validateWorkspaceLocalPath(const std::string& path) {
-  std::string expanded = ZELVO_TRY(utils::ExpandPath(path));
+  std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
   struct stat info {};
-  if (::stat(expanded.c_str(), &info) != 0) return Fail(Errorf("stat {}: {}", expanded, utils::SystemReason(errno)));
+  if (::stat(expanded.c_str(), &info) != 0) {
+    return Fail(Errorf("stat {}: {}", utils::TrimSpace(path), utils::SystemReason(errno)));
+  }
   if (!S_ISDIR(info.st_mode)) return Fail("pasta local do Workspace deve ser um diretório");
   return expanded;
 }
@@ -65,6 +70,16 @@ std::string stringMapValue(const utils::Json& object, const char* key) {
   return std::string(utils::TrimSpace(found->get<std::string>()));
 }
 
+// The created workspace in the service's answer: the answer itself, or its
+// "workspace" member when the service wraps it, as `zelvo workspace create`
+// reads it.
+const utils::Json& CreatedWorkspace(const utils::Json& answer) {
+  if (answer.is_object() && stringMapValue(answer, "id").empty()) {
+    if (auto nested = answer.find("workspace"); nested != answer.end() && nested->is_object()) return *nested;
+  }
+  return answer;
+}
+
 void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud::Workspace>& workspaces) {
   auto entries = loadWorkspaceLocalPaths(project_dir).value_or(std::map<std::string, std::string>{});
   for (auto& workspace : workspaces) {
@@ -74,7 +89,7 @@ void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud:
 }
 
 template <class T>
-void AnswerCloud(httplib::Response& response, const CloudCall& call, const Result<T>& result) {
+void AnswerCloud(Response& response, const CloudCall& call, const Result<T>& result) {
   call.saveIfChanged();
   if (!result) return writeError(response, 502, result.error().message());
   writeJSON(response, utils::OrderedJson(*result));
@@ -82,8 +97,8 @@ void AnswerCloud(httplib::Response& response, const CloudCall& call, const Resul
 
 }  // namespace
 
-void Server::workspaces(const httplib::Request& request, httplib::Response& response) {
-  auto call = OpenCloudCall(response);
+void Server::workspaces(const Request& request, Response& response) {
+  auto call = OpenCloudCall(response, lifetime);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
@@ -108,11 +123,13 @@ void Server::workspaces(const httplib::Request& request, httplib::Response& resp
   if (!created) return writeError(response, 502, created.error().message());
   utils::Json answer = *created;
   if (!folder.empty()) {
-    const std::string id = stringMapValue(answer, "id");
+    const utils::Json& workspace = CreatedWorkspace(answer);
+    const std::string id = stringMapValue(workspace, "id");
+    const std::string name = stringMapValue(workspace, "name");
     if (auto saved = saveWorkspaceLocalPath(projectDir, id, folder); !saved) {
       return writeError(response, 500, saved.error().message());
     }
-    if (auto bound = bindWorkspaceFolder(folder, id, stringMapValue(answer, "name")); !bound) {
+    if (auto bound = bindWorkspaceFolder(folder, id, name); !bound) {
       return writeError(response, 400, bound.error().message());
     }
     if (answer.is_object()) answer["localPath"] = folder;
@@ -120,7 +137,7 @@ void Server::workspaces(const httplib::Request& request, httplib::Response& resp
   writeJSON(response, answer);
 }
 
-void Server::workspaceSync(const httplib::Request& request, httplib::Response& response) {
+void Server::workspaceSync(const Request& request, Response& response) {
   auto body = DecodeBody<workspaceSyncRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   std::string vault_path = core::StudioSetup(projectDir).VaultPath;
@@ -132,13 +149,13 @@ void Server::workspaceSync(const httplib::Request& request, httplib::Response& r
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    hub->Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+    emitter.Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
   }
   writeJSON(response, synced->Summary);
 }
 
-void Server::workspaceResource(const httplib::Request& request, httplib::Response& response) {
-  auto call = OpenCloudCall(response);
+void Server::workspaceResource(const Request& request, Response& response) {
+  auto call = OpenCloudCall(response, lifetime);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
   if (segments.empty() || segments.size() > 3) return writeError(response, 404, "rota inválida");
@@ -171,7 +188,7 @@ void Server::workspaceResource(const httplib::Request& request, httplib::Respons
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    hub->Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
+    emitter.Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
                              "success"));
     return writeJSON(response, utils::OrderedJson(*found));
   }

@@ -4,83 +4,91 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/events/hub.hpp"
+#include "studio/event_stream.hpp"
+#include "studio/http_exchange.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace zelvo::studio {
+
+class HttpServer;
 
 class Server : public std::enable_shared_from_this<Server> {
  public:
   static constexpr std::size_t kHistoryLimit = 500;
   static constexpr std::size_t kMaxBodyBytes = 1 << 20;
 
-  explicit Server(std::string project_dir);
+  // `named_origins`: origins the user allowed beside the app's own (the
+  // app's development server), already checked by NamedOrigin.
+  Server(std::string project_dir, std::vector<std::string> named_origins);
+  ~Server();
 
   const std::string& ProjectDir() const { return projectDir; }
-  core::Hub& Hub() { return *hub; }
 
+  // Answers what needs no blocking work on the network thread (the caller
+  // checks, OPTIONS, the health answer); true when it answered.
+  bool AnswerAtOnce(const Request& request, Response& response) const;
   // Answers one request that passed the caller checks.
-  void Route(const httplib::Request& request, httplib::Response& response);
+  void Route(const Request& request, Response& response);
 
-  // Listens on `address` ("host:port"; port 0 picks a free one), serves on
-  // background threads and returns "http://host:port" at once. When the
-  // context ends the server stops accepting and waits at most 2 seconds
-  // for the requests being served.
+  // Listens on `address` (a loopback "host:port"; port 0 picks a free one),
+  // serves on the server's own threads and returns "http://ip:port", the
+  // address actually bound, at once. Runs started here follow `context`.
   Result<std::string> ListenAndServe(const ContextPtr& context, const std::string& address);
 
-  // Waits until no install or bootstrap run is going on, at most `limit`.
-  // The runs follow the serving context, so once it has ended they stop
-  // their runtime or installer child and finish.
-  void WaitForRuns(std::chrono::milliseconds limit);
+  // Stops accepting, closes the connections (event streams included) and
+  // waits for the requests being answered and the runs going on (which stop
+  // their runtime or installer child once `context` has ended), at most
+  // `limit`. True when every thread of the server has been joined.
+  bool Shutdown(std::chrono::milliseconds limit);
 
  private:
   // The caller checks, the cross-origin headers and OPTIONS; true when the
   // request has been answered here.
-  bool Screen(const httplib::Request& request, httplib::Response& response) const;
-  void Configure(httplib::Server& http);
+  bool Screen(const Request& request, Response& response) const;
+  // Starts a run on the server's threads; false when shutting down.
+  bool StartRun(std::function<void()> run);
 
-  void health(httplib::Response& response) const;
-  void status(httplib::Response& response);
-  void events(httplib::Response& response);
-  void run(const httplib::Request& request, httplib::Response& response);
-  void vault(const httplib::Request& request, httplib::Response& response, bool create);
-  void open(const httplib::Request& request, httplib::Response& response);
-  void cloudStatus(const httplib::Request& request, httplib::Response& response);
-  void cloudAuth(const httplib::Request& request, httplib::Response& response, bool registering);
-  void cloudLogout(const httplib::Request& request, httplib::Response& response);
-  void workspaces(const httplib::Request& request, httplib::Response& response);
-  void workspaceSync(const httplib::Request& request, httplib::Response& response);
-  void workspaceResource(const httplib::Request& request, httplib::Response& response);
-  void bootstrapStart(const httplib::Request& request, httplib::Response& response);
-  void bootstrapHistoryRoute(const httplib::Request& request, httplib::Response& response);
+  void health(Response& response) const;
+  void status(Response& response);
+  void events(Response& response);
+  void run(const Request& request, Response& response);
+  void vault(const Request& request, Response& response, bool create);
+  void open(const Request& request, Response& response);
+  void cloudStatus(const Request& request, Response& response);
+  void cloudAuth(const Request& request, Response& response, bool registering);
+  void cloudLogout(const Request& request, Response& response);
+  void workspaces(const Request& request, Response& response);
+  void workspaceSync(const Request& request, Response& response);
+  void workspaceResource(const Request& request, Response& response);
+  void bootstrapStart(const Request& request, Response& response);
+  void bootstrapHistoryRoute(const Request& request, Response& response);
 
   // Test-and-set of a run flag under `mu`; false when that run is going on.
   bool claim(bool& flag);
   void release(bool& flag);
 
   std::string projectDir;
+  std::vector<std::string> namedOrigins;
   std::shared_ptr<core::Hub> hub;
-  // The serving context: what the runs started here follow.
+  // What every route and run emits through: the hub, then the open streams.
+  StreamingEmitter emitter;
+  std::unique_ptr<HttpServer> http;
+  // The serving context: what the requests and runs started here follow.
   ContextPtr lifetime = Context::Background();
   std::mutex mu;
-  std::condition_variable runsChanged;
   bool running = false;
   bool bootstrapRunning = false;
   std::atomic<int> port{0};
+  std::string boundIP = "127.0.0.1";
 };
 
-std::shared_ptr<Server> New(const std::string& project_dir);
+std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins = {});
 
 }  // namespace zelvo::studio

@@ -98,28 +98,55 @@ class Callers(BridgeTestCase):
                     self.assertEqual((status, text), (403, "host não permitido"))
 
     def test_origin_header_on_requests_and_preflights(self):
-        allowed = ["tauri://localhost", "http://tauri.localhost", "https://tauri.localhost", "http://localhost:5173",
-                   "http://127.0.0.1:1420", "http://localhost"]
+        bridge = self.start_bridge(args=["--allow-origin", "http://localhost:1420",
+                                         "--allow-origin", "HTTP://127.0.0.1:5173/"])
+        allowed = ["tauri://localhost", "http://tauri.localhost", "https://tauri.localhost", "http://localhost:1420",
+                   "http://127.0.0.1:5173"]
+        # Loopback pages are refused unless named: any local development
+        # server could otherwise drive the bridge.
         refused = ["null", "https://evil.example", "http://localhost.evil.example", "http://127.0.0.1.evil:80",
-                   "https://localhost:5173", "http://[::1]:5173", "tauri://evil"]
+                   "https://localhost:1420", "http://[::1]:5173", "tauri://evil", "http://localhost",
+                   "http://localhost:8000", "http://127.0.0.1:1420", "http://localhost:5173"]
         for origin in allowed:
             with self.subTest(origin=origin):
-                status, headers, _ = self.bridge.request(
+                status, headers, _ = bridge.request(
                     "OPTIONS", "/api/nothing", headers={"Origin": origin, "Access-Control-Request-Method": "POST"})
                 self.assertEqual(status, 204)
                 self.assertEqual(headers["access-control-allow-origin"], origin)
                 self.assertEqual(headers["access-control-allow-methods"], "GET, POST, PATCH, DELETE, OPTIONS")
                 self.assertEqual(headers["access-control-allow-headers"], "Content-Type, Authorization")
                 self.assertEqual(headers["access-control-expose-headers"], "Content-Type")
-                status, headers, text = self.bridge.request("GET", "/", headers={"Origin": origin})
-                self.assertEqual(status, 200)
+                # Answers made at once and on a worker both name the origin back.
+                for path in ("/", "/api/cloud/status"):
+                    status, headers, text = bridge.request("GET", path, headers={"Origin": origin})
+                    self.assertEqual(status, 200, text)
+                    self.assertEqual(headers["access-control-allow-origin"], origin)
         for origin in refused:
             for method in ("OPTIONS", "GET", "POST"):
                 with self.subTest(origin=origin, method=method):
-                    status, text = self.bridge.error(method, "/api/run", headers={"Origin": origin})
+                    status, text = bridge.error(method, "/api/run", headers={"Origin": origin})
                     self.assertEqual((status, text), (403, "origem não permitida"))
+        # A simple request (no preflight) from a page is refused before any
+        # work: the vault choice is not saved.
+        vault = os.path.join(self.home.root, "vault")
+        os.makedirs(vault)
+        config = os.path.join(self.home.home, ".zelvo", "config.json")
+        for content_type in ("text/plain", "application/x-www-form-urlencoded"):
+            with self.subTest(content_type=content_type):
+                status, text = bridge.error("POST", "/api/vault/analyze", {"path": vault},
+                                            headers={"Origin": "http://localhost:8000", "Content-Type": content_type})
+                self.assertEqual((status, text), (403, "origem não permitida"))
+                self.assertFalse(os.path.exists(config))
         # Nothing was started by the refused POSTs.
-        self.assertEqual(self.bridge.json("POST", "/api/vault/analyze", {"path": "/nowhere"})["exists"], False)
+        self.assertEqual(bridge.json("POST", "/api/vault/analyze", {"path": "/nowhere"})["exists"], False)
+
+    def test_only_loopback_origins_may_be_named(self):
+        for origin in ["http://evil.example", "http://192.168.0.10:1420", "localhost:1420", "http://localhost:1420/x"]:
+            with self.subTest(origin=origin):
+                done = self.zelvo("studio-server", "--allow-origin", origin, timeout=10)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stdout, "")
+                self.assertIn("--allow-origin aceita só origens de loopback", done.stderr)
 
     def test_without_origin_passes_and_bodies_are_capped(self):
         status, headers, text = self.bridge.request("GET", "/nothing")
@@ -145,6 +172,178 @@ class Callers(BridgeTestCase):
         slow.settimeout(15)
         answer = slow.recv(1024)
         self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 400 "), answer)
+
+
+class Limits(BridgeTestCase):
+    """What a hostile or broken local client can do to the bridge."""
+
+    def setUp(self):
+        super().setUp()
+        self.bridge = self.start_bridge(env={"ZELVO_PROJECT_DIR": self.home.project})
+
+    def raw(self, data, timeout=30):
+        """Sends raw bytes on a new connection; everything it answers until closed."""
+        sock = socket.create_connection(("127.0.0.1", self.bridge.port), timeout=timeout)
+        try:
+            try:
+                sock.sendall(data)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            sock.shutdown(socket.SHUT_WR)
+            answer = b""
+            while True:
+                try:
+                    part = sock.recv(65536)
+                except ConnectionResetError:
+                    break
+                if not part:
+                    break
+                answer += part
+            return answer
+        finally:
+            sock.close()
+
+    def head(self, method, path, extra=""):
+        return ("%s %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n%s\r\n"
+                % (method, path, self.bridge.port, extra)).encode()
+
+    def test_bodies_are_capped_at_one_mebibyte_whatever_the_framing(self):
+        big = b"x" * ((1 << 20) + 1)
+        chunked = b"".join(b"%x\r\n%s\r\n" % (len(big[i:i + 65536]), big[i:i + 65536])
+                           for i in range(0, len(big), 65536)) + b"0\r\n\r\n"
+        cases = [
+            ("content-length", self.head("POST", "/api/run", "Content-Length: %d\r\n" % len(big)) + big),
+            ("chunked", self.head("POST", "/api/run", "Transfer-Encoding: chunked\r\n") + chunked),
+            ("form", self.head("POST", "/api/vault/analyze",
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n"
+                               % len(big)) + big),
+        ]
+        for name, data in cases:
+            with self.subTest(name):
+                answer = self.raw(data)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 413 "), answer[:200])
+                self.assertIn("corpo da requisição grande demais".encode(), answer)
+        # Nothing was started by the refused /api/run.
+        self.assertEqual(self.bridge.json("POST", "/api/run"), {"status": "started"})
+
+    def test_a_form_body_under_the_cap_and_a_post_without_body_are_read(self):
+        form = "path=" + "x" * (100 << 10)
+        status, text = self.bridge.error("POST", "/api/vault/analyze", raw_body=form,
+                                         headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual((status, text), (400, PAYLOAD_INVALID))
+        # No Content-Length at all: an empty body, not a bad request.
+        answer = self.raw(self.head("POST", "/api/cloud/logout"))
+        self.assertTrue(answer.startswith(b"HTTP/1.1 200 "), answer[:200])
+        self.assertIn(b'"authenticated":false', answer)
+
+    def test_the_whole_header_must_arrive_within_ten_seconds(self):
+        sock = socket.create_connection(("127.0.0.1", self.bridge.port), timeout=30)
+        self.addCleanup(sock.close)
+        sock.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % self.bridge.port)
+        started = time.time()
+        closed_after = None
+        # One header byte a second, each well within any per-read limit.
+        while time.time() - started < 25:
+            try:
+                sock.sendall(b"X")
+            except (BrokenPipeError, ConnectionResetError):
+                closed_after = time.time() - started
+                break
+            sock.settimeout(1)
+            try:
+                if sock.recv(1024) == b"":
+                    closed_after = time.time() - started
+                    break
+            except socket.timeout:
+                pass
+            except ConnectionResetError:
+                closed_after = time.time() - started
+                break
+        self.assertIsNotNone(closed_after, "a conexão lenta não foi encerrada em 25 s")
+        self.assertLess(closed_after, 13)
+        self.assertEqual(self.bridge.request("GET", "/")[0], 200)
+
+    def test_connections_past_the_ceiling_are_refused_at_once(self):
+        held = []
+        self.addCleanup(lambda: [s.close() for s in held])
+        for _ in range(300):
+            held.append(socket.create_connection(("127.0.0.1", self.bridge.port), timeout=10))
+        started = time.time()
+        status, text = self.bridge.error("GET", "/")
+        self.assertLess(time.time() - started, 2)
+        self.assertEqual(status, 503, text)
+        for sock in held:
+            sock.close()
+        held.clear()
+        deadline = time.time() + 5
+        while self.bridge.request("GET", "/")[0] != 200:
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.05)
+
+    def test_many_event_streams_opened_at_once_are_all_served(self):
+        streams = []
+        self.addCleanup(lambda: [s.close() for s in streams])
+        errors = []
+
+        def open_one():
+            try:
+                streams.append(self.bridge.open_events())
+            except Exception as error:  # noqa: BLE001 - reported below
+                errors.append(error)
+
+        threads = [threading.Thread(target=open_one) for _ in range(200)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(30)
+        self.assertEqual(errors, [])
+        self.assertEqual(len(streams), 200)
+        vault = os.path.join(self.home.root, "vault")
+        os.makedirs(vault)
+        self.bridge.json("POST", "/api/vault/analyze", {"path": vault})
+        for stream in streams[:20]:
+            self.assertEqual(stream.next_event()["type"], "vault:analyzed")
+        # Every route's events reach the open streams when emitted, not at
+        # the streams' next keep-alive tick (5 s).
+        self.bridge.json("POST", "/api/cloud/logout")
+        for stream in streams[:20]:
+            self.assertEqual(stream.next_event(timeout=3)["type"], "cloud:status")
+
+    def test_received_paths_expand_tilde_but_no_environment_reference(self):
+        secret = os.path.join(self.home.root, "segredo-da-sessao.json")
+        bridge = self.start_bridge(env={"ZELVO_PROJECT_DIR": self.home.project, "ZELVO_CLOUD_SESSION_FILE": secret})
+        for route, body in [("/api/open", {"path": "/x/$HOME/$ZELVO_CLOUD_SESSION_FILE"}),
+                            ("/api/open", {"path": "${HOME}"}),
+                            ("/api/vault/analyze", {"path": "$HOME"}),
+                            ("/api/vault/create", {"path": "/tmp/${ZELVO_CLOUD_SESSION_FILE}"})]:
+            with self.subTest(route=route, body=body):
+                status, text = bridge.error("POST", route, body)
+                self.assertEqual(status, 400, text)
+                self.assertNotIn(self.home.home, text)
+                self.assertNotIn(secret, text)
+        self.assertFalse(os.path.exists(os.path.join(self.home.project, ".zelvo", "config.json")))
+        analysis = bridge.json("POST", "/api/vault/analyze", {"path": "~/nada"})
+        self.assertEqual(analysis["path"], os.path.join(self.home.home, "nada"))
+        status, text = bridge.error("POST", "/api/open", {"path": "~/nada"})
+        self.assertEqual(status, 400)
+        self.assertIn("~/nada", text)
+        self.assertNotIn(self.home.home, text)
+
+
+class LoopbackOnly(BridgeTestCase):
+    def test_other_addresses_are_refused_and_the_url_is_the_bound_one(self):
+        for address in ["0.0.0.0:0", ":0", "[::]:0", "192.168.1.10:0", "example.com:0"]:
+            with self.subTest(address=address):
+                done = self.zelvo("studio-server", "--addr", address, timeout=10)
+                self.assertEqual(done.returncode, 1, done.stdout)
+                self.assertEqual(done.stdout, "")
+                self.assertIn("só escuta em loopback", done.stderr)
+        bridge = self.start_bridge(args=["--addr", "localhost:0"])
+        self.assertRegex(bridge.url, r"^http://127\.0\.0\.1:\d+$")
+        self.assertEqual(bridge.json("GET", "/")["status"], "ok")
+        other = self.start_bridge(args=["--addr", "127.0.0.2:0"])
+        self.assertRegex(other.url, r"^http://127\.0\.0\.2:\d+$")
+        self.assertEqual(other.json("GET", "/", headers={"Host": "127.0.0.2:%d" % other.port})["status"], "ok")
 
 
 class BadInput(BridgeTestCase):

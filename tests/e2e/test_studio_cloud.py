@@ -166,6 +166,20 @@ class StudioCloud(ZelvoTestCase):
         self.assertEqual(status, 502)
         self.assertIn("falha interna", text)
 
+    def test_creation_reads_a_workspace_nested_in_the_answer(self):
+        self.register()
+        folder = os.path.join(self.home.root, "pasta-aninhada")
+        os.makedirs(folder)
+        nested = {"workspace": {"id": "ws-aninhado", "name": "Aninhado", "slug": "aninhado"}}
+        self.cloud.add_fault(path="/workspaces", method="POST", status=201, body=json.dumps(nested),
+                             contentType="application/json")
+        created = self.bridge.json("POST", "/api/workspaces", {"name": "Aninhado", "localPath": folder})
+        self.assertEqual(created["workspace"]["id"], "ws-aninhado")
+        self.assertEqual(created["localPath"], folder)
+        self.assertEqual(json.loads(read_text(self.store))["workspaces"], {"ws-aninhado": folder})
+        state = json.loads(read_text(os.path.join(folder, ".zelvo", "workspace.json")))
+        self.assertIn("ws-aninhado", json.dumps(state))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,37 @@
+#include "studio/event_stream.hpp"
+
+#include "core/events/sse.hpp"
+
+namespace zelvo::studio {
+
+EventStreamBody::EventStreamBody(core::Subscription subscription) : subscription_(std::move(subscription)) {}
+
+void EventStreamBody::Append(std::string& out, const core::Event& event) {
+  // An event that cannot be encoded is skipped.
+  if (auto message = core::SSEMessage(event)) out += *message;
+}
+
+std::string EventStreamBody::Take() {
+  std::string out;
+  if (!historySent_) {
+    historySent_ = true;
+    for (const core::Event& event : subscription_.History) Append(out, event);
+    subscription_.History.clear();
+    subscription_.History.shrink_to_fit();
+  }
+  for (std::size_t taken = 0; taken < kMaxBatch; ++taken) {
+    core::EventPtr event = subscription_.Events->TryReceive();
+    if (!event) break;
+    Append(out, *event);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (out.empty() && !Finished() && now - lastSent_ >= kProbeInterval) out = ": \n\n";
+  if (!out.empty()) lastSent_ = now;
+  return out;
+}
+
+bool EventStreamBody::Finished() const { return subscription_.Events->Closed() && subscription_.Events->Size() == 0; }
+
+void EventStreamBody::Close() { subscription_.Unsubscribe(); }
+
+}  // namespace zelvo::studio

@@ -1,0 +1,89 @@
+// The bridge's HTTP/1.1 server, on Boost.Beast and Asio. One network thread
+// reads every connection without blocking, so an idle connection costs a
+// socket and a small buffer, never a thread; a request read in full is
+// answered at once when that cannot block, else on a pool thread. The
+// limits hold whatever the client does: a body cap for every framing, one
+// deadline for the whole header, a ceiling on connections beyond which new
+// ones are refused at once.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "studio/http_exchange.hpp"
+#include "studio/worker_pool.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::studio {
+
+struct HttpLimits {
+  std::size_t maxBodyBytes = 1 << 20;
+  std::size_t maxHeaderBytes = 16 << 10;
+  // From the moment the server waits for a request (a new connection or the
+  // next one on a kept-alive connection) until its last header line.
+  std::chrono::milliseconds headerDeadline{10000};
+  std::chrono::milliseconds bodyDeadline{30000};
+  // For each write, so a client that stops reading is dropped.
+  std::chrono::milliseconds writeDeadline{30000};
+  // Open connections, event streams included. Past it a new connection gets
+  // 503 and is closed; a desktop's default of 1024 descriptors stays far off.
+  std::size_t maxConnections = 256;
+};
+
+struct HttpHandlers {
+  // On the network thread, so it must not block: true when it answered.
+  std::function<bool(const Request&, Response&)> answerAtOnce;
+  // On a pool thread: everything else, with the answer as answerAtOnce left it.
+  std::function<void(const Request&, Response&)> answer;
+};
+
+class HttpServer {
+ public:
+  HttpServer(HttpHandlers handlers, HttpLimits limits);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  struct Bound {
+    std::string ip;  // the address as the system reports it
+    int port = 0;
+  };
+
+  // Binds the address given as an IP literal and listens with the system's
+  // largest backlog; connections wait in the backlog until Serve.
+  Result<Bound> Listen(const std::string& ip, int port);
+  // Starts accepting, on the network thread.
+  void Serve();
+
+  // Wakes every open stream to send what it has; callable from any thread.
+  void WakeStreams();
+
+  // Runs the task on the pool the handlers use (a background run); false
+  // once the server is stopping.
+  bool RunInBackground(std::function<void()> task);
+
+  // Stops accepting, closes every connection (event streams included), waits
+  // for the pool's tasks until the deadline and joins the threads. True when
+  // every thread has been joined.
+  bool Stop(std::chrono::steady_clock::time_point deadline);
+
+  std::size_t OpenConnections() const;
+
+  struct State;
+
+ private:
+  // Beside one thread per connection at most: the install and bootstrap runs.
+  static constexpr std::size_t kBackgroundThreads = 4;
+
+  // Declared first, so it outlives what its threads use.
+  WorkerPool pool_;
+  std::shared_ptr<State> state_;
+  std::thread network_;
+};
+
+}  // namespace zelvo::studio
