@@ -13,8 +13,12 @@ void Server::bootstrapStart(const Request& request, Response& response) {
   if (auto expanded = expandReceivedBootstrapPaths(**start); !expanded) {
     return writeError(response, 400, expanded.error().message());
   }
+  // A damaged project file stops the run here: falling back to the defaults
+  // would write into the default vault instead of the configured one.
+  auto loaded = core::LoadStudioSetup(projectDir);
+  if (!loaded) return writeError(response, 400, loaded.error().message());
   if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
-  config::Setup setup = core::StudioSetup(projectDir);
+  config::Setup setup = std::move(*loaded);
   auto self = shared_from_this();
   const bool started = StartRun([self, setup, request = *start] {
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);

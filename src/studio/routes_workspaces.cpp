@@ -140,11 +140,16 @@ void Server::workspaces(const Request& request, Response& response) {
 void Server::workspaceSync(const Request& request, Response& response) {
   auto body = DecodeBody<workspaceSyncRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
-  std::string vault_path = core::StudioSetup(projectDir).VaultPath;
+  std::string vault_path;
   if (!utils::IsBlank(body->VaultPath)) {
     auto validated = validateWorkspaceLocalPath(body->VaultPath);
     if (!validated) return writeError(response, 400, validated.error().message());
     vault_path = *validated;
+  } else {
+    // The configured vault, never the default one in place of a damaged file.
+    auto setup = core::LoadStudioSetup(projectDir);
+    if (!setup) return writeError(response, 400, setup.error().message());
+    vault_path = setup->VaultPath;
   }
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());

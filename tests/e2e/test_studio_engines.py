@@ -99,6 +99,21 @@ class StudioEngines(ZelvoTestCase):
         self.assertIn("runtime inválido", refused["message"])
         self.assertEqual(len(read_text(self.runtime_log).splitlines()), 2)
 
+    def test_a_damaged_project_file_stops_runs_instead_of_using_the_default_vault(self):
+        config = os.path.join(self.home.project, ".zelvo", "config.json")
+        with open(config, "w") as f:
+            f.write('{"vault_path": ')
+        bridge, _ = self.start()
+        status, text = bridge.error("POST", "/api/bootstrap/start", self.bootstrap_body())
+        self.assertEqual(status, 400, text)
+        self.assertIn(config, text)
+        bridge.json("POST", "/api/cloud/register", {"name": "Ana", "email": "ana@zelvo.dev", "password": "Senha 9"})
+        status, text = bridge.error("POST", "/api/workspaces/sync", {"workspace_id": "w1"})
+        self.assertEqual(status, 400, text)
+        self.assertIn(config, text)
+        self.assertFalse(os.path.exists(os.path.join(self.home.home, "Documents", "Zelvo")))
+        self.assertFalse(os.path.exists(self.runtime_log), "no runtime was called")
+
     def test_terminate_signal_stops_the_running_runtime(self):
         pidfile = self.home.path("runtime.pid")
         bridge, events = self.start(FAKE_RUNTIME_MODE="sleep", FAKE_RUNTIME_PIDFILE=pidfile)
