@@ -30,6 +30,7 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
       .max_body_bytes = kMaxAnswerBodyBytes,
       .max_error_body_bytes = kMaxErrorBodyBytes,
       .redirects = utils::RedirectRule::kSameOrigin,
+      .path_as_is = true,
   };
   auto sent = utils::SendHttp(ctx, request, options);
   if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
