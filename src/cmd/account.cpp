@@ -56,9 +56,9 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   if (!status.SessionPath.empty()) out << fmt::format("Sessão local: {}\n", status.SessionPath);
   if (status.Authenticated) {
     // The name and e-mail come from the service: no escape sequences.
-    out << fmt::format("Usuário: {}\n", utils::PrintableText(accountUserLabel(status.User)));
+    out << fmt::format("Usuário: {}\n", utils::PrintableLine(accountUserLabel(status.User)));
   } else {
-    out << "\n" << utils::PrintableText(status.Message) << "\n\n";
+    out << "\n" << utils::PrintableLine(status.Message) << "\n\n";
     out << "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta.\n";
   }
   out.flush();

@@ -13,6 +13,7 @@
 #include "cmd/families.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
+#include "utils/printable_text.hpp"
 #include "workspace/sync_vault.hpp"
 
 namespace zelvo::cmd {
@@ -29,15 +30,19 @@ void PrintTitle(std::ostream& out, std::string_view title) {
   out << "\n" << title << "\n\n";
 }
 
-// One cloud call with the rule that follows every successful one: a
-// refreshed session is stored (a failed save is ignored).
+// One cloud call, then the rule that follows every call: a refreshed
+// session is stored, also when the call then failed (the old refresh token
+// is spent); a failed save is a warning on standard error.
 template <class Call>
 auto CallCloud(workspaceClient& cloud, Call call) {
   const cloud::Session before = cloud.session;
   auto answer = call(cloud.client, cloud.session);
-  if (answer) cloud::SaveSessionIfChanged(before, cloud.session);
+  cloud::SaveSessionIfChanged(before, cloud.session);
   return answer;
 }
+
+// A value from the service on one printable line.
+std::string Shown(std::string_view text) { return utils::PrintableLine(text); }
 
 }  // namespace
 
@@ -62,7 +67,7 @@ void printMapValue(std::ostream& out, const utils::Json& object, std::string_vie
   if (!object.is_object()) return;
   auto member = object.find(std::string(key));
   if (member == object.end()) return;
-  out << fmt::format("{}: {}\n", key, utils::FormatValue(*member));
+  out << fmt::format("{}: {}\n", key, Shown(utils::FormatValue(*member)));
 }
 
 Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out) {
@@ -74,7 +79,8 @@ Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out
   PrintTitle(out, "Workspaces");
   if (workspaces.empty()) out << "Nenhum workspace encontrado.\n";
   for (const auto& workspace : workspaces) {
-    out << fmt::format("- {} ({}) papel={} slug={}\n", workspace.Name, workspace.ID, workspace.Role, workspace.Slug);
+    out << fmt::format("- {} ({}) papel={} slug={}\n", Shown(workspace.Name), Shown(workspace.ID),
+                       Shown(workspace.Role), Shown(workspace.Slug));
   }
   out.flush();
   return {};
@@ -102,8 +108,8 @@ Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& o
   auto invite = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.InviteWorkspaceMember(*ctx, session, workspace_id, email, role);
   }));
-  out << fmt::format("Convite criado para {} como {}.\n", invite.Email, invite.Role);
-  out << fmt::format("Token: {}\n", invite.Token);
+  out << fmt::format("Convite criado para {} como {}.\n", Shown(invite.Email), Shown(invite.Role));
+  out << fmt::format("Token: {}\n", Shown(invite.Token));
   out.flush();
   return {};
 }
@@ -130,7 +136,7 @@ Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& 
   }));
   out << "Membros\n";
   for (const auto& member : members) {
-    out << fmt::format("- {} papel={} id={}\n", member.UserID, member.Role, member.ID);
+    out << fmt::format("- {} papel={} id={}\n", Shown(member.UserID), Shown(member.Role), Shown(member.ID));
   }
   out.flush();
   return {};
@@ -157,7 +163,7 @@ Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out
   PrintTitle(out, "Sync de Workspace");
   out << fmt::format("Vault: {}\nWorkspace: {}\n\n", vault, workspace_id);
   for (const auto& event : summary.events) {
-    out << fmt::format("- [{}] {} — {}\n", event.status, event.path, event.message);
+    out << fmt::format("- [{}] {} — {}\n", Shown(event.status), Shown(event.path), Shown(event.message));
   }
   out << fmt::format("\nCriados: {} | Atualizados: {} | Baixados: {} | Conflitos: {} | Sem alteração: {} | Ignorados: {}\n",
                      summary.created, summary.updated, summary.pulled, summary.conflicts, summary.unchanged,

@@ -27,12 +27,19 @@ struct CloudCall {
   cloud::Session session;
   std::optional<cloud::Client> client;
   ContextPtr context = Context::Background();
+  std::shared_ptr<core::Hub> hub;
 
-  // Stores the session when a refresh changed it; a failure to store is ignored.
-  void saveIfChanged() const { (void)cloud::SaveSessionIfChanged(loaded, session); }
+  // Stores the session when a refresh changed it; a failure to store is
+  // announced on the event stream (the next start will need a login).
+  void saveIfChanged() const {
+    (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
+      hub->Emit(core::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
+                               "warning"));
+    });
+  }
 };
 
-std::optional<CloudCall> OpenCloudCall(httplib::Response& response) {
+std::optional<CloudCall> OpenCloudCall(httplib::Response& response, std::shared_ptr<core::Hub> hub) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -43,6 +50,7 @@ std::optional<CloudCall> OpenCloudCall(httplib::Response& response) {
     return std::nullopt;
   }
   CloudCall call;
+  call.hub = std::move(hub);
   call.loaded = *loaded;
   call.session = *loaded;
   call.client.emplace(cloud::NewClient(loaded->BaseURL));
@@ -83,7 +91,7 @@ void AnswerCloud(httplib::Response& response, const CloudCall& call, const Resul
 }  // namespace
 
 void Server::workspaces(const httplib::Request& request, httplib::Response& response) {
-  auto call = OpenCloudCall(response);
+  auto call = OpenCloudCall(response, hub);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
@@ -138,7 +146,7 @@ void Server::workspaceSync(const httplib::Request& request, httplib::Response& r
 }
 
 void Server::workspaceResource(const httplib::Request& request, httplib::Response& response) {
-  auto call = OpenCloudCall(response);
+  auto call = OpenCloudCall(response, hub);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
   if (segments.empty() || segments.size() > 3) return writeError(response, 404, "rota inválida");
