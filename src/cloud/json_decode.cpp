@@ -32,10 +32,11 @@ const utils::Json* FieldReader::Member(const char* key) const {
   return &*found;
 }
 
-std::string FieldReader::CheckedText(const char* key, const utils::Json& member, std::size_t max_bytes) const {
+std::string FieldReader::CheckedText(const char* key, const utils::Json& member, std::size_t max_bytes,
+                                     bool allow_nul) const {
   if (!member.is_string()) ThrowWrongType(fmt::format("campo {}", Name(key)), "texto", member);
   const auto& text = member.get_ref<const std::string&>();
-  if (text.find('\0') != std::string::npos) {
+  if (!allow_nul && text.find('\0') != std::string::npos) {
     throw DecodeError(fmt::format("campo {} contém um caractere nulo", Name(key)));
   }
   const std::size_t cap = max_bytes != 0 ? max_bytes : max_text_bytes_;
@@ -49,6 +50,12 @@ void FieldReader::Text(const char* key, std::string& out, std::size_t max_bytes)
   const utils::Json* member = Member(key);
   if (member == nullptr) return;
   out = CheckedText(key, *member, max_bytes);
+}
+
+void FieldReader::Content(const char* key, std::string& out, std::size_t max_bytes) const {
+  const utils::Json* member = Member(key);
+  if (member == nullptr) return;
+  out = CheckedText(key, *member, max_bytes, true);
 }
 
 void FieldReader::Integer(const char* key, long long& out) const {

@@ -39,6 +39,9 @@ class FieldReader {
 
   // `max_bytes`, when not 0, replaces the reader's cap for this member.
   void Text(const char* key, std::string& out, std::size_t max_bytes = 0) const;
+  // A file's content: Text without the NUL rule, as it is kept byte for
+  // byte and never becomes a path, an argument or a setting.
+  void Content(const char* key, std::string& out, std::size_t max_bytes = 0) const;
   void Integer(const char* key, long long& out) const;
   void Boolean(const char* key, bool& out) const;
   // Whether the member is there and not null.
@@ -59,7 +62,8 @@ class FieldReader {
   const utils::Json* Member(const char* key) const;
   std::string Name(const char* key) const { return record_ + "." + key; }
   // The member's text after the NUL and size rules.
-  std::string CheckedText(const char* key, const utils::Json& member, std::size_t max_bytes) const;
+  std::string CheckedText(const char* key, const utils::Json& member, std::size_t max_bytes,
+                          bool allow_nul = false) const;
 
   const utils::Json* object_;
   std::string record_;
