@@ -14,7 +14,7 @@ namespace {
 Result<AccountStatus> ConfirmAndSave(const Context& ctx, const Client& client, const Session& saved) {
   Session current = saved;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, saved)) (void)SaveSession(current);
+  if (TokensDiffer(current, saved)) SaveSessionIfChanged(saved, current);
   return status;
 }
 
@@ -55,7 +55,7 @@ Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url)
   Client client = NewClient(session.BaseURL);
   Session current = session;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, session)) (void)SaveSession(current);
+  if (TokensDiffer(current, session)) SaveSessionIfChanged(session, current);
 
   AccountStatus result;
   if (status) {

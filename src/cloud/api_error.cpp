@@ -24,9 +24,9 @@ APIError parseAPIError(int status_code, std::string_view body) {
   auto parsed = utils::ParseJSON(text);
   if (parsed && parsed->is_object()) {
     error.Payload = *parsed;
-    error.Message = utils::PrintableText(messageFromPayload(error.Payload));
+    error.Message = utils::PrintableLine(messageFromPayload(error.Payload));
   } else {
-    error.Message = utils::PrintableText(text);
+    error.Message = utils::PrintableLine(text);
   }
   return error;
 }

@@ -68,13 +68,18 @@ Result<AccountStatus> Client::Status(const Context& ctx, Session& session) const
     return AccountStatus{.Authenticated = true, .BaseURL = base_url_, .User = MergeUser(current.User, me.User)};
   };
 
+  const Session before = session;
   auto status = confirm(session);
-  if (status || !ShouldRefresh(status.error(), session)) return status;
+  if (status) return status;
+  if (!ShouldRefresh(status.error(), session)) return Fail(HideTokens(status.error(), before, session));
 
-  Session refreshed = ZELVO_TRY(Refresh(ctx, session.RefreshToken));
-  if (refreshed.User.Name.empty() && !session.User.Name.empty()) refreshed.User.Name = session.User.Name;
-  session = refreshed;
-  return confirm(session);
+  auto refreshed = Refresh(ctx, session.RefreshToken);
+  if (!refreshed) return Fail(HideTokens(refreshed.error(), before, session));
+  if (refreshed->User.Name.empty() && !session.User.Name.empty()) refreshed->User.Name = session.User.Name;
+  session = *refreshed;
+  status = confirm(session);
+  if (!status) return Fail(HideTokens(status.error(), before, session));
+  return status;
 }
 
 }  // namespace zelvo::cloud

@@ -1,6 +1,7 @@
 #include "cloud/client.hpp"
 
 #include "cloud/base_url.hpp"
+#include "cloud/hidden_secrets.hpp"
 #include "cloud/record_fields.hpp"
 #include "cloud/text.hpp"
 #include "utils/http_client.hpp"
@@ -12,8 +13,21 @@ Client::Client(std::string_view base_url, std::chrono::milliseconds timeout)
 
 Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) { return Client(base_url, timeout); }
 
+namespace {
+
+// A text member of the request body that must never come back in an error.
+std::string_view SecretOf(const Body& body, const char* key) {
+  if (!body || !body->is_object()) return {};
+  auto member = body->find(key);
+  if (member == body->end() || !member->is_string()) return {};
+  return member->get_ref<const std::string&>();
+}
+
+}  // namespace
+
 Result<std::string> Client::exchange(const Context& ctx, std::string_view method, std::string_view path,
-                                     std::string_view access_token, const Body& body) const {
+                                     std::string_view access_token, const Body& body,
+                                     std::size_t max_body_bytes) const {
   utils::HttpRequest request;
   request.method = std::string(method);
   request.url = base_url_ + std::string(path);
@@ -27,15 +41,17 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
 
   const utils::HttpOptions options{
       .timeout = timeout_,
-      .max_body_bytes = kMaxAnswerBodyBytes,
+      .max_body_bytes = max_body_bytes,
       .max_error_body_bytes = kMaxErrorBodyBytes,
       .redirects = utils::RedirectRule::kSameOrigin,
+      .path_as_is = true,
   };
   auto sent = utils::SendHttp(ctx, request, options);
   if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
   utils::HttpAnswer& answer = *sent;
   if (!utils::IsSuccessStatus(answer.status)) {
-    return Fail(parseAPIError(static_cast<int>(answer.status), answer.body).ToError());
+    const Error refused = parseAPIError(static_cast<int>(answer.status), answer.body).ToError();
+    return Fail(HideSecrets(refused, {access_token, SecretOf(body, "refreshToken"), SecretOf(body, "password")}));
   }
   return std::move(answer.body);
 }
@@ -44,6 +60,10 @@ Result<void> Client::doJSON(const Context& ctx, std::string_view method, std::st
                             std::string_view access_token, const Body& body) const {
   ZELVO_TRY(exchange(ctx, method, path, access_token, body));
   return {};
+}
+
+Error Client::HideTokens(const Error& error, const Session& before, const Session& after) {
+  return HideSecrets(error, {before.AccessToken, before.RefreshToken, after.AccessToken, after.RefreshToken});
 }
 
 bool Client::ShouldRefresh(const Error& error, const Session& session) {

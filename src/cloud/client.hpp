@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/account_status.hpp"
+#include "cloud/answer_limits.hpp"
 #include "cloud/api_error.hpp"
 #include "cloud/cloud_agent_records.hpp"
 #include "cloud/json_decode.hpp"
@@ -22,10 +23,6 @@
 #include "utils/json.hpp"
 
 namespace zelvo::cloud {
-
-// A successful answer's body is refused beyond this size (after
-// decompression): no answer of the service comes near it.
-inline constexpr std::size_t kMaxAnswerBodyBytes = 64u << 20;
 
 // A request body; absent for requests without one.
 using Body = std::optional<utils::OrderedJson>;
@@ -113,13 +110,16 @@ class Client {
 
   // One exchange: `path` (with its own query) is appended to the base URL;
   // the access token, when not blank, goes in "Authorization: Bearer". A 2xx
-  // answer is decoded into `out` (an empty body is then an error); any other
-  // status is an APIError.
+  // answer is decoded into `out` (an empty body is then an error) within the
+  // limits of its shape (answer_limits.hpp); any other status is an
+  // APIError, whose text never holds the token sent nor a refresh token or
+  // password of the request body.
   template <class T>
   Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
                       std::string_view access_token, const Body& body, T& out) const {
-    std::string answer = ZELVO_TRY(exchange(ctx, method, path, access_token, body));
-    return DecodeAnswer(answer, out);
+    constexpr AnswerLimits limits = AnswerShape<T>::kLimits;
+    std::string answer = ZELVO_TRY(exchange(ctx, method, path, access_token, body, limits.max_bytes));
+    return DecodeAnswer(answer, out, limits.max_values, limits.max_items, limits.items);
   }
   // The same, ignoring the answer's body.
   Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
@@ -127,13 +127,20 @@ class Client {
 
   // doJSON with the session's access token; on a 401, when the session has a
   // refresh token, one refresh and one repetition with the new token.
+  // Errors never hold the session's tokens, old or new.
   template <class T>
   Result<void> doAuthed(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
                         Session& session, T& out) const {
+    const Session before = session;
     auto first = doJSON(ctx, method, path, session.AccessToken, body, out);
-    if (first || !ShouldRefresh(first.error(), session)) return first;
-    session = ZELVO_TRY(Refresh(ctx, session.RefreshToken));
-    return doJSON(ctx, method, path, session.AccessToken, body, out);
+    if (first) return first;
+    if (!ShouldRefresh(first.error(), session)) return Fail(HideTokens(first.error(), before, session));
+    auto refreshed = Refresh(ctx, session.RefreshToken);
+    if (!refreshed) return Fail(HideTokens(refreshed.error(), before, session));
+    session = *refreshed;
+    auto second = doJSON(ctx, method, path, session.AccessToken, body, out);
+    if (!second) return Fail(HideTokens(second.error(), before, session));
+    return second;
   }
 
   // doAuthed for a body too large to keep: a 2xx body goes to `sink` piece
@@ -150,7 +157,10 @@ class Client {
                           std::size_t max_body_bytes) const;
   // The body of a 2xx answer, or the error.
   Result<std::string> exchange(const Context& ctx, std::string_view method, std::string_view path,
-                               std::string_view access_token, const Body& body) const;
+                               std::string_view access_token, const Body& body,
+                               std::size_t max_body_bytes = kMaxAnswerBodyBytes) const;
+  // The error with the tokens of both sessions replaced by "[oculto]".
+  static Error HideTokens(const Error& error, const Session& before, const Session& after);
   static bool ShouldRefresh(const Error& error, const Session& session);
 
   std::string base_url_;

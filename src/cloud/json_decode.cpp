@@ -20,7 +20,8 @@ void ThrowWrongType(std::string_view what, std::string_view expected, const util
   throw DecodeError(fmt::format("{} deveria ser {}, mas é {}", what, expected, JSONTypeName(value)));
 }
 
-FieldReader::FieldReader(const utils::Json& value, std::string record) : object_(&value), record_(std::move(record)) {
+FieldReader::FieldReader(const utils::Json& value, std::string record, std::size_t max_text_bytes)
+    : object_(&value), record_(std::move(record)), max_text_bytes_(max_text_bytes) {
   if (!value.is_null() && !value.is_object()) ThrowWrongType(record_, "objeto", value);
 }
 
@@ -31,11 +32,30 @@ const utils::Json* FieldReader::Member(const char* key) const {
   return &*found;
 }
 
-void FieldReader::Text(const char* key, std::string& out) const {
+std::string FieldReader::CheckedText(const char* key, const utils::Json& member, std::size_t max_bytes,
+                                     bool allow_nul) const {
+  if (!member.is_string()) ThrowWrongType(fmt::format("campo {}", Name(key)), "texto", member);
+  const auto& text = member.get_ref<const std::string&>();
+  if (!allow_nul && text.find('\0') != std::string::npos) {
+    throw DecodeError(fmt::format("campo {} contém um caractere nulo", Name(key)));
+  }
+  const std::size_t cap = max_bytes != 0 ? max_bytes : max_text_bytes_;
+  if (cap != 0 && text.size() > cap) {
+    throw DecodeError(fmt::format("campo {} passa do limite de {} KiB", Name(key), cap >> 10));
+  }
+  return text;
+}
+
+void FieldReader::Text(const char* key, std::string& out, std::size_t max_bytes) const {
   const utils::Json* member = Member(key);
   if (member == nullptr) return;
-  if (!member->is_string()) ThrowWrongType(fmt::format("campo {}", Name(key)), "texto", *member);
-  out = member->get<std::string>();
+  out = CheckedText(key, *member, max_bytes);
+}
+
+void FieldReader::Content(const char* key, std::string& out, std::size_t max_bytes) const {
+  const utils::Json* member = Member(key);
+  if (member == nullptr) return;
+  out = CheckedText(key, *member, max_bytes, true);
 }
 
 void FieldReader::Integer(const char* key, long long& out) const {
@@ -58,12 +78,11 @@ void FieldReader::Boolean(const char* key, bool& out) const {
   out = member->get<bool>();
 }
 
-void FieldReader::NullableText(const char* key, std::string& out, bool& present) const {
+void FieldReader::NullableText(const char* key, std::string& out, bool& present, std::size_t max_bytes) const {
   const utils::Json* member = Member(key);
   present = member != nullptr;
   if (member == nullptr) return;
-  if (!member->is_string()) ThrowWrongType(fmt::format("campo {}", Name(key)), "texto", *member);
-  out = member->get<std::string>();
+  out = CheckedText(key, *member, max_bytes);
 }
 
 void DecodeValue(const utils::Json& value, utils::Json& out) {
@@ -75,11 +94,11 @@ void DecodeValue(const utils::Json& value, utils::Json& out) {
   out = value;
 }
 
-Result<utils::Json> ParseAnswer(std::string_view body) {
+Result<utils::Json> ParseAnswer(std::string_view body, std::size_t max_values) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return Fail("resposta vazia do Zelvo Cloud: fim inesperado dos dados JSON");
   }
-  auto value = utils::ParseJSON(body, true);
+  auto value = max_values == 0 ? utils::ParseJSON(body, true) : utils::ParseJSONWithin(body, max_values, true);
   if (!value) return Fail(Wrap(value.error(), "resposta do Zelvo Cloud não é JSON válido: %w"));
   return value;
 }

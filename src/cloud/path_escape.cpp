@@ -2,19 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "utils/quote.hpp"
+
 namespace zelvo::cloud {
 namespace {
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
+bool Unreserved(unsigned char c, bool keep_dots) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         (c == '.' && keep_dots) || c == '_' || c == '~';
 }
 
-std::string Escape(std::string_view text) {
+std::string Escape(std::string_view text, bool keep_dots) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (Unreserved(c)) {
+    if (Unreserved(c, keep_dots)) {
       out += static_cast<char>(c);
     } else {
       out += fmt::format("%{:02X}", c);
@@ -25,9 +27,20 @@ std::string Escape(std::string_view text) {
 
 }  // namespace
 
-std::string EscapePathSegment(std::string_view text) { return Escape(text); }
+std::string EscapePathSegment(std::string_view text) { return Escape(text, false); }
 
-std::string EscapeQueryValue(std::string_view text) { return Escape(text); }
+std::string EscapeQueryValue(std::string_view text) { return Escape(text, true); }
+
+Result<std::string> IdentifierSegment(std::string_view id, std::string_view what) {
+  if (id.empty()) return Fail(Errorf("identificador de {} vazio", what));
+  if (id == "." || id == "..") return Fail(Errorf("identificador de {} inválido: {}", what, utils::QuoteGo(id)));
+  for (unsigned char c : id) {
+    if (c < 0x20 || c == 0x7f) {
+      return Fail(Errorf("identificador de {} inválido: contém caracteres de controle", what));
+    }
+  }
+  return EscapePathSegment(id);
+}
 
 }  // namespace zelvo::cloud
 

@@ -5,11 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "utils/error.hpp"
+
 namespace zelvo::cloud {
 
-// One path segment: everything but letters, digits and "-._~" is encoded,
-// "/" included, so an identifier can never add segments.
+// One path segment: everything but letters, digits and "-_~" is encoded,
+// "/" and "." included, so an identifier can never add segments nor read as
+// "." or ".." to anything that tidies paths.
 std::string EscapePathSegment(std::string_view text);
+
+// An identifier the service gave or the user typed (a workspace, member or
+// agent), made one path segment. Refused before any request when it is
+// empty, "." or "..", or holds a control character: such a value can only
+// name some other resource. `what` names the identifier in the Portuguese
+// message ("workspace", "membro", "agente").
+Result<std::string> IdentifierSegment(std::string_view id, std::string_view what);
 
 // A query value, encoded the same way.
 std::string EscapeQueryValue(std::string_view text);

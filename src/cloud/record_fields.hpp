@@ -33,6 +33,15 @@ template <Presence kPresence, class Record, class Member>
 struct Field {
   const char* key;
   Member Record::*member;
+  // A text member longer than this is a decoding error; 0: the record's cap.
+  std::size_t max_bytes = 0;
+  // A file's content, kept byte for byte: it never becomes a path, an
+  // argument or a setting, so NUL is allowed in it.
+  bool content = false;
+
+  // The same field with a text cap of its own (a long text among short ones).
+  constexpr Field Within(std::size_t bytes) const { return {key, member, bytes, content}; }
+  constexpr Field AsContent() const { return {key, member, max_bytes, true}; }
 };
 
 template <class Record, class Member>
@@ -76,26 +85,34 @@ utils::OrderedJson Encode(const std::vector<T>& items) {
   return list;
 }
 
-inline void Read(const FieldReader& reader, const char* key, std::string& out) { reader.Text(key, out); }
-inline void Read(const FieldReader& reader, const char* key, long long& out) { reader.Integer(key, out); }
-inline void Read(const FieldReader& reader, const char* key, std::optional<std::string>& out) {
+// `max_bytes` caps texts (0: the reader's own cap) and `content` lets them
+// hold NUL; other members ignore both.
+inline void Read(const FieldReader& reader, const char* key, std::string& out, std::size_t max_bytes, bool content) {
+  if (content) return reader.Content(key, out, max_bytes);
+  reader.Text(key, out, max_bytes);
+}
+inline void Read(const FieldReader& reader, const char* key, long long& out, std::size_t, bool) {
+  reader.Integer(key, out);
+}
+inline void Read(const FieldReader& reader, const char* key, std::optional<std::string>& out, std::size_t max_bytes,
+                 bool) {
   std::string text;
   bool present = false;
-  reader.NullableText(key, text, present);
+  reader.NullableText(key, text, present, max_bytes);
   if (present) out = std::move(text);
 }
 template <class T>
-void Read(const FieldReader& reader, const char* key, std::vector<T>& out) {
+void Read(const FieldReader& reader, const char* key, std::vector<T>& out, std::size_t, bool) {
   reader.List(key, out);
 }
 template <class T>
-void Read(const FieldReader& reader, const char* key, std::optional<T>& out) {
+void Read(const FieldReader& reader, const char* key, std::optional<T>& out, std::size_t, bool) {
   if (!reader.Has(key)) return;
   out.emplace();
   reader.Record(key, *out);
 }
 template <class T>
-void Read(const FieldReader& reader, const char* key, T& out) {
+void Read(const FieldReader& reader, const char* key, T& out, std::size_t, bool) {
   reader.Record(key, out);
 }
 
@@ -124,13 +141,17 @@ utils::OrderedJson EncodeRecord(const Record& record, const std::tuple<Fields...
 }
 
 // Reads the members of `fields` from `value` (an object or null) into the
-// record; `name` names the record in errors.
+// record; `name` names the record in errors. Texts longer than
+// `max_text_bytes` (0: no cap), or than a field's own cap, are errors.
 template <class Record, class... Fields>
 void DecodeRecord(const utils::Json& value, const std::string& name, Record& record,
-                  const std::tuple<Fields...>& fields) {
-  FieldReader reader(value, name);
-  std::apply([&](const auto&... field) { (record_fields::Read(reader, field.key, record.*field.member), ...); },
-             fields);
+                  const std::tuple<Fields...>& fields, std::size_t max_text_bytes = 0) {
+  FieldReader reader(value, name, max_text_bytes);
+  std::apply(
+      [&](const auto&... field) {
+        (record_fields::Read(reader, field.key, record.*field.member, field.max_bytes, field.content), ...);
+      },
+      fields);
 }
 
 }  // namespace zelvo::cloud

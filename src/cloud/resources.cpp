@@ -7,21 +7,28 @@
 namespace zelvo::cloud {
 namespace {
 
-std::string WorkspacePath(std::string_view workspace_id, std::string_view rest = {}) {
-  return "/workspaces/" + EscapePathSegment(workspace_id) + std::string(rest);
+Result<std::string> WorkspacePath(std::string_view workspace_id, std::string_view rest = {}) {
+  return "/workspaces/" + ZELVO_TRY(IdentifierSegment(workspace_id, "workspace")) + std::string(rest);
 }
 
-std::string MemberPath(std::string_view workspace_id, std::string_view member_id) {
-  return WorkspacePath(workspace_id, "/members/" + EscapePathSegment(member_id));
+Result<std::string> MemberPath(std::string_view workspace_id, std::string_view member_id) {
+  const std::string member = ZELVO_TRY(IdentifierSegment(member_id, "membro"));
+  return WorkspacePath(workspace_id, "/members/" + member);
 }
 
-// Runs one authenticated call and hands back its decoded answer.
+// Runs one authenticated call and hands back its decoded answer; a path
+// that could not be built is the call's error, before any request.
 template <class T>
 Result<T> Call(const Client& client, const Context& ctx, Session& session, std::string_view method,
-               const std::string& path, const Body& body = std::nullopt) {
+               const Result<std::string>& path, const Body& body = std::nullopt) {
+  if (!path) return Fail(path.error());
   T answer{};
-  ZELVO_TRY(client.doAuthed(ctx, method, path, body, session, answer));
+  ZELVO_TRY(client.doAuthed(ctx, method, *path, body, session, answer));
   return answer;
+}
+
+Result<std::string> AgentPath(std::string_view slug) {
+  return "/cloud-agents/" + ZELVO_TRY(IdentifierSegment(slug, "agente"));
 }
 
 }  // namespace
@@ -88,7 +95,7 @@ Result<std::vector<WorkspaceSyncLog>> Client::ListWorkspaceSyncLogs(const Contex
 
 Result<WorkspacePullResult> Client::PullWorkspaceFiles(const Context& ctx, Session& session,
                                                        std::string_view workspace_id, long long since_revision) const {
-  const std::string path =
+  const Result<std::string> path =
       WorkspacePath(workspace_id, "/sync/pull?sinceRevision=" + EscapeQueryValue(std::to_string(since_revision)));
   return Call<WorkspacePullResult>(*this, ctx, session, "GET", path);
 }
@@ -105,7 +112,7 @@ Result<std::vector<CloudAgentSummary>> Client::ListCloudAgents(const Context& ct
 }
 
 Result<CloudAgentDetail> Client::GetCloudAgent(const Context& ctx, Session& session, std::string_view slug) const {
-  return Call<CloudAgentDetail>(*this, ctx, session, "GET", "/cloud-agents/" + EscapePathSegment(slug));
+  return Call<CloudAgentDetail>(*this, ctx, session, "GET", AgentPath(slug));
 }
 
 }  // namespace zelvo::cloud

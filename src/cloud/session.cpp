@@ -1,5 +1,6 @@
 #include "cloud/session.hpp"
 
+#include "cloud/answer_limits.hpp"
 #include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
@@ -19,7 +20,7 @@ constexpr auto kSessionFields = std::tuple{
 void to_json(utils::OrderedJson& json, const Session& session) { json = EncodeRecord(session, kSessionFields); }
 
 void DecodeValue(const utils::Json& value, Session& session) {
-  DecodeRecord(value, "sessão", session, kSessionFields);
+  DecodeRecord(value, "sessão", session, kSessionFields, kMaxShortText);
 }
 
 bool TokensDiffer(const Session& a, const Session& b) {

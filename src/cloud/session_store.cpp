@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +79,9 @@ Result<Session> LoadSession() {
   const std::string path = ZELVO_TRY(SessionPath());
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return Fail(ErrNoSession);
-  std::string text = ZELVO_TRY(utils::ReadFileText(path));
+  auto read = utils::ReadRegularFile(path, kMaxSessionFileBytes);
+  if (!read) return Fail(Wrap(read.error(), "ler sessão Zelvo Cloud: %w"));
+  const std::string& text = *read;
 
   auto parsed = utils::ParseJSON(text);
   if (!parsed) return Fail(Errorf("sessão Zelvo Cloud inválida em {}: {}", path, parsed.error().message()));
@@ -132,9 +135,17 @@ Result<void> ClearSession() {
   return {};
 }
 
-bool SaveSessionIfChanged(const Session& before, const Session& after) {
+std::string UnsavedSessionWarning(const Error& reason) {
+  return fmt::format(
+      "aviso: a sessão Zelvo Cloud renovada não pôde ser salva ({}); a próxima execução precisará de `zelvo login`",
+      reason.message());
+}
+
+void WarnOnStandardError(const Error& reason) { std::cerr << UnsavedSessionWarning(reason) << std::endl; }
+
+bool SaveSessionIfChanged(const Session& before, const Session& after, const UnsavedSessionReport& report) {
   if (!TokensDiffer(before, after) && before.BaseURL == after.BaseURL) return false;
-  (void)SaveSession(after);
+  if (auto saved = SaveSession(after); !saved && report) report(saved.error());
   return true;
 }
 

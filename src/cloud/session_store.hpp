@@ -2,6 +2,7 @@
 // mode 0600 in a folder of mode 0700.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cloud/session.hpp"
@@ -17,6 +18,9 @@ inline const Error ErrNoSession = Sentinel("cloud.no_session", "sessao Zelvo Clo
 // else ~/.config); else ~/.zelvo/cloud-session.json.
 Result<std::string> SessionPath();
 
+// A session file is a few hundred bytes; more is not a session.
+inline constexpr std::size_t kMaxSessionFileBytes = 1u << 20;
+
 // The stored session with its base URL normalised (an empty one becomes
 // the environment's or the default address). ErrNoSession when there is no
 // login; a corrupt file is an error and is left as it is.
@@ -30,10 +34,19 @@ Result<void> SaveSession(Session session);
 // Removes the file; a missing file is success.
 Result<void> ClearSession();
 
+// What is done when a refreshed session could not be stored.
+using UnsavedSessionReport = std::function<void(const Error& reason)>;
+
+// "aviso: ...": the refresh token just used is spent, so the next run will
+// need a new login; the user hears it now, not from a 401 later.
+std::string UnsavedSessionWarning(const Error& reason);
+// Prints UnsavedSessionWarning on standard error.
+void WarnOnStandardError(const Error& reason);
+
 // The rule after an authenticated call: when the access token, the refresh
-// token or the base URL changed, store `after`. A failure to store is
-// ignored (the call itself succeeded or failed on its own). Returns whether
-// it tried.
-bool SaveSessionIfChanged(const Session& before, const Session& after);
+// token or the base URL changed, store `after`. A failure to store does not
+// change the call's outcome; it goes to `report`. Returns whether it tried.
+bool SaveSessionIfChanged(const Session& before, const Session& after,
+                          const UnsavedSessionReport& report = WarnOnStandardError);
 
 }  // namespace zelvo::cloud

@@ -7,7 +7,7 @@ namespace {
 
 constexpr auto kPullFileFields = std::tuple{
     Always("path", &WorkspacePullFile::Path),
-    Always("content", &WorkspacePullFile::Content),
+    Always("content", &WorkspacePullFile::Content).AsContent(),
     Always("hash", &WorkspacePullFile::Hash),
     Always("revision", &WorkspacePullFile::Revision),
     OmitEmpty("authorId", &WorkspacePullFile::AuthorID),
@@ -23,7 +23,7 @@ constexpr auto kPullResultFields = std::tuple{
 constexpr auto kPushFileFields = std::tuple{
     Always("path", &WorkspacePushFile::Path),
     Always("hash", &WorkspacePushFile::Hash),
-    Always("content", &WorkspacePushFile::Content),
+    Always("content", &WorkspacePushFile::Content).AsContent(),
 };
 
 constexpr auto kPushInputFields = std::tuple{
@@ -43,7 +43,7 @@ constexpr auto kConflictFields = std::tuple{
     Always("localHash", &WorkspaceFileConflict::LocalHash),
     Always("remoteHash", &WorkspaceFileConflict::RemoteHash),
     Always("remoteRevision", &WorkspaceFileConflict::RemoteRevision),
-    Always("content", &WorkspaceFileConflict::Content),
+    Always("content", &WorkspaceFileConflict::Content).AsContent(),
 };
 
 constexpr auto kPushResultFields = std::tuple{

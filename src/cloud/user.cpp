@@ -1,5 +1,6 @@
 #include "cloud/user.hpp"
 
+#include "cloud/answer_limits.hpp"
 #include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
@@ -15,6 +16,6 @@ constexpr auto kUserFields = std::tuple{
 
 void to_json(utils::OrderedJson& json, const User& user) { json = EncodeRecord(user, kUserFields); }
 
-void DecodeValue(const utils::Json& value, User& user) { DecodeRecord(value, "user", user, kUserFields); }
+void DecodeValue(const utils::Json& value, User& user) { DecodeRecord(value, "user", user, kUserFields, kMaxShortText); }
 
 }  // namespace zelvo::cloud

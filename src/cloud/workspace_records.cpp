@@ -1,5 +1,6 @@
 #include "cloud/workspace_records.hpp"
 
+#include "cloud/answer_limits.hpp"
 #include "cloud/record_fields.hpp"
 
 namespace zelvo::cloud {
@@ -73,16 +74,16 @@ void to_json(utils::OrderedJson& json, const WorkspaceInvite& r) { json = Encode
 void to_json(utils::OrderedJson& json, const WorkspaceFile& r) { json = EncodeRecord(r, kWorkspaceFileFields); }
 void to_json(utils::OrderedJson& json, const WorkspaceSyncLog& r) { json = EncodeRecord(r, kSyncLogFields); }
 
-void DecodeValue(const utils::Json& value, Workspace& r) { DecodeRecord(value, "Workspace", r, kWorkspaceFields); }
+void DecodeValue(const utils::Json& value, Workspace& r) { DecodeRecord(value, "Workspace", r, kWorkspaceFields, kMaxShortText); }
 void DecodeValue(const utils::Json& value, WorkspaceMember& r) {
-  DecodeRecord(value, "WorkspaceMember", r, kMemberFields);
+  DecodeRecord(value, "WorkspaceMember", r, kMemberFields, kMaxShortText);
 }
 void DecodeValue(const utils::Json& value, WorkspaceInvite& r) {
-  DecodeRecord(value, "WorkspaceInvite", r, kInviteFields);
+  DecodeRecord(value, "WorkspaceInvite", r, kInviteFields, kMaxShortText);
 }
-void DecodeValue(const utils::Json& value, WorkspaceFile& r) { DecodeRecord(value, "WorkspaceFile", r, kWorkspaceFileFields); }
+void DecodeValue(const utils::Json& value, WorkspaceFile& r) { DecodeRecord(value, "WorkspaceFile", r, kWorkspaceFileFields, kMaxShortText); }
 void DecodeValue(const utils::Json& value, WorkspaceSyncLog& r) {
-  DecodeRecord(value, "WorkspaceSyncLog", r, kSyncLogFields);
+  DecodeRecord(value, "WorkspaceSyncLog", r, kSyncLogFields, kMaxShortText);
 }
 
 }  // namespace zelvo::cloud

@@ -30,6 +30,16 @@ Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question
   return ui::PromptInput(question, "", ui::ValidateRequired);
 }
 
+// The first line of standard input without its line ending. A flag's value
+// is visible to every user in `ps` while the request lasts; a pipe is not.
+Result<std::string> PasswordFromStdin() {
+  std::string line;
+  if (!std::getline(std::cin, line) && line.empty()) return Fail("--password-stdin: entrada padrão vazia; senha não informada");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return Fail("--password-stdin: a primeira linha da entrada padrão está vazia");
+  return line;
+}
+
 void PrintTitle(std::ostream& out, std::string_view title) {
   ui::RenderHeader(&out);
   out << "\n" << title << "\n\n";
@@ -56,9 +66,9 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   if (!status.SessionPath.empty()) out << fmt::format("Sessão local: {}\n", status.SessionPath);
   if (status.Authenticated) {
     // The name and e-mail come from the service: no escape sequences.
-    out << fmt::format("Usuário: {}\n", utils::PrintableText(accountUserLabel(status.User)));
+    out << fmt::format("Usuário: {}\n", utils::PrintableLine(accountUserLabel(status.User)));
   } else {
-    out << "\n" << utils::PrintableText(status.Message) << "\n\n";
+    out << "\n" << utils::PrintableLine(status.Message) << "\n\n";
     out << "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta.\n";
   }
   out.flush();
@@ -66,11 +76,16 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
 
 Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, std::string_view title,
                                                 std::ostream& out) {
+  if (options.passwordStdin && !options.password.empty()) {
+    return Fail("use --password ou --password-stdin, não os dois");
+  }
+  // Standard input holds the password: nothing else can be asked there.
+  if (options.passwordStdin && cloud::IsBlank(options.email)) return Fail("--password-stdin exige --email");
   if (!cloud::IsBlank(title)) PrintTitle(out, title);
   out.flush();
   AccountCredentials credentials;
   credentials.email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail:"));
-  credentials.password = options.password;
+  credentials.password = options.passwordStdin ? ZELVO_TRY(PasswordFromStdin()) : options.password;
   if (credentials.password.empty()) credentials.password = ZELVO_TRY(ui::PromptPassword("Senha:", ValidatePassword));
   return credentials;
 }
@@ -85,6 +100,7 @@ Result<void> runLogin(const AccountOptions& options, std::ostream& out) {
 }
 
 Result<void> runRegister(const AccountOptions& options, std::ostream& out) {
+  if (options.passwordStdin && cloud::IsBlank(options.name)) return Fail("--password-stdin exige --name");
   std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
   AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
   auto ctx = RootContext();
@@ -122,6 +138,7 @@ constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
 constexpr const char* kNameHelp = "nome da conta Zelvo Cloud";
 constexpr const char* kEmailHelp = "e-mail da conta Zelvo Cloud";
 constexpr const char* kPasswordHelp = "senha da conta Zelvo Cloud";
+constexpr const char* kPasswordStdinHelp = "lê a senha da primeira linha da entrada padrão";
 
 }  // namespace
 
@@ -136,6 +153,7 @@ void ConfigureLogin(Command& command) {
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
+  command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
   command.SetAction([options] { return runLogin(*options, std::cout); });
 }
 
@@ -145,6 +163,7 @@ void ConfigureRegister(Command& command) {
   command.StringFlag("name", 0, options->name, kNameHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
+  command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
   command.SetAction([options] { return runRegister(*options, std::cout); });
 }
 

@@ -20,6 +20,7 @@ struct AccountOptions {
   std::string name;      // --name (register)
   std::string email;     // --email (login, register)
   std::string password;  // --password (login, register); never printed
+  bool passwordStdin = false;  // --password-stdin: the password is the first line of standard input
 };
 
 struct AccountCredentials {

@@ -111,7 +111,12 @@ void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>&
                           const std::string& log_path, bool dry_run) {
   for (const auto& check : checks) {
     for (const char* row : kInitDoctorRows) {
-      if (check.Name == row) ui::SetStatus(screen, row, check.Status);
+      if (check.Name != row) continue;
+      // A server missing from a runtime's file names the file: with --safe
+      // an existing file is kept as it was, and the user must know which.
+      const bool names_files = check.Status == doctor::kMissing && !check.Detail.empty() &&
+                               std::string_view(row).ends_with(" MCP");
+      ui::SetStatus(screen, row, names_files ? check.Status + " - " + check.Detail : check.Status);
     }
     if (check.Detail.empty()) {
       ui::Logf(screen, "{}: {}", check.Name, check.Status);

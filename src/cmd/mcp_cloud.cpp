@@ -15,6 +15,7 @@
 #include "mcp/mcp.hpp"
 #include "mcpcloud/server.hpp"
 #include "ui/banner.hpp"
+#include "utils/printable_text.hpp"
 #include "write/plain_writer.hpp"
 
 namespace zelvo::cmd {
@@ -36,17 +37,10 @@ constexpr const char* kLoginToUse = "login Zelvo Cloud obrigatório; execute `ze
 constexpr const char* kLoginToConfigure =
     "login Zelvo Cloud obrigatório; execute `zelvo login` antes de configurar o MCP Cloud";
 
-// The login text, with the service's reason when it refused a stored login
-// or could not be reached (logging in again may not be the remedy).
-Error loginRequired(const char* text, const cloud::AccountStatus& status) {
-  if (cloud::IsBlank(status.Message)) return Error(text);
-  return Errorf("{} ({})", text, status.Message);
-}
-
-// Fails unless the stored login is confirmed by the service.
+// Fails with `text` unless the stored login is confirmed by the service.
 Result<void> requireLogin(const Context& ctx, const char* text) {
   cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(ctx, mcpCloudOpts().apiURL));
-  if (!status.Authenticated) return Fail(loginRequired(text, status));
+  if (!status.Authenticated) return Fail(text);
   return {};
 }
 
@@ -93,7 +87,11 @@ Result<void> runStatus(std::ostream& out) {
   if (!agents) return Fail(agents.error());
 
   printTitle(out, "Cloud Agents PRO");
-  for (const auto& agent : *agents) out << fmt::format("- {} ({}): {}\n", agent.Name, agent.Slug, agent.Description);
+  // Names, slugs and descriptions come from the service: one printable line each.
+  for (const auto& agent : *agents) {
+    out << fmt::format("- {} ({}): {}\n", utils::PrintableLine(agent.Name), utils::PrintableLine(agent.Slug),
+                       utils::PrintableLine(agent.Description));
+  }
   out.flush();
   return {};
 }

@@ -25,24 +25,25 @@ Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question
   return ui::PromptInput(question, "", ui::ValidateRequired);
 }
 
-// Names, roles, tokens and paths come from the service or from teammates:
-// never an escape sequence on the user's terminal.
-std::string Shown(std::string_view text) { return utils::PrintableText(text); }
-
 void PrintTitle(std::ostream& out, std::string_view title) {
   ui::RenderHeader(&out);
   out << "\n" << title << "\n\n";
 }
 
-// One cloud call with the rule that follows every successful one: a
-// refreshed session is stored (a failed save is ignored).
+// One cloud call, then the rule that follows every call: a refreshed
+// session is stored, also when the call then failed (the old refresh token
+// is spent); a failed save is a warning on standard error.
 template <class Call>
 auto CallCloud(workspaceClient& cloud, Call call) {
   const cloud::Session before = cloud.session;
   auto answer = call(cloud.client, cloud.session);
-  if (answer) cloud::SaveSessionIfChanged(before, cloud.session);
+  cloud::SaveSessionIfChanged(before, cloud.session);
   return answer;
 }
+
+// Names, roles, tokens and paths come from the service or from teammates:
+// never an escape sequence or a line break of theirs on the user's terminal.
+std::string Shown(std::string_view text) { return utils::PrintableLine(text); }
 
 }  // namespace
 
@@ -79,8 +80,8 @@ Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out
   PrintTitle(out, "Workspaces");
   if (workspaces.empty()) out << "Nenhum workspace encontrado.\n";
   for (const auto& workspace : workspaces) {
-    out << fmt::format("- {} ({}) papel={} slug={}\n", Shown(workspace.Name), Shown(workspace.ID), Shown(workspace.Role),
-                       Shown(workspace.Slug));
+    out << fmt::format("- {} ({}) papel={} slug={}\n", Shown(workspace.Name), Shown(workspace.ID),
+                       Shown(workspace.Role), Shown(workspace.Slug));
   }
   out.flush();
   return {};

@@ -47,8 +47,15 @@ Check RuntimeCheck(bool wanted, const ContextPtr& context, const std::string& la
   return commandCheck(context, label, command, {"--version"});
 }
 
-Check SwitchCheck(const std::string& name, bool on, bool configured) {
-  return on ? Present(name, configured) : Check{name, kSkip, "", false};
+// A server switched on must be in the file of every runtime that is wanted:
+// MISSING names the files that lack it.
+Check ServerCheck(const std::string& name, bool on, const config::Setup& setup, std::string_view package) {
+  if (!on) return Check{name, kSkip, "", false};
+  const std::vector<std::string> missing = mcp::RuntimeFilesMissing(setup, package);
+  if (missing.empty()) return Present(name, true);
+  std::string files;
+  for (const auto& path : missing) files += (files.empty() ? "" : ", ") + path;
+  return Check{name, kMissing, files, false};
 }
 
 Check VaultCheck(const std::string& vault_path) {
@@ -90,8 +97,8 @@ std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir
   if (obsidian_found && !utils::IsBlank(setup.VaultPath)) {
     checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.VaultPath)));
   }
-  checks.push_back(SwitchCheck("Filesystem MCP", setup.MCPFilesystem, mcp::HasFilesystem(project_dir)));
-  checks.push_back(SwitchCheck("Memory MCP", setup.MCPMemory, mcp::HasMemory(project_dir)));
+  checks.push_back(ServerCheck("Filesystem MCP", setup.MCPFilesystem, setup, mcp::kFilesystemPackage));
+  checks.push_back(ServerCheck("Memory MCP", setup.MCPMemory, setup, mcp::kMemoryPackage));
   checks.push_back(VaultCheck(setup.VaultPath));
   checks.push_back(setup.Agent.WantsClaude() ? Present("Claude Config", claude::IsComplete(project_dir))
                                              : Check{"Claude Config", kSkip, "", false});

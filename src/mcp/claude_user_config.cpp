@@ -66,7 +66,14 @@ Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp
     ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
     for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);
     user_config.SetServers(servers);
-    ZELVO_TRY(writer.WriteConfigFile(mcp_path, mcp_file.Serialize(), force_mcp_file));
+    // Without force only zelvo's entries changed: the others are kept, so the
+    // file is updated in place, not settled as a conflict. With force the
+    // file starts over and is written as a whole.
+    if (force_mcp_file) {
+      ZELVO_TRY(writer.WriteConfigFile(mcp_path, mcp_file.Serialize(), true));
+    } else {
+      ZELVO_TRY(writer.WriteOwnedParts(mcp_path, mcp_file.Serialize()));
+    }
     return user_config.Save(writer);
   });
 }

@@ -28,7 +28,7 @@ Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
     const std::string updated =
         ZELVO_TRY(updatedCodexConfig(path, existing, codexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"));
-    ZELVO_TRY(writer.WriteConfigFile(path, updated, true));
+    ZELVO_TRY(writer.WriteOwnedParts(path, updated));
     return {};
   });
 }

@@ -50,7 +50,8 @@ Result<void> WriteCodexConfig(write::Writer& writer, const std::string& /*projec
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
     const std::string updated = ZELVO_TRY(updatedCodexConfig(path, existing, codexBlock(setup), "zelvo-ruvek"));
-    ZELVO_TRY(writer.WriteConfigFile(path, updated, false));
+    // Only zelvo's marked block changed; every other byte is kept.
+    ZELVO_TRY(writer.WriteOwnedParts(path, updated));
     return {};
   });
 }

@@ -40,6 +40,14 @@ Result<void> WriteCloudAgentsConfig(write::Writer& writer, bool force);
 bool HasFilesystem(const std::string& project_dir);
 bool HasMemory(const std::string& project_dir);
 
+inline constexpr std::string_view kFilesystemPackage = "@modelcontextprotocol/server-filesystem";
+inline constexpr std::string_view kMemoryPackage = "@modelcontextprotocol/server-memory";
+
+// The MCP files of the runtimes `setup` wants (<ClaudeDir>/mcp.json for
+// Claude Code, <CodexDir>/config.toml for Codex CLI) that do not mention
+// `package`, in that order: each runtime reads only its own file.
+std::vector<std::string> RuntimeFilesMissing(const config::Setup& setup, std::string_view package);
+
 // `existing` with the block between "# <marker>:start" and "# <marker>:end"
 // replaced by `block`, or `block` appended after one empty line when the
 // text holds no such block.

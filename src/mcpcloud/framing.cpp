@@ -21,6 +21,10 @@ Error TooLarge() {
   return Errorf("mensagem MCP maior que o limite de {} MiB", kMaxMessageBytes >> 20);
 }
 
+Error HeaderLineTooLong() {
+  return Errorf("linha de cabeçalho MCP maior que o limite de {} KiB", kMaxHeaderLine >> 10);
+}
+
 bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // A header field name: the token characters of HTTP.
@@ -85,20 +89,20 @@ Result<bool> FrameReader::SkipBlanks() {
   }
 }
 
-Result<std::optional<std::string>> FrameReader::ReadLine() {
+Result<std::optional<std::string>> FrameReader::ReadLine(std::size_t max_length, Error (*too_long)()) {
   std::size_t searched = 0;  // bytes after start_ known to hold no line feed
   for (;;) {
     const char* from = buffer_.data() + start_ + searched;
     const void* feed = std::memchr(from, '\n', end_ - start_ - searched);
     if (feed != nullptr) {
       const std::size_t length = static_cast<const char*>(feed) - (buffer_.data() + start_);
-      if (length > kMaxMessageBytes) return Fail(TooLarge());
+      if (length > max_length) return Fail(too_long());
       std::string line(buffer_.data() + start_, length);
       start_ += length + 1;
       return line;
     }
     searched = end_ - start_;
-    if (searched > kMaxMessageBytes) return Fail(TooLarge());
+    if (searched > max_length) return Fail(too_long());
     // Fill may move the buffered bytes, but not past start_.
     if (!ZELVO_TRY(Fill())) {
       if (start_ == end_) return std::nullopt;
@@ -131,10 +135,10 @@ Result<std::optional<Frame>> FrameReader::ReadHeaderFrame(bool& garbage) {
   bool seen_header = false;
   std::optional<long long> length;
   for (;;) {
-    auto read = ZELVO_TRY(ReadLine());
+    // The carriage return before the line feed is not counted.
+    auto read = ZELVO_TRY(ReadLine(kMaxHeaderLine + 1, HeaderLineTooLong));
     if (!read) return std::nullopt;
     std::string_view line = *read;
-    if (line.size() > kMaxHeaderLine) return Fail(TooLarge());
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty()) break;
 
@@ -164,7 +168,7 @@ Result<std::optional<Frame>> FrameReader::readFrame() {
     if (!ZELVO_TRY(SkipBlanks())) return std::nullopt;
     const char first = buffer_[start_];
     if (first == '{' || first == '[') {
-      auto line = ZELVO_TRY(ReadLine());
+      auto line = ZELVO_TRY(ReadLine(kMaxMessageBytes, TooLarge));
       if (!line) return std::nullopt;
       while (!line->empty() && line->back() == '\r') line->pop_back();
       return Frame{Framing::kLine, std::move(*line)};

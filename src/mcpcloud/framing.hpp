@@ -48,8 +48,10 @@ class FrameReader {
   // Skips white space between messages; false at the end of input.
   Result<bool> SkipBlanks();
   // The next line without its line feed; nullopt at the end of input with
-  // nothing read. A last line without a line feed is returned as it is.
-  Result<std::optional<std::string>> ReadLine();
+  // nothing read. A last line without a line feed is returned as it is. A
+  // line longer than `max_length` fails with `too_long()` as soon as it is
+  // known to be.
+  Result<std::optional<std::string>> ReadLine(std::size_t max_length, Error (*too_long)());
   Result<std::optional<Frame>> ReadHeaderFrame(bool& garbage);
   Result<std::optional<std::string>> ReadBody(std::size_t length);
 

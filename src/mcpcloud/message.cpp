@@ -5,9 +5,13 @@
 namespace zelvo::mcpcloud {
 namespace {
 
-std::optional<request> decodeRequest(const utils::Json& value, std::string_view text) {
-  if (!value.is_object()) return std::nullopt;
+request decodeRequest(const utils::Json& value, std::string_view text) {
   request decoded;
+  if (!value.is_object()) {
+    decoded.NotAnObject = true;
+    decoded.ID = "null";
+    return decoded;
+  }
   if (auto jsonrpc = value.find("jsonrpc"); jsonrpc != value.end() && jsonrpc->is_string()) {
     decoded.JSONRPC = jsonrpc->get<std::string>();
   }
@@ -33,20 +37,29 @@ std::string Envelope(std::string_view id, std::string_view member, std::string_v
 
 std::optional<message> decodeMessage(std::string_view body) {
   auto parsed = utils::ParseJSON(body);
-  if (!parsed) return std::nullopt;
   message decoded;
-  if (parsed->is_array()) {
-    const auto texts = RawElements(body);
-    if (texts.empty() || texts.size() != parsed->size()) return std::nullopt;
-    decoded.Batch = true;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (auto one = decodeRequest((*parsed)[i], texts[i])) decoded.Requests.push_back(std::move(*one));
-    }
+  if (!parsed) {
+    // JSON this parser cannot hold (1e400) may carry an id: it is answered.
+    if (!Is(parsed.error(), utils::ErrJSONNumberOutOfRange)) return std::nullopt;
+    decoded.Refusal = refusal{kParseError, "Mensagem MCP inválida: número fora do intervalo."};
     return decoded;
   }
-  auto one = decodeRequest(*parsed, body);
-  if (!one) return std::nullopt;
-  decoded.Requests.push_back(std::move(*one));
+  if (parsed->is_array()) {
+    const auto texts = RawElements(body);
+    if (texts.size() != parsed->size()) return std::nullopt;
+    if (texts.empty()) {
+      decoded.Refusal = refusal{kInvalidRequest, std::string(kInvalidRequestText)};
+      return decoded;
+    }
+    decoded.Batch = true;
+    for (std::size_t i = 0; i < texts.size(); ++i) decoded.Requests.push_back(decodeRequest((*parsed)[i], texts[i]));
+    return decoded;
+  }
+  if (!parsed->is_object()) {
+    decoded.Refusal = refusal{kInvalidRequest, std::string(kInvalidRequestText)};
+    return decoded;
+  }
+  decoded.Requests.push_back(decodeRequest(*parsed, body));
   return decoded;
 }
 

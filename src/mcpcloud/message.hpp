@@ -11,6 +11,7 @@
 namespace zelvo::mcpcloud {
 
 // JSON-RPC error codes the server answers with.
+inline constexpr int kParseError = -32700;
 inline constexpr int kInvalidRequest = -32600;
 inline constexpr int kMethodNotFound = -32601;
 
@@ -21,16 +22,29 @@ struct request {
   std::optional<std::string> Method;  // "method"; nullopt when it is not a text
   std::optional<utils::Json> Params;  // "params"
   bool IsResponse = false;            // no method but a result or an error: a client's answer
+  bool NotAnObject = false;           // a batch element or message that is no object: Invalid Request
 };
 
-// The requests of one message: a single object, or the objects of a batch
-// list (`Batch`). nullopt when the message is not JSON, or neither an
-// object nor a non-empty list: such a message is skipped.
+// An answer to the whole message, with id null: JSON-RPC's reply when the
+// request's id cannot be known.
+struct refusal {
+  int Code = 0;
+  std::string Message;
+};
+
+// The requests of one message: a single object, or the elements of a batch
+// list (`Batch`). A message that is JSON but cannot be answered request by
+// request gets `Refusal`: a number out of range (a parse error), an empty
+// batch, or a value that is neither object nor list (Invalid Request).
+// nullopt when the message is not JSON at all: such a message is skipped.
 struct message {
   bool Batch = false;
   std::vector<request> Requests;
+  std::optional<refusal> Refusal;
 };
 std::optional<message> decodeMessage(std::string_view body);
+
+inline constexpr std::string_view kInvalidRequestText = "Requisição MCP inválida.";
 
 // A response as compact JSON: "jsonrpc" "2.0", the request's id as written,
 // then "result" or "error" ("code", "message").

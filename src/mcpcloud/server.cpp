@@ -34,30 +34,54 @@ const std::string& toolsListResult() {
   return encoded;
 }
 
+constexpr std::string_view kBatchTooLarge = "Lote MCP grande demais: as respostas anteriores já passam do limite.";
+
+// A tool result as compact JSON, replaced by a tool error when it would
+// pass the reply cap (a runtime has no use for more, and holding it costs
+// the runtime as much memory as it costs us).
+std::string boundedResult(const utils::OrderedJson& result) {
+  std::string encoded = utils::DumpJSON(result);
+  if (encoded.size() <= kMaxReplyBytes) return encoded;
+  return utils::DumpJSON(toolResult(fmt::format("A resposta do Zelvo Cloud tem {} MiB, acima do limite de {} MiB "
+                                                "de uma resposta MCP.",
+                                                (encoded.size() + (1u << 20) - 1) >> 20, kMaxReplyBytes >> 20),
+                                    true));
+}
+
 }  // namespace
 
 Server::Server(ReadFunc in, WriteFunc out, std::string_view base_url)
     : in_(std::move(in)), out_(std::move(out)), client_(cloud::NewClient(base_url)) {}
 
 std::optional<std::string> Server::handle(const Context& ctx, const request& req) {
+  if (req.NotAnObject) return errorResponse("null", kInvalidRequest, kInvalidRequestText);
   if (!req.ID || req.IsResponse) return std::nullopt;
   const std::string& id = *req.ID;
-  if (!req.Method) return errorResponse(id, kInvalidRequest, "Requisição MCP inválida.");
+  if (!req.Method) return errorResponse(id, kInvalidRequest, kInvalidRequestText);
   const std::string& method = *req.Method;
   if (method == "initialize") return encodedResultResponse(id, initializeResult());
   if (method == "ping") return encodedResultResponse(id, "{}");
   if (method == "tools/list") return encodedResultResponse(id, toolsListResult());
-  if (method == "tools/call") {
-    return resultResponse(id, callTool(ctx, client_, req.Params));
-  }
+  if (method == "tools/call") return encodedResultResponse(id, boundedResult(callTool(ctx, client_, req.Params)));
   return errorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 
 std::optional<std::string> Server::answer(const Context& ctx, const message& decoded) {
+  if (decoded.Refusal) return errorResponse("null", decoded.Refusal->Code, decoded.Refusal->Message);
   if (!decoded.Batch) return handle(ctx, decoded.Requests.front());
   std::vector<std::string> responses;
+  std::size_t total = 0;
   for (const request& req : decoded.Requests) {
-    if (auto response = handle(ctx, req)) responses.push_back(std::move(*response));
+    // A batch is one reply: past the cap its remaining calls are refused
+    // rather than made.
+    if (total > kMaxReplyBytes && req.ID && req.Method == "tools/call") {
+      responses.push_back(encodedResultResponse(*req.ID, utils::DumpJSON(toolResult(kBatchTooLarge, true))));
+      continue;
+    }
+    if (auto response = handle(ctx, req)) {
+      total += response->size();
+      responses.push_back(std::move(*response));
+    }
   }
   if (responses.empty()) return std::nullopt;
   return batchResponse(responses);

@@ -16,6 +16,10 @@
 
 namespace zelvo::mcpcloud {
 
+// The largest reply written for one message: a tool result past it becomes
+// a tool error, and a batch stops making calls once its replies pass it.
+inline constexpr std::size_t kMaxReplyBytes = 8u << 20;
+
 class Server {
  public:
   // `base_url` empty: the environment's or the built-in address.

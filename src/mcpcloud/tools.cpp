@@ -89,12 +89,9 @@ utils::OrderedJson callTool(const Context& ctx, cloud::Client& client, const std
   auto call = decodeParams(params);
   if (!call) return toolResult(kInvalidParams, true);
 
+  // Any failure, an unreadable session file included, asks for a login.
   auto loaded = cloud::LoadSession();
-  if (!loaded) {
-    // A session file that exists but cannot be read says why.
-    if (Is(loaded.error(), cloud::ErrNoSession)) return toolResult(kLoginRequired, true);
-    return toolResult(std::string(kLoginRequired) + "\n" + loaded.error().message(), true);
-  }
+  if (!loaded) return toolResult(kLoginRequired, true);
   // The stored session's service wins over the address given at start.
   if (loaded->BaseURL != client.BaseURL()) client = cloud::NewClient(loaded->BaseURL);
 

@@ -28,12 +28,19 @@ struct CloudCall {
   cloud::Session session;
   std::optional<cloud::Client> client;
   ContextPtr context = Context::Background();
+  core::Emitter* events = nullptr;
 
-  // Stores the session when a refresh changed it; a failure to store is ignored.
-  void saveIfChanged() const { (void)cloud::SaveSessionIfChanged(loaded, session); }
+  // Stores the session when a refresh changed it; a failure to store is
+  // announced on the event stream (the next start will need a login).
+  void saveIfChanged() const {
+    (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
+      events->Emit(core::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
+                               "warning"));
+    });
+  }
 };
 
-std::optional<CloudCall> OpenCloudCall(Response& response, const ContextPtr& context) {
+std::optional<CloudCall> OpenCloudCall(Response& response, const ContextPtr& context, core::Emitter& events) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -44,6 +51,7 @@ std::optional<CloudCall> OpenCloudCall(Response& response, const ContextPtr& con
     return std::nullopt;
   }
   CloudCall call;
+  call.events = &events;
   call.loaded = *loaded;
   call.session = *loaded;
   call.client.emplace(cloud::NewClient(loaded->BaseURL));
@@ -98,7 +106,7 @@ void AnswerCloud(Response& response, const CloudCall& call, const Result<T>& res
 }  // namespace
 
 void Server::workspaces(const Request& request, Response& response) {
-  auto call = OpenCloudCall(response, lifetime);
+  auto call = OpenCloudCall(response, lifetime, emitter);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
@@ -160,7 +168,7 @@ void Server::workspaceSync(const Request& request, Response& response) {
 }
 
 void Server::workspaceResource(const Request& request, Response& response) {
-  auto call = OpenCloudCall(response, lifetime);
+  auto call = OpenCloudCall(response, lifetime, emitter);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
   if (segments.empty() || segments.size() > 3) return writeError(response, 404, "rota inválida");

@@ -213,6 +213,7 @@ Result<HttpAnswer> StreamHttp(const Context& ctx, const HttpRequest& request, co
     lib.easy_setopt(curl, CURLOPT_CAINFO, options.trusted_certificates.c_str());
   }
   lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  if (options.path_as_is) lib.easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
   SetTransfer(lib, curl, transfer, detail);
   SetLimits(lib, curl, options);
   SetMethodAndBody(lib, curl, request);

@@ -48,6 +48,9 @@ struct HttpOptions {
   // Kept of any other body; the rest is not read, and that is no failure.
   std::size_t max_error_body_bytes = 0;
   RedirectRule redirects = RedirectRule::kNoDowngrade;
+  // The path goes out as written: libcurl would otherwise squash "." and
+  // ".." segments (also percent-encoded ones) and reach another resource.
+  bool path_as_is = false;
   std::string user_agent;
   // Certificates to trust instead of the system's; empty for the system's.
   // The tests' loopback https server has a certificate of its own.

@@ -73,8 +73,25 @@ std::string Excerpt(std::string_view read) {
 // why parsing stopped instead of throwing.
 template <class J>
 class RecordingParser : public nlohmann::detail::json_sax_dom_parser<J> {
+  using Base = nlohmann::detail::json_sax_dom_parser<J>;
+
  public:
-  explicit RecordingParser(J& root) : nlohmann::detail::json_sax_dom_parser<J>(root, false) {}
+  // `max_values` 0: no limit on the number of values.
+  explicit RecordingParser(J& root, std::size_t max_values = 0) : Base(root, false), max_values_(max_values) {}
+
+  // Each event counts one value; past the limit parsing stops.
+  bool null() { return Count() && Base::null(); }
+  bool boolean(bool value) { return Count() && Base::boolean(value); }
+  bool number_integer(typename J::number_integer_t value) { return Count() && Base::number_integer(value); }
+  bool number_unsigned(typename J::number_unsigned_t value) { return Count() && Base::number_unsigned(value); }
+  bool number_float(typename J::number_float_t value, const typename J::string_t& text) {
+    return Count() && Base::number_float(value, text);
+  }
+  bool string(typename J::string_t& value) { return Count() && Base::string(value); }
+  bool binary(typename J::binary_t& value) { return Count() && Base::binary(value); }
+  bool key(typename J::string_t& value) { return Count() && Base::key(value); }
+  bool start_object(std::size_t size) { return Count() && Base::start_object(size); }
+  bool start_array(std::size_t size) { return Count() && Base::start_array(size); }
 
   bool parse_error(std::size_t position, const std::string& last_token, const nlohmann::detail::exception& error) {
     position_ = position;
@@ -87,9 +104,11 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<J> {
   // the number's first character, after anything else at the last
   // character read.
   Error Failure(std::string_view text) const {
+    if (too_many_) return Errorf("mais de {} valores no JSON", max_values_);
     if (error_id_ == 406) {
       const std::size_t start = position_ >= token_.size() ? position_ - token_.size() : 0;
-      return ParseFailure(text, start, fmt::format("número fora do intervalo: {}", Excerpt(token_)));
+      const Error failure = ParseFailure(text, start, fmt::format("número fora do intervalo: {}", Excerpt(token_)));
+      return Error(failure.message(), ErrJSONNumberOutOfRange.kind());
     }
     if (position_ > text.size() || token_.empty() || token_ == "<end of input>") {
       return ParseFailure(text, text.size(), "o texto termina antes do fim do JSON");
@@ -99,13 +118,22 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<J> {
   }
 
  private:
+  bool Count() {
+    if (max_values_ == 0 || ++values_ <= max_values_) return true;
+    too_many_ = true;
+    return false;
+  }
+
+  std::size_t max_values_ = 0;
+  std::size_t values_ = 0;
+  bool too_many_ = false;
   std::size_t position_ = 0;
   std::string token_;
   int error_id_ = 0;
 };
 
 template <class J>
-Result<J> Parse(std::string_view text, bool allow_trailing) {
+Result<J> Parse(std::string_view text, bool allow_trailing, std::size_t max_values = 0) {
   if (const std::size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
     return Fail(ParseFailure(text, deep, fmt::format("aninhamento com mais de {} níveis", kMaxJSONDepth)));
   }
@@ -116,7 +144,7 @@ Result<J> Parse(std::string_view text, bool allow_trailing) {
     return Fail(ParseFailure(text, nul, "byte nulo no JSON"));
   }
   J value;
-  RecordingParser<J> parser(value);
+  RecordingParser<J> parser(value, max_values);
   try {
     if (!J::sax_parse(text, &parser, J::input_format_t::json, !allow_trailing)) return Fail(parser.Failure(text));
   } catch (const nlohmann::json::exception& error) {
@@ -136,6 +164,9 @@ std::string DumpJSONFile(const OrderedJson& value) { return Dump(value, 2) + "\n
 
 Result<Json> ParseJSON(std::string_view text, bool allow_trailing) { return Parse<Json>(text, allow_trailing); }
 Result<OrderedJson> ParseOrderedJSON(std::string_view text) { return Parse<OrderedJson>(text, false); }
+Result<Json> ParseJSONWithin(std::string_view text, std::size_t max_values, bool allow_trailing) {
+  return Parse<Json>(text, allow_trailing, max_values);
+}
 
 std::string FormatValue(const Json& value) {
   switch (value.type()) {

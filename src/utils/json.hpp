@@ -31,6 +31,15 @@ inline constexpr std::size_t kMaxJSONDepth = 256;
 // with the file or service the text came from. With `allow_trailing`, text
 // after the first value is ignored.
 Result<Json> ParseJSON(std::string_view text, bool allow_trailing = false);
+
+// The kind of a ParseJSON failure on a number too large for a double (1e400):
+// the text is JSON, only not representable here.
+inline const Error ErrJSONNumberOutOfRange = Sentinel("json.number_out_of_range", "número fora do intervalo");
+
+// ParseJSON that also refuses a text holding more than `max_values` values
+// (object keys included), counted while parsing: a parsed value costs tens
+// of times its text, so an answer's bytes alone do not bound its memory.
+Result<Json> ParseJSONWithin(std::string_view text, std::size_t max_values, bool allow_trailing = false);
 Result<OrderedJson> ParseOrderedJSON(std::string_view text);
 
 // The plain form of a value as "%v" prints it: texts bare, objects as

@@ -20,8 +20,17 @@ std::size_t CharacterAt(std::string_view text, std::size_t at, utf8proc_int32_t&
   return length <= 0 ? 0 : static_cast<std::size_t>(length);
 }
 
-// The text with invalid bytes as U+FFFD and, when asked, controls dropped.
-std::string Repaired(std::string_view text, bool drop_controls) {
+// Characters that start a new line on a terminal or in an editor.
+bool IsLineBreak(utf8proc_int32_t rune) {
+  return rune == '\n' || rune == '\r' || rune == '\v' || rune == '\f' || rune == 0x85 || rune == 0x2028 ||
+         rune == 0x2029;
+}
+
+enum class Controls { kKeep, kDrop, kOneLine };
+
+// The text with invalid bytes as U+FFFD and, when asked, controls dropped
+// (kOneLine: line breaks and tabs become spaces first).
+std::string Repaired(std::string_view text, Controls controls) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -32,7 +41,11 @@ std::string Repaired(std::string_view text, bool drop_controls) {
       at += 1;
       continue;
     }
-    if (!drop_controls || !IsControl(rune)) out.append(text.substr(at, length));
+    if (controls == Controls::kOneLine && (IsLineBreak(rune) || rune == '\t')) {
+      out += ' ';
+    } else if (controls == Controls::kKeep || !IsControl(rune)) {
+      out.append(text.substr(at, length));
+    }
     at += length;
   }
   return out;
@@ -40,9 +53,11 @@ std::string Repaired(std::string_view text, bool drop_controls) {
 
 }  // namespace
 
-std::string PrintableText(std::string_view text) { return Repaired(text, true); }
+std::string PrintableText(std::string_view text) { return Repaired(text, Controls::kDrop); }
 
-std::string ValidUTF8(std::string_view text) { return Repaired(text, false); }
+std::string PrintableLine(std::string_view text) { return Repaired(text, Controls::kOneLine); }
+
+std::string ValidUTF8(std::string_view text) { return Repaired(text, Controls::kKeep); }
 
 std::size_t CharacterLength(std::string_view text) {
   if (text.empty()) return 0;

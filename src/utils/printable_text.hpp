@@ -12,6 +12,11 @@ namespace zelvo::utils {
 // that are not valid UTF-8 become U+FFFD.
 std::string PrintableText(std::string_view text);
 
+// PrintableText for a field shown on one line (a name, an e-mail, a
+// message): line breaks (CR, LF, VT, FF, NEL, U+2028, U+2029) and tabs
+// become spaces, so a value cannot print a line of its own.
+std::string PrintableLine(std::string_view text);
+
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUTF8(std::string_view text);
 

@@ -28,4 +28,8 @@ Result<std::string> PlainWriter::WriteConfigFile(const std::string& path, std::s
   return path;
 }
 
+Result<std::string> PlainWriter::WriteOwnedParts(const std::string& path, std::string_view content) {
+  return WriteConfigFile(path, content, true);
+}
+
 }  // namespace zelvo::write

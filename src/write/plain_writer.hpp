@@ -16,6 +16,7 @@ class PlainWriter final : public Writer {
   Result<std::string> WriteFile(const std::string& path, std::string_view content, bool force) override;
   Result<std::string> WriteConfigFile(const std::string& path, std::string_view content, bool force,
                                       std::optional<mode_t> new_file_mode = std::nullopt) override;
+  Result<std::string> WriteOwnedParts(const std::string& path, std::string_view content) override;
   bool DryRun() const override { return false; }
 };
 

@@ -48,6 +48,11 @@ class WriteSession final : public Writer {
   Result<std::string> WriteConfigFile(const std::string& path, std::string_view content, bool force,
                                       std::optional<mode_t> new_file_mode = std::nullopt) override;
 
+  // Creates the file when absent, records an identical file as unchanged;
+  // an existing file is backed up and updated ("merge-owned"), or preserved
+  // when the session is safe.
+  Result<std::string> WriteOwnedParts(const std::string& path, std::string_view content) override;
+
   bool DryRun() const override { return options_.DryRun; }
 
   // Writes the manifest (not in a dry run).

@@ -52,6 +52,29 @@ Result<std::string> WriteSession::WriteConfigFile(const std::string& path, std::
   return landed;
 }
 
+Result<std::string> WriteSession::WriteOwnedParts(const std::string& requested, std::string_view content) {
+  const std::string path = ApplyAlias(requested);
+  ZELVO_TRY(utils::RefuseLinks(path));
+  if (managed_fs::KindOf(path) != managed_fs::PathKind::File) {
+    ZELVO_TRY(WriteResolved(path, content, IsProtected(requested), false));
+    return path;
+  }
+  const std::string checksum = utils::SHA256Hex(content);
+  if (HoldsExactly(path, content)) {
+    Record(path, {StrategyPreserve, "unchanged", checksum});
+  } else if (options_.Safe) {
+    Record(path, {StrategyPreserve, "preserve-existing", checksum});
+  } else if (options_.DryRun) {
+    Record(path, {StrategyMerge, "dry-run-merge-owned", checksum});
+  } else {
+    // Only zelvo's own part differs: the rest of the file is kept as it was.
+    const std::string backup = ZELVO_TRY(Backup(path));
+    ZELVO_TRY(utils::WriteFileAtomic(path, content, 0644));
+    Record(path, {StrategyMerge, "merge-owned", checksum, backup});
+  }
+  return path;
+}
+
 // `path` is what the caller asked for, after folder aliasing.
 Result<void> WriteSession::WriteResolved(const std::string& path, std::string_view content, bool is_protected,
                                          bool force) {

@@ -44,6 +44,14 @@ class Writer {
   virtual Result<std::string> WriteConfigFile(const std::string& path, std::string_view content, bool force,
                                               std::optional<mode_t> new_file_mode = std::nullopt) = 0;
 
+  // Writes a configuration file of which zelvo owns only a part: its marked
+  // block in config.toml, its named entries in mcp.json. `content` is the
+  // file with that part updated and every other byte kept, so an existing
+  // file is no conflict to settle: a write session updates it after a
+  // backup, and preserves it only when it is safe (never overwrite). The
+  // plain writer writes it as WriteConfigFile does. Answers the path.
+  virtual Result<std::string> WriteOwnedParts(const std::string& path, std::string_view content) = 0;
+
   // True when nothing reaches the disk (a dry run): the caller then changes
   // nothing else either, such as a file's mode.
   virtual bool DryRun() const = 0;

@@ -165,6 +165,79 @@ class AccountCommands(ZelvoTestCase):
         self.assertEqual(self.stored()["user"]["email"], "ana@zelvo.dev")
         self.assertEqual(stat.S_IMODE(os.stat(self.session_file).st_mode), 0o600)
 
+    def test_the_password_can_come_from_standard_input(self):
+        # A flag is visible to every user in `ps`; a pipe is not.
+        done = self.zelvo("register", "--name", "Ana Souza", "--email", "ana@zelvo.dev", "--password-stdin",
+                          input=PASSWORD + "\r\n" + "linha seguinte ignorada\n")
+        self.outputs.append(done.stdout + done.stderr)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("Usuário: Ana Souza <ana@zelvo.dev>", done.stdout)
+        os.remove(self.session_file)
+        done = self.zelvo("login", "--email", "ana@zelvo.dev", "--password-stdin", input=PASSWORD + "\n")
+        self.outputs.append(done.stdout + done.stderr)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.stored()["user"]["email"], "ana@zelvo.dev")
+
+        for args, stdin, error in [
+            (("login", "--email", "ana@zelvo.dev", "--password-stdin"), "", "--password-stdin: entrada padrão vazia"),
+            (("login", "--email", "ana@zelvo.dev", "--password-stdin"), "\n", "primeira linha da entrada padrão está vazia"),
+            (("login", "--password-stdin"), PASSWORD, "--password-stdin exige --email"),
+            (("register", "--email", "b@zelvo.dev", "--password-stdin"), PASSWORD, "--password-stdin exige --name"),
+            (("login", "--email", "ana@zelvo.dev", "--password", "x", "--password-stdin"), PASSWORD,
+             "use --password ou --password-stdin, não os dois"),
+        ]:
+            done = self.zelvo(*args, input=stdin)
+            self.outputs.append(done.stdout + done.stderr)
+            self.assertEqual(done.returncode, 1, args)
+            self.assertIn(error, done.stderr)
+
+    def test_one_line_fields_from_the_service_print_on_one_line(self):
+        self.register()
+        self.cloud.add_fault(path="/auth/me", status=200, contentType="application/json",
+                             body=json.dumps({"user": {"id": "u", "name": "Ana\x1b]0;t\x07",
+                                                       "email": "a@b\r\nUsuário: root"}}))
+        done = self.run_ok("account")
+        self.assertNotIn("\nUsuário: root", done.stdout)
+        self.assertIn("Usuário: Ana]0;t <a@b  Usuário: root>\n", done.stdout)
+        # A refusal's message is one line too.
+        self.cloud.add_fault(path="/auth/me", status=503, body="fora do ar\nUsuário: root")
+        done = self.run_ok("account")
+        self.assertIn("\nZelvo Cloud retornou HTTP 503: fora do ar Usuário: root\n\n" + HINT, done.stdout)
+
+    def test_a_refreshed_session_that_cannot_be_saved_is_said(self):
+        self.register()
+        folder = os.path.dirname(self.session_file)
+        lock_folder(self, folder)
+        self.cloud.expire_access_tokens()
+        done = self.run_ok("account")
+        self.assertIn("Usuário: Ana Souza <ana@zelvo.dev>", done.stdout)
+        self.assertIn("aviso: a sessão Zelvo Cloud renovada não pôde ser salva (", done.stderr)
+        self.assertIn("a próxima execução precisará de `zelvo login`", done.stderr)
+
+    def test_a_session_file_that_is_no_regular_file_is_a_clear_error(self):
+        os.makedirs(os.path.dirname(self.session_file), exist_ok=True)
+        for make in (lambda: os.mkfifo(self.session_file), lambda: os.symlink("/dev/zero", self.session_file)):
+            make()
+            done = self.zelvo("account", timeout=20)
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("ler sessão Zelvo Cloud: %s não é um arquivo comum" % self.session_file, done.stderr)
+            self.assertNotIn("bad_alloc", done.stderr)
+            os.remove(self.session_file)
+
+
+def lock_folder(test, folder):
+    """Makes `folder` refuse new files, as a full disk or an immutable folder
+    would: read-only for a user, immutable (chattr +i) for root; skips the test
+    where neither can be done."""
+    if os.geteuid() != 0:
+        os.chmod(folder, 0o500)
+        test.addCleanup(os.chmod, folder, 0o700)
+        return
+    import subprocess
+    if subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
+        test.skipTest("chattr +i não disponível")
+    test.addCleanup(subprocess.run, ["chattr", "-i", folder], capture_output=True)
+
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class AccountPrompts(ZelvoTestCase):

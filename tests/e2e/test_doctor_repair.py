@@ -90,8 +90,11 @@ class DoctorTest(ProjectTestCase):
         expected = [dotted("Permissões", "OK"),
                     dotted("Package Manager", "MISSING",
                            "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis")]
-        expected += [dotted(name, "MISSING", "not configured" if name == "Vault" else "")
-                     for name in ROWS_WITHOUT_OBSIDIAN[2:]]
+        # A server missing from a runtime's own file names that file.
+        runtime_files = "%s, %s" % (os.path.join(self.home.env["ZELVO_CLAUDE_HOME"], "mcp.json"),
+                                    os.path.join(self.home.env["CODEX_HOME"], "config.toml"))
+        details = {"Vault": "not configured", "Filesystem MCP": runtime_files, "Memory MCP": runtime_files}
+        expected += [dotted(name, "MISSING", details.get(name, "")) for name in ROWS_WITHOUT_OBSIDIAN[2:]]
         self.assertEqual(result.stdout.splitlines(), expected)
         # Byte padding: the accented name ends one column short of the others.
         self.assertTrue(result.stdout.startswith("Permissões............. OK\nPackage Manager......... MISSING"))

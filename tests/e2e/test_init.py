@@ -76,6 +76,47 @@ class InitTestCase(FakeProgramsTestCase):
 class InitWithYesTest(InitTestCase):
     """--yes confirms every plan automatically and installs through the fakes."""
 
+    def test_existing_runtime_files_get_zelvos_servers_and_keep_the_rest(self):
+        self.release("ok")
+        claude = os.path.join(self.home.env["ZELVO_CLAUDE_HOME"], "mcp.json")
+        codex = os.path.join(self.home.env["CODEX_HOME"], "config.toml")
+        os.makedirs(os.path.dirname(claude), exist_ok=True)
+        os.makedirs(os.path.dirname(codex), exist_ok=True)
+        user_toml = 'model = "o3"\n\n[mcp_servers.meu]\ncommand = "meu-servidor"\n'
+        with open(codex, "w") as f:
+            f.write(user_toml)
+        with open(claude, "w") as f:
+            json.dump({"mcpServers": {"meu": {"command": "meu-servidor"}}}, f)
+        result = self.zelvo("init", "--yes")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+        toml = read_text(codex)
+        self.assertTrue(toml.startswith(user_toml), toml)
+        self.assertIn("[mcp_servers.zelvo_filesystem]", toml)
+        self.assertIn("[mcp_servers.zelvo_memory]", toml)
+        servers = json.loads(read_text(claude))["mcpServers"]
+        self.assertEqual(sorted(servers), ["meu", "zelvo-filesystem", "zelvo-memory"])
+        final = result.stdout[result.stdout.rindex("Zelvo Ruvek"):]
+        for row in ("Filesystem MCP", "Memory MCP"):
+            self.assertIn("- %s: OK\n" % row, final)
+        # The files were updated after a backup, and the manifest says so.
+        manifest = json.loads(read_text(os.path.join(self.home.project, ".zelvo", "manifest.json")))
+        owned = {e["path"]: e for e in manifest["files"] if e["path"] in (claude, codex)}
+        self.assertEqual({e["action"] for e in owned.values()}, {"merge-owned"}, owned)
+        for entry in owned.values():
+            self.assertTrue(os.path.exists(os.path.join(self.home.project, entry["backup"])), entry)
+
+    def test_safe_keeps_existing_runtime_files_and_the_status_says_so(self):
+        self.release("ok")
+        codex = os.path.join(self.home.env["CODEX_HOME"], "config.toml")
+        os.makedirs(os.path.dirname(codex), exist_ok=True)
+        with open(codex, "w") as f:
+            f.write('model = "o3"\n')
+        result = self.zelvo("init", "--yes", "--safe")
+        self.assertEqual(read_text(codex), 'model = "o3"\n')
+        final = result.stdout[result.stdout.rindex("Zelvo Ruvek"):]
+        self.assertIn("- Filesystem MCP: MISSING - %s\n" % codex, final)
+        self.assertIn("- Memory MCP: MISSING - %s\n" % codex, final)
+
     def test_installs_everything_configures_and_validates(self):
         release = self.release("ok")
         result = self.zelvo("init", "--yes")

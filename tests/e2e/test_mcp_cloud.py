@@ -244,10 +244,9 @@ class SessionChanges(MCPCloudTestCase):
         self.assertFalse(self.call(server, 1)[1])
         os.remove(self.session_file)
         self.assertEqual(self.call(server, 2), (LOGIN_TOOL, True))
+        # An unreadable file gets the same text, nothing appended.
         os.mkdir(self.session_file)
-        text, error = self.call(server, 3)
-        self.assertTrue(error)
-        self.assertTrue(text.startswith(LOGIN_TOOL + "\n"), text)
+        self.assertEqual(self.call(server, 3), (LOGIN_TOOL, True))
         os.rmdir(self.session_file)
         with open(self.session_file, "w") as f:
             f.write("{corrompido")
@@ -323,6 +322,13 @@ class RealSDKClient(MCPCloudTestCase):
         self.assertFalse(error, text)
         self.assertEqual(json.loads(text)["packageFiles"], [{"path": "checklist.md", "content": "# Checklist\n- camadas\n"}])
         self.assertEqual(self.call("zelvo_cloud_agent_read", {}), (SLUG_REQUIRED, True))
+        # A slug that would name another resource never leaves the client.
+        asked = len(self.cloud.requests())
+        for slug in ("..", ".", "a\nb"):
+            text, error = self.call("zelvo_cloud_agent_read", {"slug": slug})
+            self.assertTrue(error)
+            self.assertTrue(text.startswith("identificador de agente inválido"), text)
+        self.assertEqual([r["target"] for r in self.cloud.requests()[asked:] if "cloud-agents" in r["target"]], [])
 
         # An expired access token is refreshed and the new tokens are stored.
         before = self.stored()
@@ -368,6 +374,52 @@ class Commands(MCPCloudTestCase):
         done = self.run_ok("mcp-cloud", "status")
         self.assertTrue(done.stdout.endswith("\nCloud Agents PRO\n\n"), done.stdout)
 
+    def test_status_prints_what_the_service_names_on_one_printable_line(self):
+        self.register()
+        self.cloud._call("PUT", "/__control/cloud-agents", [
+            {"slug": "a\x1b]0;título\x07", "name": "Nome\x1b[2J", "role": "r",
+             "description": "linha 1\r\n- Falso (falso): agente"}])
+        done = self.run_ok("mcp-cloud", "status")
+        self.assertTrue(done.stdout.endswith(
+            "\nCloud Agents PRO\n\n- Nome[2J (a]0;título): linha 1  - Falso (falso): agente\n"), done.stdout)
+        self.assertNotIn("\x1b", done.stdout)
+
+    def test_tool_errors_never_carry_the_tokens(self):
+        self.register()
+        session = self.stored()
+        self.cloud.add_fault(path="/cloud-agents", status=400, contentType="application/json",
+                             body=json.dumps({"message": "pedido com Bearer %s e %s" % (
+                                 session["access_token"], session["refresh_token"])}))
+        server = subprocess.run([ZELVO_BIN, "mcp-cloud", "serve"], input=line_frame(tool_call(1, "zelvo_cloud_agents_list")),
+                                capture_output=True, env=self.home.env, cwd=self.home.project, timeout=30)
+        answer = json.loads(server.stdout.decode().splitlines()[0])
+        text = answer["result"]["content"][0]["text"]
+        self.assertEqual(text, "Zelvo Cloud retornou HTTP 400: pedido com Bearer [oculto] e [oculto]")
+
+    def test_a_catalogue_past_its_caps_is_a_tool_error(self):
+        self.register()
+        many = [{"slug": "a%d" % i, "name": "n", "role": "r", "description": "d"} for i in range(5001)]
+        self.cloud._call("PUT", "/__control/cloud-agents", many)
+        done = self.run_fail("mcp-cloud", "status")
+        self.assertIn("resposta do Zelvo Cloud recusada: mais de 5000 agentes", done.stderr)
+
+    def test_a_reply_past_its_cap_is_a_tool_error(self):
+        self.register()
+        seven = "x" * (7 << 20)
+        self.cloud._call("PUT", "/__control/cloud-agents", [
+            {"slug": "grande", "name": "n", "role": "r", "description": "d", "instructions": seven,
+             "globalInstructions": seven}])
+        frames = line_frame(tool_call(1, "zelvo_cloud_agent_read", {"slug": "grande"})) + line_frame(ping(2))
+        server = subprocess.run([ZELVO_BIN, "mcp-cloud", "serve"], input=frames, capture_output=True,
+                                env=self.home.env, cwd=self.home.project, timeout=60)
+        lines = server.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 2)
+        self.assertLess(len(server.stdout), 4096)
+        answer = json.loads(lines[0])
+        self.assertTrue(answer["result"]["isError"])
+        self.assertIn("acima do limite de 8 MiB de uma resposta MCP", answer["result"]["content"][0]["text"])
+        self.assertEqual(json.loads(lines[1])["id"], 2)
+
     def test_status_with_api_url_stores_tokens_refreshed_there(self):
         self.register()
         other = self.cloud.origin.replace("127.0.0.1", "localhost")
@@ -380,8 +432,8 @@ class Commands(MCPCloudTestCase):
         self.register()
         down = "http://127.0.0.1:%d" % closed_port()
         done = self.run_fail("mcp-cloud", "status", "--api-url", down)
-        self.assertIn(LOGIN_STATUS + " (", done.stderr)
-        self.assertIn("não foi possível conectar", done.stderr)
+        self.assertTrue(done.stderr.endswith("\n" + LOGIN_STATUS + "\n"), done.stderr)
+        self.assertNotIn(LOGIN_STATUS + " (", done.stderr)
         self.cloud.add_fault(path="/cloud-agents", status=503, body="manutenção")
         done = self.run_fail("mcp-cloud", "status")
         self.assertIn("Zelvo Cloud retornou HTTP 503: manutenção", done.stderr)
@@ -396,7 +448,8 @@ class Commands(MCPCloudTestCase):
         self.register()
         down = "http://127.0.0.1:%d" % closed_port()
         done = self.run_fail("mcp-cloud", "configure", "--api-url", down)
-        self.assertIn(LOGIN_CONFIGURE + " (", done.stderr)
+        self.assertTrue(done.stderr.endswith("\n" + LOGIN_CONFIGURE + "\n"), done.stderr)
+        self.assertNotIn(LOGIN_CONFIGURE + " (", done.stderr)
         self.assertFalse(os.path.exists(claude) or os.path.exists(codex))
 
         os.makedirs(os.path.dirname(codex))

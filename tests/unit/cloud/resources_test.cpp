@@ -1,11 +1,14 @@
 #include <openssl/evp.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cloud_client_fixture.hpp"
+#include "utils/quote.hpp"
 
 namespace zelvo::cloud {
 namespace {
@@ -111,22 +114,114 @@ TEST_F(ResourcesTest, InvitesAcceptsAndManagesMembers) {
   EXPECT_TRUE(client.ListWorkspaces(ctx, owner)->empty());
 }
 
+// Every operation that puts an identifier in its path, called with the
+// identifiers of one case; the outcome's error, if any.
+using PathCall = std::function<Result<void>(const Client&, const Context&, Session&, const std::string& id,
+                                            const std::string& member)>;
+
+template <class F>
+PathCall Dropping(F call) {
+  return [call](const Client& client, const Context& ctx, Session& session, const std::string& id,
+                const std::string& member) -> Result<void> {
+    auto answer = call(client, ctx, session, id, member);
+    if (!answer) return Fail(answer.error());
+    return {};
+  };
+}
+
+struct PathOperation {
+  const char* name;
+  const char* method;
+  const char* rest;  // after the encoded identifiers
+  bool has_member;
+  bool is_agent;
+  PathCall call;
+};
+
+std::vector<PathOperation> PathOperations() {
+  using S = Session;
+  using C = Client;
+  using X = Context;
+  using T = const std::string&;
+  return {
+      {"members", "GET", "/members", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.ListWorkspaceMembers(x, s, w); })},
+      {"role", "PATCH", "", true, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T m) { return c.UpdateWorkspaceMemberRole(x, s, w, m, "admin"); })},
+      {"remove", "DELETE", "", true, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T m) { return c.RemoveWorkspaceMember(x, s, w, m); })},
+      {"delete", "DELETE", "", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.DeleteWorkspace(x, s, w); })},
+      {"invite", "POST", "/invites", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.InviteWorkspaceMember(x, s, w, "b@z.dev", ""); })},
+      {"files", "GET", "/files", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.ListWorkspaceFiles(x, s, w); })},
+      {"logs", "GET", "/sync/logs", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.ListWorkspaceSyncLogs(x, s, w); })},
+      {"pull", "GET", "/sync/pull?sinceRevision=3", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.PullWorkspaceFiles(x, s, w, 3); })},
+      {"push", "POST", "/sync/push", false, false,
+       Dropping([](const C& c, const X& x, S& s, T w, T) { return c.PushWorkspaceFiles(x, s, w, {}); })},
+      {"agent", "GET", "", false, true,
+       Dropping([](const C& c, const X& x, S& s, T slug, T) { return c.GetCloudAgent(x, s, slug); })},
+  };
+}
+
+// The target that must reach the service for one operation.
+std::string ExpectedTarget(const PathOperation& op, const std::string& id, const std::string& member) {
+  if (op.is_agent) return "/api/v1/cloud-agents/" + id;
+  std::string target = "/api/v1/workspaces/" + id;
+  if (op.has_member) target += "/members/" + member;
+  return target + op.rest;
+}
+
 TEST_F(ResourcesTest, IdentifiersAreSentAsOnePercentEncodedSegment) {
   Session session = SignUp();
-  fake->ClearRequests();
-  auto missing = client.ListWorkspaceMembers(ctx, session, "a/b c?d");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(StatusOf(missing.error()), 404);
-  client.RemoveWorkspaceMember(ctx, session, "w 1", "m/2");
-  client.GetCloudAgent(ctx, session, "ação/x");
-  client.ListWorkspaceFiles(ctx, session, "");
-  Json requests = fake->Requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0]["target"], "/api/v1/workspaces/a%2Fb%20c%3Fd/members");
-  EXPECT_EQ(requests[1]["target"], "/api/v1/workspaces/w%201/members/m%2F2");
-  EXPECT_EQ(requests[1]["method"], "DELETE");
-  EXPECT_EQ(requests[2]["target"], "/api/v1/cloud-agents/a%C3%A7%C3%A3o%2Fx");
-  EXPECT_EQ(requests[3]["target"], "/api/v1/workspaces//files");
+  struct Case {
+    std::string id, member;            // as given
+    std::string sent_id, sent_member;  // as they must reach the service
+  };
+  const std::vector<Case> cases = {
+      {"a/b c?d", "m/2", "a%2Fb%20c%3Fd", "m%2F2"},
+      {"ação/x", "m#1", "a%C3%A7%C3%A3o%2Fx", "m%231"},
+      // Dots are encoded too, and the path is kept as written: "..." or
+      // "a..b" are ordinary identifiers, never a step up.
+      {"...", ".x", "%2E%2E%2E", "%2Ex"},
+      {"a..b", "%2e%2e", "a%2E%2Eb", "%252e%252e"},
+  };
+  for (const auto& op : PathOperations()) {
+    for (const auto& c : cases) {
+      fake->ClearRequests();
+      (void)op.call(client, ctx, session, c.id, c.member);
+      Json requests = fake->Requests();
+      ASSERT_EQ(requests.size(), 1u) << op.name << " " << c.id;
+      EXPECT_EQ(requests[0]["method"], op.method) << op.name;
+      EXPECT_EQ(requests[0]["target"], ExpectedTarget(op, c.sent_id, c.sent_member)) << op.name << " " << c.id;
+    }
+  }
+}
+
+TEST_F(ResourcesTest, IdentifiersThatNameAnotherResourceAreRefusedBeforeAnyRequest) {
+  Session session = SignUp();
+  const std::string good = "w1";
+  const std::vector<std::string> bad = {"", ".", "..", "a\nb", std::string("a\0b", 3), "\x7f", "x\r"};
+  for (const auto& op : PathOperations()) {
+    for (const auto& id : bad) {
+      // The bad value in the first identifier, then in the member's place.
+      std::vector<std::pair<std::string, std::string>> tries = {{id, good}};
+      if (op.has_member) tries.emplace_back(good, id);
+      for (const auto& [w, m] : tries) {
+        fake->ClearRequests();
+        auto refused = op.call(client, ctx, session, w, m);
+        ASSERT_FALSE(refused) << op.name << " " << utils::QuoteGo(w) << " " << utils::QuoteGo(m);
+        EXPECT_THAT(refused.error().message(), HasSubstr("identificador de ")) << op.name;
+        EXPECT_EQ(fake->Requests().size(), 0u) << op.name << " " << utils::QuoteGo(w) << " " << utils::QuoteGo(m);
+      }
+    }
+  }
+  auto agent = client.GetCloudAgent(ctx, session, "..");
+  ASSERT_FALSE(agent);
+  EXPECT_EQ(agent.error().message(), "identificador de agente inválido: \"..\"");
 }
 
 TEST_F(ResourcesTest, PullAsksFromTheGivenRevision) {

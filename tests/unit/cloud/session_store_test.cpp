@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,54 @@ TEST_F(SessionStoreTest, AFailedSaveIsReported) {
   auto saved = SaveSession(Sample());
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().message().find("state"), std::string::npos) << saved.error().message();
+}
+
+// Only a regular file of sane size is read as a session: a FIFO is not
+// waited on, and a link to an endless device is an error, not an exhausted
+// memory.
+TEST_F(SessionStoreTest, OnlyARegularFileOfSaneSizeIsRead) {
+  std::filesystem::create_directories(dir / "state/cloud");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "não é um arquivo comum"},
+      {"/dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "não é um arquivo comum"},
+      {"folder", [&] { std::filesystem::create_directory(path); }, "não é um arquivo comum"},
+      {"huge", [&] { WriteAll(path, "{\"access_token\":\"" + std::string(kMaxSessionFileBytes, 'a') + "\"}"); },
+       "passa do limite de"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(path);
+    c.make();
+    const auto started = std::chrono::steady_clock::now();
+    auto loaded = LoadSession();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+    ASSERT_FALSE(loaded) << c.name;
+    EXPECT_NE(loaded.error().message().find("ler sessão Zelvo Cloud: "), std::string::npos) << c.name;
+    EXPECT_NE(loaded.error().message().find(c.error), std::string::npos) << loaded.error().message();
+  }
+}
+
+// A refreshed session that cannot be stored is said, not dropped: its
+// refresh token is spent, so the next run will need a login.
+TEST_F(SessionStoreTest, AChangedSessionThatCannotBeStoredIsReported) {
+  WriteAll(dir / "state", "a file where the folder should be");
+  Session before = Sample();
+  Session after = before;
+  after.RefreshToken = "rt-2";
+  std::vector<std::string> reported;
+  EXPECT_TRUE(SaveSessionIfChanged(before, after, [&](const Error& reason) {
+    reported.push_back(UnsavedSessionWarning(reason));
+  }));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(reported[0].starts_with("aviso: a sessão Zelvo Cloud renovada não pôde ser salva ("));
+  EXPECT_TRUE(reported[0].ends_with("); a próxima execução precisará de `zelvo login`")) << reported[0];
+  // Nothing changed: nothing tried, nothing reported.
+  EXPECT_FALSE(SaveSessionIfChanged(before, before, [&](const Error&) { reported.push_back("?"); }));
+  EXPECT_EQ(reported.size(), 1u);
 }
 
 }  // namespace

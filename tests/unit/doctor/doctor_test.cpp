@@ -117,15 +117,45 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
   EXPECT_EQ(Row(checks, "Claude Config").Status, kMissing);
 }
 
+// Each runtime reads its own file: a server in another runtime's file, or in
+// some other agent file, does not make it configured.
+TEST_F(DoctorTest, MCPServersAreCheckedInEachWantedRuntimesOwnFile) {
+  const std::string claude = root_ / "home/.claude/mcp.json";
+  const std::string codex = root_ / "home/.codex/config.toml";
+  std::filesystem::create_directories(root_ / "home/.claude");
+  std::filesystem::create_directories(root_ / "home/.codex");
+  std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
+  std::ofstream(root_ / "home/.mcp.json") << "@modelcontextprotocol/server-memory";
+  struct Case {
+    const char* runtime;
+    std::string filesystem, memory;  // the MISSING detail; "" for OK
+  };
+  const Case cases[] = {
+      {"claude", "", claude},
+      {"codex", codex, codex},
+      {"both", codex, claude + ", " + codex},
+  };
+  for (const auto& c : cases) {
+    auto checks = RunChecks(SetupFor(c.runtime, ""));
+    for (const auto& [name, missing] : {std::pair{"Filesystem MCP", c.filesystem}, std::pair{"Memory MCP", c.memory}}) {
+      const Check expected = missing.empty() ? Check{name, kOK, "", false} : Check{name, kMissing, missing, false};
+      EXPECT_EQ(Row(checks, name), expected) << c.runtime << " " << name;
+    }
+  }
+}
+
 TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
   auto checks = RunChecks(SetupFor("both", ""));
   EXPECT_EQ(Row(checks, "Permissões").Status, kOK);
   EXPECT_EQ(Row(checks, "Package Manager"),
             (Check{"Package Manager", kMissing,
                    "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis", true}));
-  for (const char* name : {"Node", "Claude", "Codex", "Obsidian", "Filesystem MCP", "Memory MCP", "Claude Config",
-                           "Codex Config", "Zelvo Config"}) {
+  for (const char* name : {"Node", "Claude", "Codex", "Obsidian", "Claude Config", "Codex Config", "Zelvo Config"}) {
     EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", false})) << name;
+  }
+  const std::string both = root_ / "home/.claude/mcp.json" + ", " + (root_ / "home/.codex/config.toml");
+  for (const char* name : {"Filesystem MCP", "Memory MCP"}) {
+    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, both, false})) << name;
   }
   EXPECT_EQ(Row(checks, "Vault"), (Check{"Vault", kMissing, "not configured", false}));
   EXPECT_TRUE(doctor::HasFailure(checks));

@@ -243,11 +243,13 @@ TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
 
 class MCPConfigInSession : public MCPConfig {
  protected:
-  std::shared_ptr<write::WriteSession> Open(std::shared_ptr<write::ConflictResolver> resolver, bool dry_run = false) {
+  std::shared_ptr<write::WriteSession> Open(std::shared_ptr<write::ConflictResolver> resolver, bool dry_run = false,
+                                            bool safe = false) {
     write::WriteSessionOptions options;
     options.ProjectDir = project_;
     options.Resolver = std::move(resolver);
     options.DryRun = dry_run;
+    options.Safe = safe;
     auto session = write::NewWriteSession(options);
     EXPECT_TRUE(session.has_value());
     return *session;
@@ -267,17 +269,41 @@ TEST_F(MCPConfigInSession, APreservedRuntimeFolderLeavesItsFileUntouched) {
   EXPECT_EQ(resolver->dir_questions, (std::vector<std::string>{claude_, codex_}));
 }
 
-TEST_F(MCPConfigInSession, TheSessionDecidesAboutChangedFiles) {
-  WriteAll(C("mcp.json"), "{}\n");
-  WriteAll(X("config.toml"), "model = \"o3\"\n");
-  auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
-  {
-    auto scoped_session = Open(resolver);
+// zelvo owns only its block of config.toml and its entries of mcp.json: an
+// existing file is updated in place after a backup, every other byte and
+// entry kept, without a conflict question; only a safe session preserves it.
+TEST_F(MCPConfigInSession, ExistingRuntimeFilesGetZelvosPartsWithTheRestKept) {
+  const std::string user_mcp = R"({"mcpServers":{"other":{"command":"x"}},"extra":1})" "\n";
+  const std::string user_toml = "model = \"o3\"\n# nota do usuário\n";
+  for (bool safe : {true, false}) {
+    WriteAll(C("mcp.json"), user_mcp);
+    WriteAll(X("config.toml"), user_toml);
+    // The folders are kept as they are; a file question would be preserved.
+    auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
+    auto scoped_session = Open(resolver, false, safe);
     ASSERT_TRUE(Ensure(*scoped_session, project_, false, DefaultTestSetup()));
+    EXPECT_TRUE(resolver->file_questions.empty()) << safe;
+    if (safe) {
+      EXPECT_EQ(ReadAll(C("mcp.json")), user_mcp);
+      EXPECT_EQ(ReadAll(X("config.toml")), user_toml);
+      continue;
+    }
+    const Json mcp = Json::parse(ReadAll(C("mcp.json")));
+    EXPECT_EQ(mcp["mcpServers"]["other"]["command"], "x");
+    EXPECT_EQ(mcp["extra"], 1);
+    EXPECT_TRUE(mcp["mcpServers"].contains("zelvo-filesystem"));
+    const std::string toml = ReadAll(X("config.toml"));
+    EXPECT_TRUE(toml.starts_with(user_toml + "\n# zelvo-ruvek:start\n")) << toml;
+    std::vector<std::string> actions;
+    for (const auto& file : scoped_session->manifest().Files) {
+      if (file.Path.ends_with("/mcp.json") || file.Path.ends_with("/config.toml")) {
+        actions.push_back(file.Action);
+        EXPECT_FALSE(file.Backup.empty()) << file.Path;
+      }
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"merge-owned", "merge-owned"}));
   }
-  EXPECT_EQ(ReadAll(C("mcp.json")), "{}\n");
-  EXPECT_EQ(ReadAll(X("config.toml")), "model = \"o3\"\n");
-  EXPECT_EQ(resolver->file_questions, (std::vector<std::string>{C("mcp.json"), X("config.toml")}));
+  auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
 
   // The cloud-agents writer always writes, session or not.
   {

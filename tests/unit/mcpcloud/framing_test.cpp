@@ -93,6 +93,15 @@ TEST(FrameReader, ALineThatNeverEndsStopsAtTheLimit) {
   EXPECT_EQ(ReadAll(fits + "\n", 1 << 16).size(), 2u);
 }
 
+TEST(FrameReader, AnOverLongHeaderLineIsNamedAsSuch) {
+  const std::string line = "X-Filler: " + std::string(70 * 1024, 'a') + "\r\n";
+  EXPECT_EQ(ReadAll("Content-Length: 2\r\n" + line + "\r\n{}", 4096),
+            std::vector<std::string>{"error: linha de cabeçalho MCP maior que o limite de 64 KiB"});
+  // A header line just within the limit is still read.
+  const std::string fits = "X-Filler: " + std::string(64 * 1024 - 10, 'a') + "\r\n";
+  EXPECT_EQ(ReadAll("Content-Length: 2\r\n" + fits + "\r\n{}", 4096).size(), 2u);
+}
+
 TEST(FrameReader, AReadFailureIsReturned) {
   FrameReader reader([](char*, std::size_t) -> Result<std::size_t> { return Fail("ler mensagem MCP: falhou"); });
   auto frame = reader.readFrame();

@@ -3,7 +3,11 @@
 // calls that do are driven end to end against the fake cloud service.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +19,8 @@ namespace zelvo::mcpcloud {
 namespace {
 
 using utils::Json;
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 struct Outcome {
   std::string output;
@@ -101,17 +107,34 @@ TEST(Server, CopiesEveryIdAsWritten) {
             std::vector<std::string>{R"({"jsonrpc":"2.0","id":2,"result":{}})"});
 }
 
-TEST(Server, LeavesNotificationsAnswersAndNonRequestsUnanswered) {
+TEST(Server, LeavesNotificationsAnswersAndNonJSONUnanswered) {
   auto lines = Lines(
       "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
       "{\"jsonrpc\":\"2.0\",\"id\":5,\"result\":{}}\n"
       "{\"jsonrpc\":\"2.0\",\"id\":6,\"error\":{\"code\":1,\"message\":\"x\"}}\n"
       "{não é json}\n"
-      "[]\n"
-      "[1,2]\n"
       "{\"id\":8,\"method\":\"ping\"} lixo\n"
       "{\"id\":9,\"method\":\"ping\"}\n");
   EXPECT_EQ(lines, std::vector<std::string>{R"({"jsonrpc":"2.0","id":9,"result":{}})"});
+}
+
+// JSON whose requests cannot be told apart is answered once, with id null,
+// as JSON-RPC 2.0 asks; the next message is still served.
+TEST(Server, AnswersJSONItCannotServeWithIdNull) {
+  const std::string invalid = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Requisição MCP inválida."}})";
+  const std::string parse =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Mensagem MCP inválida: número fora do intervalo."}})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})", parse},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":-1e999}})", parse},
+      {"[]", invalid},
+      {"[1,2]", "[" + invalid + "," + invalid + "]"},
+  };
+  for (const auto& [input, answer] : cases) {
+    EXPECT_EQ(Lines(input + "\n{\"id\":2,\"method\":\"ping\"}\n"),
+              (std::vector<std::string>{answer, R"({"jsonrpc":"2.0","id":2,"result":{}})"}))
+        << input;
+  }
 }
 
 TEST(Server, RequestsWithoutATextMethodAreInvalid) {
@@ -126,6 +149,7 @@ TEST(Server, AnswersABatchWithAList) {
                      "\n[{\"method\":\"notifications/x\"}]\n");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], R"([{"jsonrpc":"2.0","id":1,"result":{}},)"
+                      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Requisição MCP inválida."}},)"
                       R"({"jsonrpc":"2.0","id":"b","error":{"code":-32601,)"
                       R"("message":"Método MCP não suportado pelo Zelvo."}}])");
 }
@@ -180,14 +204,21 @@ TEST_F(NoSession, ToolCallsReportFailuresInsideTheResult) {
   EXPECT_EQ(Json::parse(lines[0])["result"], invalid);
 }
 
-TEST(Server, AnUnreadableSessionSaysWhy) {
-  testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", std::filesystem::temp_directory_path().string());
-  Json result = ToolCall(R"({"name":"zelvo_cloud_agents_list"})");
-  EXPECT_EQ(result["isError"], true);
-  const std::string text = result["content"][0]["text"];
-  EXPECT_TRUE(text.starts_with("Login Zelvo Cloud obrigatório. Execute `zelvo login` antes de usar o MCP Cloud.\n"))
-      << text;
-  EXPECT_GT(text.size(), 90u) << text;
+TEST(Server, AnUnreadableSessionAsksForALoginWithTheSameText) {
+  // A folder, a FIFO and a link to an endless device in the session's place.
+  const auto dir = std::filesystem::temp_directory_path() / ("zelvo-mcpcloud-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero");
+  WriteText((dir / "corrupt").string(), "{\"access_token\": 5}");
+  for (const auto& path : {dir, dir / "fifo", dir / "zero", dir / "corrupt"}) {
+    testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", path.string());
+    Json result = ToolCall(R"({"name":"zelvo_cloud_agents_list"})");
+    EXPECT_EQ(result, Json::parse(R"({"content":[{"type":"text",
+      "text":"Login Zelvo Cloud obrigatório. Execute `zelvo login` antes de usar o MCP Cloud."}],"isError":true})"))
+        << path;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -106,6 +106,17 @@ TEST(PrintableText, DropsControlCharactersFromOutsideText) {
   EXPECT_FALSE(IsValidUTF8("/home/u/Vault-\xff"));
 }
 
+TEST(PrintableText, OneLineFieldsCannotPrintALineOfTheirOwn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a@b\r\nUsuário: root", "a@b  Usuário: root"},
+      {"nome\tcom tab", "nome com tab"},
+      {"vt\v ff\f nel\xc2\x85 ls\xe2\x80\xa8 ps\xe2\x80\xa9.", "vt  ff  nel  ls  ps ."},
+      {"título\x1b]0;pwned\x07 fim", "título]0;pwned fim"},
+      {"byte solto \x9b", "byte solto \xEF\xBF\xBD"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(PrintableLine(input), expected) << input;
+}
+
 // Every invalid byte counts as one character, as ValidUTF8 replaces each.
 TEST(PrintableText, CharacterLengthReadsOneCharacter) {
   const std::pair<std::string, std::size_t> cases[] = {
