@@ -81,7 +81,7 @@ class InitRun {
         ZELVO_TRY(provision::Run(RootContext(), Request(session, collected.install_obsidian), tools, &listener));
     session->PrintSummary(log_.file.get());
     if (options_.verbose) session->PrintSummary(&std::cout);
-    RenderInitValidation(&screen_, outcome.checks, setup_, log_.path, options_.dry_run);
+    RenderInitValidation(&screen_, outcome, setup_, log_.path, options_.dry_run);
     return {};
   }
 
@@ -139,9 +139,11 @@ class InitRun {
         .installs = {.enabled = Installs(),
                      .order = provision::InstallOrder::kWithEachTool,
                      .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(),
-                     .verify_runtimes = true},
+                     .verify_runtimes = true,
+                     .obsidian_optional = true},
         .session = std::move(session),
         .finish_session = true,
+        .check_mcp_packages = true,
         .validate = true,
         .announce_steps = true,
     };
