@@ -125,7 +125,8 @@ class InitRun {
                                      {.SkipInstall = options_.skip_install,
                                       .AssumeYes = options_.yes,
                                       .NonInteractive = options_.non_interactive,
-                                      .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_)});
+                                      .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_),
+                                      .ElevatedCommand = "sudo zelvo init"});
   }
 
   // Obsidian is installed only when wanted and missing: the screen shows no
