@@ -5,17 +5,34 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= 2
 ARGS ?= init
-PROJECT ?= $(CURDIR)
+PREFIX ?= /usr/local
+# Root's commands (installing, `init`) go through sudo for a normal user.
+AS_ROOT := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build build-test build-sanitize build-tsan run test check test-sanitize test-tsan fuzz fuzz-smoke bench clean
+.PHONY: deps build-deps build build-test build-sanitize build-tsan install deb run test check test-sanitize test-tsan fuzz fuzz-smoke bench clean
+
+# The packages the build needs; `deps` adds everything the tests need.
+build-deps:
+	./scripts/install-deps build
 
 deps:
-	./scripts/install-deps
+	./scripts/install-deps build test
 
-# The optimised build of zelvo that `make run` and `make bench` use.
-build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j$(JOBS)
+# The optimised build of zelvo alone (no tests, fixtures or benchmarks):
+# what `make install`, `make deb` and `make run` use.
+build: build-deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target zelvo zelvo_completions
+
+# Installs zelvo and its bash, zsh and fish completions under PREFIX
+# (/usr/local: sudo's secure_path has its bin, so `sudo zelvo` finds it).
+install: build
+	$(AS_ROOT) cmake --install $(BUILD_DIR)
+
+# The Debian package, zelvo_<version>_<arch>.deb in BUILD_DIR, with its
+# library dependencies: sudo apt install ./build/zelvo_*.deb
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The test build: unoptimised (it compiles in a fraction of the time and
 # every test still runs against the real binary), warnings as errors.
@@ -23,9 +40,12 @@ build-test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DZELVO_WERROR=ON
 	cmake --build $(TEST_BUILD_DIR) -j$(JOBS)
 
-# Builds and runs zelvo in the project folder: make run ARGS='doctor' PROJECT=~/code/app
+# Builds and runs zelvo in the project folder PROJECT names, never in this
+# source tree: make run PROJECT=~/code/app (ARGS='doctor' runs another
+# command; `init` runs through sudo for a normal user).
 run: build
-	cd "$(PROJECT)" && "$(CURDIR)/$(BUILD_DIR)/zelvo" $(ARGS)
+	@./scripts/check-project "$(PROJECT)" "$(CURDIR)"
+	cd "$(PROJECT)" && $(if $(filter init,$(firstword $(ARGS))),$(AS_ROOT)) "$(CURDIR)/$(BUILD_DIR)/zelvo" $(ARGS)
 
 # Builds and runs every unit, end-to-end and fixture test.
 test: build-test
@@ -102,7 +122,9 @@ fuzz: deps
 fuzz-smoke: fuzz
 	./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
-bench: build
+# The benchmarks use the test fixtures: the optimised build gets them too.
+bench: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target bench_all
 	./bench/run $(BUILD_DIR)
 

@@ -66,7 +66,8 @@ installer::Installer RepairInstaller(const RepairFlags& flags) {
                                    {.SkipInstall = false,
                                     .AssumeYes = flags.yes,
                                     .NonInteractive = false,
-                                    .Confirm = newInstallConfirmer(true, flags.yes, nullptr)});
+                                    .Confirm = newInstallConfirmer(true, flags.yes, nullptr),
+                                    .ElevatedCommand = "sudo zelvo repair --install-tools"});
 }
 
 // Repair rewrites the vault before installing anything and never installs

@@ -81,7 +81,7 @@ class InitRun {
         ZELVO_TRY(provision::Run(RootContext(), Request(session, collected.install_obsidian), tools, &listener));
     session->PrintSummary(log_.file.get());
     if (options_.verbose) session->PrintSummary(&std::cout);
-    RenderInitValidation(&screen_, outcome.checks, setup_, log_.path, options_.dry_run);
+    RenderInitValidation(&screen_, outcome, setup_, log_.path, options_.dry_run);
     return {};
   }
 
@@ -125,7 +125,8 @@ class InitRun {
                                      {.SkipInstall = options_.skip_install,
                                       .AssumeYes = options_.yes,
                                       .NonInteractive = options_.non_interactive,
-                                      .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_)});
+                                      .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_),
+                                      .ElevatedCommand = "sudo zelvo init"});
   }
 
   // Obsidian is installed only when wanted and missing: the screen shows no
@@ -139,9 +140,11 @@ class InitRun {
         .installs = {.enabled = Installs(),
                      .order = provision::InstallOrder::kWithEachTool,
                      .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(),
-                     .verify_runtimes = true},
+                     .verify_runtimes = true,
+                     .obsidian_optional = true},
         .session = std::move(session),
         .finish_session = true,
+        .check_mcp_packages = true,
         .validate = true,
         .announce_steps = true,
     };

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "cmd/init_texts.hpp"
 #include "provision/step.hpp"
 #include "provision/targets.hpp"
@@ -45,6 +47,9 @@ constexpr ScreenChange kScreenChanges[] = {
     {"config:success", target::kCodexConfig, 0, nullptr, "Codex", "configurado", nullptr},
     {"install:start", target::kObsidian, 7, "Obsidian", "Obsidian", "verificando", "Verificando Obsidian..."},
     {"install:success", target::kObsidian, 0, nullptr, "Obsidian", "OK", nullptr},
+    // Only a tolerated failure gets past this event: init goes on without it.
+    {"install:error", target::kObsidian, 0, nullptr, "Obsidian", "MISSING",
+     "Obsidian não foi instalado; a instalação continua sem ele."},
     {"config:start", target::kObsidian, 7, "Obsidian", "Obsidian", "configurando", "Registrando Vault no Obsidian..."},
     {"config:success", target::kObsidian, 0, nullptr, "Obsidian", "configurado", nullptr},
     {"notice:skipped", target::kMCPConfig, 0, nullptr, kMCPRows, "SKIP", nullptr},
@@ -79,6 +84,7 @@ void InitScreen::Emit(const core::Event& event) {
   if (change->row != nullptr) SetRow(change->row, change->status);
   if (change->line != nullptr) ui::Render(screen_, {change->line});
   if (event.Type == "config:success" && event.Target == target::kVault) VaultWritten();
+  if (event.Type == "install:error") ui::Logf(screen_, "Falha na instalação de {}: {}", event.Target, event.Message);
 }
 
 void InitScreen::SetRow(const std::string& row, const std::string& status) {
@@ -107,9 +113,21 @@ void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info) {
   for (const auto& line : details) ui::LogLine(screen, line);
 }
 
-void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>& checks, const config::Setup& setup,
+namespace {
+
+// The fix shown under a shortfall's own message.
+std::string ShortfallLine(const provision::Shortfall& shortfall) {
+  if (shortfall.target == target::kMCPServers) {
+    return fmt::format("{}: {}; instale com `sudo zelvo repair --install-tools`", shortfall.label, shortfall.message);
+  }
+  return shortfall.label + ": " + shortfall.message;
+}
+
+}  // namespace
+
+void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome, const config::Setup& setup,
                           const std::string& log_path, bool dry_run) {
-  for (const auto& check : checks) {
+  for (const auto& check : outcome.checks) {
     for (const char* row : kInitDoctorRows) {
       if (check.Name != row) continue;
       // A server missing from a runtime's file names the file: with --safe
@@ -126,8 +144,15 @@ void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>&
   }
   std::vector<std::string> details = {"Vault: " + setup.VaultPath, "Runtime: " + initRuntimeLabel(setup.Agent),
                                       "Log: " + log_path};
+  if (!outcome.shortfalls.empty()) details.push_back("");
+  for (const auto& shortfall : outcome.shortfalls) {
+    ui::SetStatus(screen, shortfall.label, doctor::kMissing);
+    const std::string line = ShortfallLine(shortfall);
+    ui::Logf(screen, "Pendente: {}", line);
+    details.push_back(line);
+  }
   std::string prompt = "Tudo pronto. Vamos começar?";
-  if (doctor::HasFailure(checks)) {
+  if (doctor::HasFailure(outcome.checks) || !outcome.shortfalls.empty()) {
     details.push_back("");
     details.push_back("Há itens pendentes. Execute `zelvo doctor` após instalar/configurar as dependências ausentes.");
     prompt.clear();

@@ -11,6 +11,7 @@
 #include "core/events/emitter.hpp"
 #include "doctor/doctor.hpp"
 #include "preflight/preflight.hpp"
+#include "provision/request.hpp"
 #include "ui/session.hpp"
 
 namespace zelvo::cmd {
@@ -34,8 +35,11 @@ class InitScreen final : public core::Emitter {
 // The diagnosis rows and lines, drawn and logged.
 void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info);
 
-// The validation rows and log lines, then the closing screen.
-void RenderInitValidation(ui::Session* screen, const std::vector<doctor::Check>& checks, const config::Setup& setup,
+// The validation rows and log lines, then the closing screen. What the run
+// went on without (a failed Obsidian download, MCP packages not installed)
+// marks its row missing, is logged, and is listed with its fix above the
+// pending-items text.
+void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome, const config::Setup& setup,
                           const std::string& log_path, bool dry_run);
 
 }  // namespace zelvo::cmd

@@ -9,6 +9,7 @@ Installer NewWithOptions(utils::Runner runner, Options options) {
   installer.AssumeYes = options.AssumeYes;
   installer.NonInteractive = options.NonInteractive;
   installer.Confirm = std::move(options.Confirm);
+  installer.ElevatedCommand = std::move(options.ElevatedCommand);
   return installer;
 }
 

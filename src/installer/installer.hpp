@@ -27,6 +27,9 @@ struct Options {
   bool AssumeYes = false;
   bool NonInteractive = false;
   Confirmer Confirm;  // may be empty
+  // The command line to show when an install fails for want of rights
+  // ("sudo zelvo repair --install-tools").
+  std::string ElevatedCommand;
 };
 
 class Installer {
@@ -37,6 +40,7 @@ class Installer {
   bool AssumeYes = false;
   bool NonInteractive = false;
   Confirmer Confirm;
+  std::string ElevatedCommand;
 
   // Each ensure operation succeeds at once when the tool is there, fails
   // when it is missing and installs are skipped, and otherwise installs it
@@ -55,6 +59,8 @@ class Installer {
  private:
   Result<void> installNode(const ContextPtr& context) const;
   Result<void> ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const;
+  Result<void> npmInstall(const ContextPtr& context, const std::string& npm,
+                          const std::vector<std::string>& packages) const;
   Result<void> installObsidianLinux(const ContextPtr& context) const;
 };
 

@@ -1,11 +1,14 @@
 // Claude Code, Codex CLI and the MCP servers: global npm installs as the
-// current user, never elevated.
+// current user, never elevated; a refusal for want of rights says how to
+// run the command with them.
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "environment/refresh_path.hpp"
 #include "installer/installer.hpp"
 #include "installer/npm.hpp"
+#include "utils/process.hpp"
 
 namespace zelvo::installer {
 
@@ -36,7 +39,29 @@ std::string JoinComma(const std::vector<std::string>& items) {
   return joined;
 }
 
+// npm's exit status for EACCES: a global folder (/usr/local/lib/node_modules)
+// that only root may write.
+constexpr int kNpmPermissionDenied = 243;
+
+bool DeniedForWantOfRights(const Error& failure) {
+  if (::geteuid() == 0) return false;
+  const utils::ProcessExit* exit = PayloadOf<utils::ProcessExit>(failure);
+  return exit != nullptr && exit->code == kNpmPermissionDenied;
+}
+
 }  // namespace
+
+Result<void> Installer::npmInstall(const ContextPtr& context, const std::string& npm,
+                                   const std::vector<std::string>& packages) const {
+  std::vector<std::string> args = {"install", "-g"};
+  args.insert(args.end(), packages.begin(), packages.end());
+  auto installed = Runner.Run(context, npm, args);
+  if (installed || !DeniedForWantOfRights(installed.error())) return installed;
+  std::string advice = "a instalação precisa de permissões administrativas: rode com sudo";
+  if (!ElevatedCommand.empty()) advice += fmt::format(" (`{}`)", ElevatedCommand);
+  return Fail(Wrap(installed.error(),
+                   fmt::format("sem permissão para instalar {} com npm (%w); {}", JoinComma(packages), advice)));
+}
 
 Result<void> Installer::EnsureClaude(const ContextPtr& context) const { return ensureNpmTool(context, kClaude); }
 
@@ -52,7 +77,7 @@ Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& 
   std::optional<std::string> npm = npmCommand();
   if (!npm) return Fail(NpmMissing(tool.Label));
   ZELVO_TRY(confirm(tool.Plan(*npm)));
-  return Runner.Run(context, *npm, {"install", "-g", tool.Package});
+  return npmInstall(context, *npm, {tool.Package});
 }
 
 Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const {
@@ -66,9 +91,7 @@ Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bo
   std::optional<std::string> npm = npmCommand();
   if (!npm) return Fail(NpmMissing("MCPs"));
   ZELVO_TRY(confirm(MCPPlan(*npm, missing)));
-  std::vector<std::string> args = {"install", "-g"};
-  args.insert(args.end(), missing.begin(), missing.end());
-  return Runner.Run(context, *npm, args);
+  return npmInstall(context, *npm, missing);
 }
 
 }  // namespace zelvo::installer

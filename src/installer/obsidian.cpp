@@ -53,13 +53,13 @@ Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
 
 namespace {
 
-// A failed release query or download ends init; the message says how the
-// user can go on without the network.
+// A failed release query or download (no network, a proxy, a firewall); the
+// message says how to get Obsidian by hand.
 Error ObsidianDownloadFailed(const Error& cause) {
   if (Is(cause, utils::ErrCancelled)) return cause;
   return Wrap(cause,
               "não foi possível baixar o Obsidian: %w. Instale o Obsidian manualmente (https://obsidian.md/download) "
-              "e rode o comando de novo, ou rode de novo com --skip-install para seguir sem instalar ferramentas");
+              "e rode `zelvo repair` para registrar o Vault nele");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "claude/claude.hpp"
 #include "codex/codex.hpp"
 #include "config/project_file.hpp"
 #include "environment/refresh_path.hpp"
+#include "installer/npm.hpp"
 #include "installer/obsidian.hpp"
 #include "installer/readiness.hpp"
 #include "mcp/mcp.hpp"
@@ -117,6 +120,31 @@ class PlanBuilder {
     if (!Installs() || !request_.installs.obsidian) return;
     Add(StepKind::kInstall, target::kObsidian, "Obsidian",
         Installing([&tools = tools_, context = context_] { return tools.EnsureObsidian(context); }, std::nullopt));
+    if (request_.installs.obsidian_optional) {
+      steps_.back().tolerate = [&outcome = outcome_](const Error& failure) {
+        outcome.shortfalls.push_back({target::kObsidian, "Obsidian", failure.message()});
+      };
+    }
+  }
+
+  // Only reads npm's list: nothing is installed here.
+  void AddMCPPackageCheck() {
+    if (Installs() || request_.dry_run || !request_.check_mcp_packages || !AnyMCPServer()) return;
+    AddQuiet([&outcome = outcome_, &setup = request_.setup, context = context_]() -> Result<void> {
+      struct Server {
+        bool selected;
+        const char* package;
+        const char* label;
+      };
+      const Server servers[] = {{setup.MCPFilesystem, installer::kFilesystemMCPPackage, "Filesystem MCP"},
+                                {setup.MCPMemory, installer::kMemoryMCPPackage, "Memory MCP"}};
+      for (const Server& server : servers) {
+        if (!server.selected || installer::npmPackageInstalled(context, server.package)) continue;
+        outcome.shortfalls.push_back(
+            {target::kMCPServers, server.label, fmt::format("pacote {} não instalado", server.package)});
+      }
+      return {};
+    });
   }
 
   void AddMCPInstall() {
@@ -172,6 +200,7 @@ class PlanBuilder {
       return;
     }
     if (WithEachTool() && Installs() && AnyMCPServer()) AddMCPInstall();
+    AddMCPPackageCheck();
     Add(StepKind::kConfigure, target::kMCPConfig, "MCP",
         Writing([](write::Writer& writer, const Request& request) {
           return mcp::Ensure(writer, request.project_dir, request.force, request.setup);

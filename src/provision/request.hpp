@@ -32,6 +32,9 @@ struct InstallChoice {
   // so a broken install is reported as that tool's failure.
   bool verify_node = false;
   bool verify_runtimes = false;
+  // A failed Obsidian install is reported, kept in the outcome, and the
+  // rest goes on: nothing else needs Obsidian.
+  bool obsidian_optional = false;
 };
 
 struct Request {
@@ -45,14 +48,28 @@ struct Request {
   bool finish_session = false;  // saving also writes the session's manifest
   // Write the MCP configuration even when no MCP server is selected.
   bool write_mcp_without_servers = false;
+  // Where nothing installs the MCP packages, look whether the selected ones
+  // are there: a registered server whose package is missing would leave its
+  // download to the runtime's first start. The missing ones become
+  // shortfalls.
+  bool check_mcp_packages = false;
   bool validate = false;  // run the health checks at the end
   // Also report the steps that neither install nor configure (skipped
   // runtimes, saving, validation), for listeners that show every step.
   bool announce_steps = false;
 };
 
+// Something the run went on without: a tool that could not be installed,
+// or one configured but not there to start.
+struct Shortfall {
+  std::string target;  // as in the events (provision/targets.hpp)
+  std::string label;   // the tool's name: "Obsidian", "Filesystem MCP"
+  std::string message;
+};
+
 struct Outcome {
   std::vector<doctor::Check> checks;  // empty unless validated
+  std::vector<Shortfall> shortfalls;
 };
 
 }  // namespace zelvo::provision

@@ -1,5 +1,7 @@
 #include "provision/step.hpp"
 
+#include "utils/process.hpp"
+
 namespace zelvo::provision {
 namespace {
 
@@ -47,7 +49,10 @@ Result<void> RunStep(const Step& step, core::Emitter& events) {
 Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events) {
   for (const Step& step : steps) {
     if (step.when && !step.when()) continue;
-    ZELVO_TRY(RunStep(step, events));
+    auto done = RunStep(step, events);
+    if (done) continue;
+    if (!step.tolerate || Is(done.error(), utils::ErrCancelled)) return done;
+    step.tolerate(done.error());
   }
   return {};
 }

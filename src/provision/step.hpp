@@ -36,10 +36,15 @@ struct Step {
   std::function<bool()> when;
   // A notice's status: kNoticeSkipped or kNoticeRunning.
   std::string notice_status;
+  // Set for a step nothing later needs (Obsidian): its failure, reported as
+  // usual, is handed here and the steps after it still run. A cancellation
+  // always stops the run.
+  std::function<void(const Error&)> tolerate;
 };
 
 // Runs the steps in order and stops at the first failure, which the failing
-// step has reported and which is returned; later steps do not run.
+// step has reported and which is returned; later steps do not run. A step
+// that tolerates its failure is the exception.
 Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events);
 
 }  // namespace zelvo::provision

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 #include "utils/command_lookup.hpp"
+#include "utils/invoking_user.hpp"
 #include "utils/process.hpp"
 #include "utils/trim_space.hpp"
 
@@ -61,6 +63,39 @@ RunOutputResult Captured(ProcessSpec spec) {
 
 }  // namespace
 
+namespace {
+
+std::string JoinIds(const std::vector<gid_t>& ids) {
+  std::string joined;
+  for (gid_t id : ids) joined += (joined.empty() ? "" : ",") + std::to_string(id);
+  return joined;
+}
+
+}  // namespace
+
+void RunAsInvokingUser(ProcessSpec& spec) {
+  if (::geteuid() != 0) return;
+  const std::optional<UserAccount>& user = InvokingUser();
+  if (!user) return;
+  // util-linux's setpriv (essential on Debian) changes the identity right
+  // before the program starts; without it the program runs as before.
+  std::optional<std::string> setpriv = ResolveCommand("setpriv");
+  if (!setpriv && ::access("/usr/bin/setpriv", X_OK) == 0) setpriv = "/usr/bin/setpriv";
+  if (!setpriv) return;
+  std::vector<std::string> args = {"--reuid=" + std::to_string(user->Uid), "--regid=" + std::to_string(user->Gid)};
+  args.push_back(user->Groups.empty() ? "--clear-groups" : "--groups=" + JoinIds(user->Groups));
+  args.push_back("--");
+  args.push_back(spec.program);
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  spec.program = *setpriv;
+  spec.args = std::move(args);
+  // sudo left root's home: the program's own files (Codex writes
+  // ~/.codex/tmp on --version) belong in the user's.
+  spec.env["HOME"] = user->Home;
+  spec.env["USER"] = user->Name;
+  spec.env["LOGNAME"] = user->Name;
+}
+
 RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
                           std::chrono::milliseconds time_limit) {
   ProcessSpec spec;
@@ -68,6 +103,7 @@ RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, co
   spec.args = args;
   spec.context = context;
   spec.time_limit = time_limit;
+  RunAsInvokingUser(spec);
   return Captured(std::move(spec));
 }
 
@@ -81,6 +117,7 @@ RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& na
   // Its own group, so that a script that started a hung child of its own
   // is ended with it.
   spec.group = ProcessGroup::kOwn;
+  RunAsInvokingUser(spec);
   return Captured(std::move(spec));
 }
 

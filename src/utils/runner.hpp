@@ -9,6 +9,7 @@
 
 #include "utils/context.hpp"
 #include "utils/error.hpp"
+#include "utils/process.hpp"
 
 namespace zelvo::utils {
 
@@ -37,8 +38,15 @@ struct RunOutputResult {
   Result<void> status;
 };
 
-// Runs the program like Runner::Run with both streams captured; a non-zero
-// `time_limit` ends it when it runs longer.
+// Under sudo (root, with the account that ran sudo known), makes the spec
+// start its program as that account, with its home as HOME; otherwise
+// leaves it as it is. Programs run only to read something go this way:
+// nothing they write on the side lands in root's home or belongs to root.
+void RunAsInvokingUser(ProcessSpec& spec);
+
+// Runs the program like Runner::Run with both streams captured, as the
+// invoking user under sudo; a non-zero `time_limit` ends it when it runs
+// longer.
 RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
                           std::chrono::milliseconds time_limit = std::chrono::milliseconds{0});
 
@@ -47,7 +55,8 @@ RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, co
 inline constexpr std::chrono::milliseconds kVersionProbeLimit{20'000};
 
 // RunOutput for a version question (`node -v`, `claude --version`): the
-// program and anything it started are ended after kVersionProbeLimit.
+// program and anything it started are ended after kVersionProbeLimit. Under
+// sudo it runs as the invoking user too.
 RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& name,
                                 const std::vector<std::string>& args);
 

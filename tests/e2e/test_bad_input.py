@@ -237,14 +237,50 @@ class InitInPlacesUsersPickTest(init.InitTestCase):
         config = json.loads(read_text(os.path.join(project, ".zelvo", "config.json")))
         self.assertEqual(config["supervisor_name"], "Bia")
 
-    def test_an_unreachable_release_service_says_what_to_do_next(self):
+    def test_an_unreachable_release_service_leaves_init_finished_without_obsidian(self):
+        # The release service is a closed loopback port: every step that does
+        # not need Obsidian still runs, and the servers, the configuration and
+        # the manifest are all saved.
         self.tools_ready(obsidian=False)
         result = self.zelvo("init", "--yes")
-        self.assertEqual(result.returncode, 1, result.stdout[-3000:] + result.stderr)
-        last = [line for line in result.stderr.splitlines() if line.strip()][-1]
-        self.assertTrue(last.startswith("não foi possível baixar o Obsidian: "), last)
-        self.assertIn("Instale o Obsidian manualmente (https://obsidian.md/download) e rode o comando de novo, ou "
-                      "rode de novo com --skip-install", last)
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+        final = result.stdout[result.stdout.rindex("Zelvo Ruvek"):]
+        self.assertIn("- Obsidian: MISSING\n", final)
+        self.assertIn("\nObsidian: não foi possível baixar o Obsidian: ", final)
+        self.assertIn("Instale o Obsidian manualmente (https://obsidian.md/download) e rode `zelvo repair`", final)
+        self.assertNotIn("--skip-install", final)
+        self.assertIn("Há itens pendentes. Execute `zelvo doctor`", final)
+        for row in ("Filesystem MCP", "Memory MCP", "Claude", "Codex", "Vault"):
+            self.assertIn("- %s: OK\n" % row, final)
+        project = self.home.project
+        self.assertTrue(os.path.isfile(os.path.join(project, ".zelvo", "config.json")))
+        manifest = json.loads(read_text(os.path.join(project, ".zelvo", "manifest.json")))
+        self.assertIn(".zelvo/config.json", {entry["path"] for entry in manifest["files"]})
+        servers = json.loads(read_text(os.path.join(self.claude_home, "mcp.json")))["mcpServers"]
+        self.assertEqual(sorted(servers), ["zelvo-filesystem", "zelvo-memory"])
+        codex = read_text(os.path.join(self.codex_home, "config.toml"))
+        self.assertIn("[mcp_servers.zelvo_filesystem]", codex)
+        self.assertIn("[mcp_servers.zelvo_memory]", codex)
+        self.assertFalse(os.path.exists(os.path.join(self.home.home, ".local", "bin", "obsidian.AppImage")))
+        doctor = self.zelvo("doctor")
+        for row in ("Filesystem MCP", "Memory MCP", "Zelvo Config"):
+            self.assertIn(row + "." * (24 - len(row)) + " OK\n", doctor.stdout)
+
+    def test_skipped_installs_say_which_mcp_packages_are_missing(self):
+        init.use_fake_programs(self.home, ("node", "npm", "claude", "codex", "obsidian"))
+        init.fake_npm_install(self.npm_prefix, init.MEMORY_MCP)
+        result = self.zelvo("init", "--yes", "--skip-install")
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+        final = result.stdout[result.stdout.rindex("Zelvo Ruvek"):]
+        self.assertIn("- Filesystem MCP: MISSING\n", final)
+        self.assertIn("- Memory MCP: OK\n", final)
+        self.assertIn("\nFilesystem MCP: pacote %s não instalado; instale com `sudo zelvo repair --install-tools`\n"
+                      % init.FILESYSTEM_MCP, final)
+        self.assertNotIn("Memory MCP: pacote", final)
+        self.assertIn("Há itens pendentes.", final)
+        self.assertTrue(os.path.isfile(os.path.join(self.home.project, ".zelvo", "manifest.json")))
+        # Only npm's list was asked: nothing was installed.
+        self.assertEqual(self.install_calls(), [])
 
 
 class HostileServiceTest(ZelvoTestCase):

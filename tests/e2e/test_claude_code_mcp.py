@@ -15,7 +15,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import FakeProgramsTestCase, fake_npm_install, read_text, use_fake_programs  # noqa: E402
+from harness import (SOURCE_DIR, FakeProgramsTestCase, ModelStandIn, fake_npm_install, read_text,  # noqa: E402
+                     use_fake_programs)
 
 FILESYSTEM_MCP = "@modelcontextprotocol/server-filesystem"
 MEMORY_MCP = "@modelcontextprotocol/server-memory"
@@ -117,6 +118,39 @@ class ClaudeCodeSeesZelvo(ClaudeCodeTestCase):
         self.assertTrue(os.path.isfile(os.path.join(moved, "agents", "supervisor.md")))
         self.assertFalse(os.path.exists(self.user_config))
         self.assertFalse(os.path.exists(self.claude_home))
+
+
+MCP_SERVER_STANDIN = os.path.join(SOURCE_DIR, "tests", "fixtures", "model_standin", "mcp_server_standin.py")
+
+
+class ClaudeCodeOffersThePersonasTheirTools(ClaudeCodeTestCase):
+    """The personas' front matter as the real Claude Code reads it: the tools
+    it offers the model in the supervisor's session (the main agent,
+    settings.json) include the subagent tool and both zelvo servers' tools.
+    The servers zelvo registered are pointed at a stand-in MCP server, so no
+    package is fetched."""
+
+    def test_the_supervisor_can_delegate_and_reach_the_vault(self):
+        self.init()
+        config = self.read_json(self.user_config)
+        for name in ("zelvo-filesystem", "zelvo-memory"):
+            config["mcpServers"][name] = {"type": "stdio", "command": sys.executable,
+                                          "args": [MCP_SERVER_STANDIN, name]}
+        config["hasCompletedOnboarding"] = True
+        with open(self.user_config, "w", encoding="utf-8") as f:
+            json.dump(config, f)
+        standin = ModelStandIn(self.home.path("standin"), default="Pronto.")
+        self.addCleanup(standin.stop)
+        self.home.env.update(standin.claude_env())
+        self.claude("-p", "Leia o Vault.")
+        offered = set()
+        for request in standin.requests():
+            if request["path"].split("?")[0] == "/v1/messages" and isinstance(request["body"], dict):
+                offered.update(tool.get("name") for tool in request["body"].get("tools") or [])
+        self.assertTrue(offered, "nenhuma chamada ao modelo registrada")
+        for tool in ("Agent", "Read", "Write", "Bash", "mcp__zelvo-filesystem__read_file",
+                     "mcp__zelvo-memory__read_file"):
+            self.assertIn(tool, offered)
 
 
 if __name__ == "__main__":

@@ -269,6 +269,19 @@ class RepairTest(ProjectTestCase):
         self.assertEqual(self.install_calls(), [])
 
     @unittest.skipUnless(can_drop_privileges(), "precisa de root e setpriv para rodar como outro usuário")
+    def test_npm_refused_for_want_of_rights_says_to_use_sudo(self):
+        # npm's global folder belongs to root: npm exits 243 (EACCES).
+        use_fake_programs(self.home, ("node", "npm", "claude"))
+        self.home.env.update({"FAKE_NPM_FAIL_ON": "install", "FAKE_NPM_EXIT": "243",
+                              "FAKE_NPM_STDERR": "npm ERR! code EACCES"})
+        open_to_everyone(self.home.root)
+        result = run_zelvo_wrapped(NOBODY, ["repair", "--install-tools", "--yes", "--vault", self.vault],
+                                   home=self.home)
+        self.assertFailedWith(result, "sem permissão para instalar @openai/codex com npm (exit status 243); a "
+                                      "instalação precisa de permissões administrativas: rode com sudo "
+                                      "(`sudo zelvo repair --install-tools`)")
+
+    @unittest.skipUnless(can_drop_privileges(), "precisa de root e setpriv para rodar como outro usuário")
     def test_vault_folder_without_write_permission(self):
         open_to_everyone(self.home.root)
         locked = self.home.path("vault-travado")

@@ -491,7 +491,7 @@ class InitBadInputTest(InitTestCase):
                 self.assertEqual(self.install_calls(), [])
 
     @needs_root
-    def test_release_service_failures_leave_no_obsidian(self):
+    def test_release_service_failures_leave_no_obsidian_and_init_goes_on(self):
         service = None
         cases = (
             ("release-404", "falha ao consultar releases Obsidian: HTTP 404"),
@@ -504,24 +504,31 @@ class InitBadInputTest(InitTestCase):
         )
         self.tools_ready(obsidian=False)
         service = self.release("ok")
+        prefix = "Obsidian: não foi possível baixar o Obsidian: "
+        advice = (". Instale o Obsidian manualmente (https://obsidian.md/download) e rode `zelvo repair` para "
+                  "registrar o Vault nele")
         for mode, message in cases:
             with self.subTest(mode=mode):
                 service.set_mode(mode)
                 result = self.zelvo("init", "--yes")
-                self.assertEqual(result.returncode, 1, result.stdout[-3000:] + result.stderr)
-                last = result.stderr.strip().splitlines()[-1]
-                prefix = "não foi possível baixar o Obsidian: "
-                advice = (". Instale o Obsidian manualmente (https://obsidian.md/download) e rode o comando de novo, "
-                          "ou rode de novo com --skip-install para seguir sem instalar ferramentas")
-                self.assertTrue(last.startswith(prefix) and last.endswith(advice), last)
-                cause = last[len(prefix):-len(advice)]
+                self.assertEqual(result.returncode, 0, result.stdout[-3000:] + result.stderr)
+                final = result.stdout[result.stdout.rindex("Zelvo Ruvek"):]
+                line = [line for line in final.splitlines() if line.startswith(prefix)]
+                self.assertEqual(len(line), 1, final)
+                self.assertTrue(line[0].endswith(advice), line[0])
+                self.assertNotIn("--skip-install", final)
+                cause = line[0][len(prefix):-len(advice)]
                 if message:
                     self.assertEqual(cause, message)
                 if mode == "asset-404":
                     self.assertTrue(cause.startswith("falha ao baixar http://127.0.0.1:"), cause)
                     self.assertTrue(cause.endswith("/download/Obsidian-1.5.3.AppImage: HTTP 404"), cause)
                 self.assertIn("Etapa 7/8 - Obsidian\n", result.stdout)
-                self.assertIn("ERRO: " + last + "\n", read_text(init_logs(self.home.project)[-1]))
+                self.assertIn("- Obsidian: MISSING\n", final)
+                self.assertIn("Há itens pendentes.", final)
+                log = read_text(init_logs(self.home.project)[-1])
+                self.assertIn("Falha na instalação de obsidian: " + line[0][len("Obsidian: "):] + "\n", log)
+                self.assertIn("Pendente: " + line[0] + "\n", log)
                 local_bin = os.path.dirname(self.appimage)
                 left = os.listdir(local_bin) if os.path.isdir(local_bin) else []
                 self.assertEqual(left, [], "nada meio baixado fica para trás")

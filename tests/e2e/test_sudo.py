@@ -196,6 +196,32 @@ class SudoInitTest(SudoInitTestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.vault, "AI", "Index.md")))
         self.assertOwnedByUser(self.user.home)
 
+    def test_programs_run_only_to_read_run_as_the_user(self):
+        # Stand-ins that log who runs them and, like Codex on --version,
+        # write into their own folder under HOME.
+        probes = os.path.join(self.root, "probes.log")
+        open(probes, "w").close()
+        os.chmod(probes, 0o666)
+        bin_dir = self.env["PATH"]
+        for name in ("node", "claude", "codex", "npm"):
+            os.unlink(os.path.join(bin_dir, name))
+            with open(os.path.join(bin_dir, name), "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\n"
+                        "printf '%%s %%s %%s\\n' \"$(/usr/bin/id -u)\" \"$HOME\" \"%s $*\" >>%s\n"
+                        "/bin/mkdir -p \"$HOME/.%s/tmp\" && /bin/touch \"$HOME/.%s/tmp/probe\"\n"
+                        "[ \"$1\" = list ] && exit 0\n"
+                        "echo 1.0.0\n" % (name, probes, name, name))
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        self.assertSucceeded(self.sudo_init())
+        runs = [line.split(" ", 2) for line in read_text(probes).splitlines()]
+        ran = {run[2] for run in runs}
+        for probe in ("claude --version", "codex --version", "node -v",
+                      "npm list -g %s --depth=0" % FILESYSTEM_MCP):
+            self.assertIn(probe, ran)
+        self.assertEqual([run for run in runs if run[:2] != [str(self.user.uid), self.user.home]], [])
+        self.assertTrue(os.path.isfile(os.path.join(self.user.home, ".codex", "tmp", "probe")))
+        self.assertOwnedByUser(self.user.home)
+
     def test_bootstrap_afterwards_runs_as_the_user_and_writes_the_users_files(self):
         self.assertSucceeded(self.sudo_init())
         code = os.path.join(self.user.home, "loja")

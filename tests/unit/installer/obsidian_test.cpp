@@ -148,13 +148,15 @@ TEST_F(ObsidianTest, EveryFailureLeavesNothingInstalled) {
     ASSERT_TRUE(service_.SetMode(c.mode));
     auto outcome = Accepting().EnsureObsidian(Context::Background());
     ASSERT_FALSE(outcome) << c.mode;
-    // Every failure says how to go on without the download.
+    // Every failure says how to get Obsidian by hand, and never to skip the
+    // installs: that would skip the MCP packages too.
     EXPECT_TRUE(outcome.error().message().starts_with("não foi possível baixar o Obsidian: " + c.message_start))
         << c.mode << ": " << outcome.error().message();
     EXPECT_TRUE(outcome.error().message().ends_with(
-        "Instale o Obsidian manualmente (https://obsidian.md/download) e rode o comando de novo, ou rode de novo "
-        "com --skip-install para seguir sem instalar ferramentas"))
+        "Instale o Obsidian manualmente (https://obsidian.md/download) e rode `zelvo repair` para registrar o Vault "
+        "nele"))
         << outcome.error().message();
+    EXPECT_EQ(outcome.error().message().find("--skip-install"), std::string::npos);
     EXPECT_NE(outcome.error().message().find(c.message_part), std::string::npos) << outcome.error().message();
     EXPECT_TRUE(FolderEntries().empty()) << c.mode << " left " << FolderEntries().size() << " entries";
     EXPECT_FALSE(IsObsidianInstalled()) << c.mode;

@@ -8,6 +8,8 @@
 #include "provision/plan.hpp"
 #include "provision/provision.hpp"
 #include "provision/step.hpp"
+#include "provision/targets.hpp"
+#include "utils/process.hpp"
 #include "write/plain_writer.hpp"
 
 namespace zelvo::provision {
@@ -102,6 +104,42 @@ TEST(ProvisionSteps, FailingInstallReportsItsErrorAndQuietStepsReportNothing) {
   EXPECT_EQ(events.events.back().Message, "npm falhou");
 }
 
+TEST(ProvisionSteps, ATolerantStepReportsItsFailureAndTheRestGoesOnUnlessCancelled) {
+  struct Case {
+    const char* name;
+    Error failure;
+    std::vector<std::string> ran;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"download failed", Error("sem rede"), {"obsidian", "mcp", "save"}, false},
+      {"cancelled", utils::ErrCancelled, {"obsidian"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> ran;
+    std::vector<std::string> tolerated;
+    auto doing = [&ran](std::string name, Result<void> result = {}) {
+      return [&ran, name, result] {
+        ran.push_back(name);
+        return result;
+      };
+    };
+    const std::vector<Step> steps = {
+        {.kind = StepKind::kInstall, .target = "obsidian", .label = "Obsidian",
+         .action = doing("obsidian", Fail(c.failure)),
+         .tolerate = [&tolerated](const Error& failure) { tolerated.push_back(failure.message()); }},
+        {.kind = StepKind::kConfigure, .target = "mcp-config", .label = "MCP", .action = doing("mcp")},
+        {.kind = StepKind::kQuiet, .action = doing("save")},
+    };
+    detail::RecordingEmitter events;
+    auto result = RunSteps(steps, events);
+    EXPECT_EQ(result.has_value(), !c.stops) << c.name;
+    EXPECT_EQ(ran, c.ran) << c.name;
+    EXPECT_EQ(events.Kinds().at(1), "install:error obsidian") << c.name;
+    EXPECT_EQ(tolerated.size(), c.stops ? 0u : 1u) << c.name;
+  }
+}
+
 // The three callers of the sequence, each with both runtimes and both MCP
 // servers unless the case says otherwise.
 struct PlanCase {
@@ -179,6 +217,54 @@ TEST_F(ProvisionPlan, OrderOfEachCaller) {
     }
     EXPECT_EQ(names, test.steps) << test.name;
   }
+}
+
+// What init goes on without: a failed Obsidian install when it is optional,
+// and the selected MCP packages npm does not list when nothing installs them.
+TEST_F(ProvisionPlan, ShortfallsOfARunThatGoesOn) {
+  std::ostringstream sink;
+  const installer::Installer tools = detail::SilentInstaller(sink);  // every install is refused
+  auto run_steps = [&](const Request& request, Outcome& outcome) {
+    write::PlainWriter writer;
+    std::vector<Step> steps = Plan(Context::Background(), request, writer, tools, outcome);
+    // The Obsidian install, and the quiet step right before the MCP
+    // configuration (the package check); nothing else runs.
+    std::vector<Step> picked;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const bool obsidian_install = steps[i].kind == StepKind::kInstall && steps[i].target == target::kObsidian;
+      const bool package_check = steps[i].kind == StepKind::kQuiet && i + 1 < steps.size() &&
+                                 steps[i + 1].target == target::kMCPConfig;
+      if (obsidian_install || package_check) picked.push_back(steps[i]);
+    }
+    detail::RecordingEmitter events;
+    return RunSteps(picked, events);
+  };
+
+  Outcome optional;
+  EXPECT_TRUE(run_steps({.project_dir = project_,
+                         .setup = DefaultTestSetup(),
+                         .installs = {.enabled = true, .obsidian = true, .obsidian_optional = true}},
+                        optional));
+  ASSERT_EQ(optional.shortfalls.size(), 1u);
+  EXPECT_EQ(optional.shortfalls[0].target, target::kObsidian);
+  EXPECT_EQ(optional.shortfalls[0].label, "Obsidian");
+  EXPECT_EQ(optional.shortfalls[0].message, "obsidian não está instalado");
+
+  Outcome required;
+  EXPECT_FALSE(run_steps({.project_dir = project_,
+                          .setup = DefaultTestSetup(),
+                          .installs = {.enabled = true, .obsidian = true}},
+                         required));
+  EXPECT_TRUE(required.shortfalls.empty());
+
+  // No npm on this home's search path: neither package is listed.
+  Outcome skipped;
+  EXPECT_TRUE(run_steps({.project_dir = project_, .setup = DefaultTestSetup(), .check_mcp_packages = true},
+                        skipped));
+  ASSERT_EQ(skipped.shortfalls.size(), 2u);
+  EXPECT_EQ(skipped.shortfalls[0].label, "Filesystem MCP");
+  EXPECT_EQ(skipped.shortfalls[0].message, "pacote @modelcontextprotocol/server-filesystem não instalado");
+  EXPECT_EQ(skipped.shortfalls[1].label, "Memory MCP");
 }
 
 class ProvisionRun : public testing::TempHomeTest {};
