@@ -11,6 +11,9 @@ namespace {
 // The path as a message may show it: printable and not too long.
 std::string ShownPath(std::string_view path) {
   std::string shown = utils::PrintableText(path.substr(0, 200));
+  for (char& c : shown) {
+    if (c == '\n' || c == '\t') c = '?';
+  }
   if (path.size() > 200) shown += "…";
   return shown;
 }
