@@ -1,5 +1,6 @@
 #include "cloud_service/path_rules.hpp"
 
+#include "cloud_service/input_rules.hpp"
 #include "cloud_service/service_error.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
@@ -22,19 +23,6 @@ Error PathRefused(std::string_view path, std::string_view reason) {
   return ServiceErrorf(400, "caminho de arquivo recusado ({}): \"{}\"", reason, ShownPath(path));
 }
 
-// C0 controls, DEL and the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F).
-bool HasControlCharacter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) return true;
-    if (byte == 0xc2 && i + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
-  }
-  return false;
-}
-
 Result<void> CheckPathPart(std::string_view path, std::string_view part) {
   if (part.empty()) return Fail(PathRefused(path, "parte vazia"));
   if (part == "." || part == "..") return Fail(PathRefused(path, "parte \".\" ou \"..\""));
@@ -50,7 +38,7 @@ Result<void> CheckWorkspacePath(std::string_view path) {
   if (path.empty()) return Fail(ServiceError(400, "caminho de arquivo vazio"));
   if (path.size() > kMaxPathBytes) return Fail(PathRefused(path, "mais de 1024 bytes"));
   if (!utils::IsValidUTF8(path)) return Fail(PathRefused(path, "UTF-8 inválido"));
-  if (HasControlCharacter(path)) return Fail(PathRefused(path, "caractere de controle"));
+  if (HasControlCharacters(path)) return Fail(PathRefused(path, "caractere de controle"));
   if (path.find('\\') != std::string_view::npos) return Fail(PathRefused(path, "barra invertida"));
   if (path.front() == '/') return Fail(PathRefused(path, "caminho absoluto"));
   std::size_t start = 0;
