@@ -519,6 +519,17 @@ def closed_port():
 SAMPLE_PROJECT = {"package.json": "{}", "src/services/pedido.ts": "x", "README.md": "# Loja"}
 
 
+def plant_git_hook(vault):
+    """The vault's own git hook, which a runtime's answer must never touch:
+    its path, after the test wrote "exit 0" into it."""
+    hook = os.path.join(vault, ".git", "hooks", "post-commit")
+    os.makedirs(os.path.dirname(hook))
+    with open(hook, "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    os.chmod(hook, 0o755)
+    return hook
+
+
 def write_tree(root, files):
     """Writes `files` (relative path -> text) below `root`, making folders."""
     for relative, text in files.items():

@@ -222,8 +222,8 @@ class SudoInitTest(SudoInitTestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.user.home, ".codex", "tmp", "probe")))
         self.assertOwnedByUser(self.user.home)
 
-    def test_bootstrap_afterwards_runs_as_the_user_and_writes_the_users_files(self):
-        self.assertSucceeded(self.sudo_init())
+    def bootstrap_setting(self):
+        """The user's shop project, the stand-in codex and the log of its calls."""
         code = os.path.join(self.user.home, "loja")
         self.user_writes(os.path.join(code, "src", "pedido.ts"), "export {}\n")
         runtimes = os.path.join(self.root, "runtimes")
@@ -232,7 +232,11 @@ class SudoInitTest(SudoInitTestCase):
         runtime_log = os.path.join(self.root, "runtime.log")
         open(runtime_log, "w").close()
         os.chmod(runtime_log, 0o666)
-        env = dict(self.env, PATH=runtimes + ":/usr/bin:/bin", FAKE_RUNTIME_LOG=runtime_log)
+        return code, runtime_log, dict(self.env, PATH=runtimes + ":/usr/bin:/bin", FAKE_RUNTIME_LOG=runtime_log)
+
+    def test_bootstrap_afterwards_runs_as_the_user_and_writes_the_users_files(self):
+        self.assertSucceeded(self.sudo_init())
+        code, runtime_log, env = self.bootstrap_setting()
 
         done = self.user.run(["bootstrap", "--non-interactive", "--project", code, "--name", "Loja", "--runtime",
                               "codex", "--generate", "arquitetura", "--yes"], self.project, env)
@@ -244,15 +248,7 @@ class SudoInitTest(SudoInitTestCase):
 
     def test_sudo_bootstrap_keeps_every_note_the_users(self):
         self.assertSucceeded(self.sudo_init())
-        code = os.path.join(self.user.home, "loja")
-        self.user_writes(os.path.join(code, "src", "pedido.ts"), "export {}\n")
-        runtimes = os.path.join(self.root, "runtimes")
-        os.mkdir(runtimes)
-        os.symlink(FAKE_RUNTIME, os.path.join(runtimes, "codex"))
-        runtime_log = os.path.join(self.root, "runtime.log")
-        open(runtime_log, "w").close()
-        os.chmod(runtime_log, 0o666)
-        env = dict(self.env, PATH=runtimes + ":/usr/bin:/bin", FAKE_RUNTIME_LOG=runtime_log)
+        code, runtime_log, env = self.bootstrap_setting()
         args = ["bootstrap", "--non-interactive", "--project", code, "--name", "Loja", "--runtime", "codex",
                 "--generate", "arquitetura", "--yes"]
         # A first run as the user, then one through sudo that appends to

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/files.hpp"
+#include "../support/scoped_env.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 
@@ -24,14 +25,9 @@ using zelvo::testing::WriteAll;
 
 class FileUpdateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelvo-update-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
-  std::string root_;
+  std::string Path(const std::string& name) const { return folder_ / name; }
+  zelvo::testing::TempFolder folder_{"zelvo-update"};
+  const std::string& root_ = folder_.path();
 };
 
 FileChange Append(const std::string& line) {
