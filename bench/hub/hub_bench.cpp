@@ -61,7 +61,11 @@ void ServeQueues(const std::vector<std::shared_ptr<EventQueue>>& queues, std::at
       open = open || !queue->Closed();
     }
     if (!open) break;
+    // As a queue's own reader does: once woken, the next batch is taken no
+    // sooner than an interval later, so a flood costs one wake-up per
+    // interval, not one per event.
     signal->WaitPast(seen, std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   delivered += count;
 }
