@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The studio bridge under load, beside nginx on the same machine:
   1. GET / with wrk at 50 connections against `zelvo studio-server` and
-     against nginx serving the same JSON from a file; both figures and the
-     ratio.
-  2. The p99 latency of GET /api/cloud/status while 100 event streams are
-     open and an emitter keeps pushing events, and whether every stream got
-     every event.
+     against nginx serving the same JSON from a file, with one nginx worker
+     per core as the bridge may use every core; rounds alternate the two and
+     the ratio of each round is taken (median, min, max).
+  2. The p99 latency of GET /api/cloud/status idle and while 100 event
+     streams are open and an emitter pushes ~500 events/s, alternated
+     round by round; the ratio loaded/idle (median, min, max), and whether
+     every stream got every event.
   3. The bridge's resident memory when idle, with the 100 streams open, and
      with 1 000 idle connections opened (the bridge holds at most 256 and
      answers the rest 503 at once; how many of each is printed).
@@ -29,7 +31,9 @@ import time
 HEALTH = b'{"name":"Zelvo Studio Core Bridge","status":"ok"}\n'
 STREAMS = 100
 IDLE_CONNECTIONS = 1000
-WRK_SECONDS = 5
+WRK_SECONDS = 2
+ROUNDS = 5
+LATENCY_ROUNDS = 3
 
 
 def free_port():
@@ -67,7 +71,7 @@ def start_nginx(root):
     config = os.path.join(root, "nginx.conf")
     with open(config, "w") as f:
         f.write("""
-worker_processes 1;
+worker_processes %(workers)d;
 daemon off;
 pid %(root)s/nginx.pid;
 error_log %(root)s/error.log;
@@ -85,7 +89,7 @@ http {
     location / { default_type application/json; try_files /index.json =404; }
   }
 }
-""" % {"root": root, "port": port, "www": www})
+""" % {"root": root, "port": port, "www": www, "workers": os.cpu_count() or 1})
     proc = subprocess.Popen(["nginx", "-c", config, "-p", root], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     for _ in range(100):
         try:
@@ -137,7 +141,36 @@ def wrk(url):
     if not found:
         raise SystemExit("wrk sem resultado: %s %s" % (done.stdout, done.stderr))
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", done.stdout)
-    return float(found.group(1)), int(errors.group(1)) if errors else 0
+    socket_errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", done.stdout)
+    count = int(errors.group(1)) if errors else 0
+    if socket_errors:
+        count += sum(int(n) for n in socket_errors.groups())
+    return float(found.group(1)), count
+
+
+def spread(values):
+    ordered = sorted(values)
+    n = len(ordered)
+    median = ordered[n // 2] if n % 2 else (ordered[n // 2 - 1] + ordered[n // 2]) / 2
+    return median, ordered[0], ordered[-1]
+
+
+def print_ratio(name, values, target):
+    median, low, high = spread(values)
+    print("razão\t%s\t%.3f\t%.3f\t%.3f\t%s" % (name, median, low, high, target))
+
+
+def latencies(connection, count):
+    out = []
+    for _ in range(count):
+        started = time.perf_counter()
+        connection.request("GET", "/api/cloud/status")
+        answer = connection.getresponse()
+        answer.read()
+        if answer.status != 200:
+            raise SystemExit("GET /api/cloud/status respondeu %d" % answer.status)
+        out.append((time.perf_counter() - started) * 1000)
+    return out
 
 
 class Stream(threading.Thread):
@@ -184,12 +217,19 @@ def main():
         idle = rss_kib(bridge.pid)
         check_answer(nginx_url)
         check_answer(url)
-        nginx_rps, nginx_errors = wrk(nginx_url)
-        bridge_rps, bridge_errors = wrk(url)
-        if nginx_errors or bridge_errors:
-            raise SystemExit("respostas não-2xx sob wrk: nginx %d, bridge %d" % (nginx_errors, bridge_errors))
-        print("GET /, wrk 50 conexões, %ds: bridge %.0f req/s, nginx %.0f req/s, razão %.2f"
-              % (WRK_SECONDS, bridge_rps, nginx_rps, bridge_rps / nginx_rps))
+        ratios, bridge_all, nginx_all = [], [], []
+        for _ in range(ROUNDS):
+            nginx_rps, nginx_errors = wrk(nginx_url)
+            bridge_rps, bridge_errors = wrk(url)
+            if nginx_errors or bridge_errors:
+                raise SystemExit("respostas não-2xx ou erros sob wrk: nginx %d, bridge %d" % (nginx_errors, bridge_errors))
+            ratios.append(bridge_rps / nginx_rps)
+            bridge_all.append(bridge_rps)
+            nginx_all.append(nginx_rps)
+        print("GET /, wrk 50 conexões, %d rodadas alternadas de %ds, nginx com %d workers: bridge mediana %.0f req/s, "
+              "nginx mediana %.0f req/s, razão por rodada mediana %.2f (mín %.2f, máx %.2f)"
+              % (ROUNDS, WRK_SECONDS, os.cpu_count() or 1, spread(bridge_all)[0], spread(nginx_all)[0], *spread(ratios)))
+        print_ratio("bridge / nginx (req/s)", ratios, "")
 
         held, kept, refused, closed = idle_connections(url, IDLE_CONNECTIONS)
         with_idle = rss_kib(bridge.pid)
@@ -203,43 +243,49 @@ def main():
 
         host, port = url[len("http://"):].rsplit(":", 1)
         port = int(port)
-        streams = [Stream(host, port) for _ in range(STREAMS)]
-        for stream in streams:
-            stream.start()
-        time.sleep(0.5)
-        with_streams = rss_kib(bridge.pid)
-
-        emitted = 0
-        stop = threading.Event()
-
-        def emit():
-            nonlocal emitted
+        idle_p99, loaded_p99, p99_ratios = [], [], []
+        with_streams, emitted, counts = 0, 0, []
+        for _ in range(LATENCY_ROUNDS):
             connection = http.client.HTTPConnection(host, port)
-            while not stop.is_set():
-                connection.request("POST", "/api/cloud/logout")
-                connection.getresponse().read()
-                emitted += 1
-                time.sleep(0.002)
+            idle_latencies = latencies(connection, 500)
+            streams = [Stream(host, port) for _ in range(STREAMS)]
+            for stream in streams:
+                stream.start()
+            time.sleep(0.5)
+            with_streams = rss_kib(bridge.pid)
+            emitted = 0
+            stop = threading.Event()
 
-        emitter = threading.Thread(target=emit)
-        emitter.start()
-        latencies = []
-        connection = http.client.HTTPConnection(host, port)
-        for _ in range(1000):
-            started = time.perf_counter()
-            connection.request("GET", "/api/cloud/status")
-            connection.getresponse().read()
-            latencies.append((time.perf_counter() - started) * 1000)
-        stop.set()
-        emitter.join()
-        time.sleep(1.0)
-        counts = [s.count for s in streams]
-        print("GET /api/cloud/status com %d fluxos abertos e %d eventos emitidos: p50 %.2f ms, p99 %.2f ms, "
-              "máx %.2f ms" % (STREAMS, emitted, percentile(latencies, 50), percentile(latencies, 99),
-                               max(latencies)))
-        print("eventos recebidos por fluxo: mín %d, máx %d de %d (histórico de 500 incluído)"
+            def emit():
+                nonlocal emitted
+                emitting = http.client.HTTPConnection(host, port)
+                while not stop.is_set():
+                    emitting.request("POST", "/api/cloud/logout")
+                    emitting.getresponse().read()
+                    emitted += 1
+                    time.sleep(0.002)
+
+            emitter = threading.Thread(target=emit)
+            emitter.start()
+            loaded_latencies = latencies(connection, 500)
+            stop.set()
+            emitter.join()
+            time.sleep(1.0)
+            counts = [s.count for s in streams]
+            for stream in streams:
+                stream.sock.close()
+            connection.close()
+            idle_p99.append(percentile(idle_latencies, 99))
+            loaded_p99.append(percentile(loaded_latencies, 99))
+            p99_ratios.append(loaded_p99[-1] / idle_p99[-1])
+            time.sleep(0.3)
+        print("GET /api/cloud/status, %d rodadas alternadas: p99 ocioso mediana %.2f ms, p99 com %d fluxos e "
+              "~500 eventos/s mediana %.2f ms, razão por rodada mediana %.2f (mín %.2f, máx %.2f)"
+              % (LATENCY_ROUNDS, spread(idle_p99)[0], STREAMS, spread(loaded_p99)[0], *spread(p99_ratios)))
+        print("eventos recebidos por fluxo na última rodada: mín %d, máx %d de %d (histórico de 500 incluído)"
               % (min(counts), max(counts), emitted))
         print("memória residente do bridge: ocioso %d KiB, com %d fluxos %d KiB" % (idle, STREAMS, with_streams))
+        print_ratio("bridge p99 com fluxos / p99 ocioso", p99_ratios, "<= 2")
     finally:
         nginx.terminate()
         nginx.wait()

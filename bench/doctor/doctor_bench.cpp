@@ -3,6 +3,9 @@
 // back with the same environment, and prints zelvo's own overhead: the
 // difference of the two medians. `zelvo --help` is timed beside them to tell
 // the start of the process (loading its shared libraries) from the checks.
+// `zelvo --help`, `zelvo --version` and zelvo's own overhead are also
+// compared with `git --version` round by round, with the peak memory of
+// `--version` beside git's.
 //
 //   bench_doctor [--runs N] [--path DIRS]
 //
@@ -12,6 +15,7 @@
 // project is prepared against them.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +29,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "common/spread.hpp"
 
 extern char** environ;
 
@@ -53,6 +59,9 @@ class Environment {
   std::vector<std::string> entries_;
 };
 
+// The peak memory of the last command RunQuietly waited for.
+long last_peak_kib = 0;
+
 // Starts the command in `folder` with its output discarded and waits; the
 // exit status, or -1 when it could not start.
 int RunQuietly(const Command& command, const std::string& folder, Environment& env) {
@@ -73,8 +82,10 @@ int RunQuietly(const Command& command, const std::string& folder, Environment& e
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  last_peak_kib = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -176,9 +187,13 @@ int main(int argc, char** argv) {
 
   // What starting zelvo costs before any command runs: `zelvo --help`.
   const Command start_only{zelvo, {"--help"}};
+  const Command version{zelvo, {"--version"}};
+  const std::string git_program = Lookup("git", "/usr/bin:/bin:/usr/local/bin");
+  const Command git{git_program, {"--version"}};
   std::vector<double> doctor_ms;
   std::vector<double> reference_ms;
   std::vector<double> start_ms;
+  std::vector<double> version_ms, git_ms, version_kib, git_kib;
   auto timed = [&](const std::vector<Command>& commands) {
     const auto started = Clock::now();
     for (const Command& command : commands) RunQuietly(command, project.string(), env);
@@ -188,10 +203,18 @@ int main(int argc, char** argv) {
     const double doctor_time = timed({doctor});
     const double reference_time = timed(reference);
     const double start_time = timed({start_only});
+    const double version_time = timed({version});
+    const long version_peak = last_peak_kib;
+    const double git_time = git_program.empty() ? 0 : timed({git});
+    const long git_peak = last_peak_kib;
     if (i >= 0) {
       doctor_ms.push_back(doctor_time);
       reference_ms.push_back(reference_time);
       start_ms.push_back(start_time);
+      version_ms.push_back(version_time);
+      git_ms.push_back(git_time);
+      version_kib.push_back(static_cast<double>(version_peak));
+      git_kib.push_back(static_cast<double>(git_peak));
     }
   }
   fs::remove_all(root);
@@ -210,5 +233,22 @@ int main(int argc, char** argv) {
   std::printf("%s%7.2f ms (custo próprio menos o início do processo)\n", Label("trabalho do doctor").c_str(),
               with_zelvo.median_ms - alone.median_ms - start.median_ms);
   std::printf("%s%7.2fx\n", Label("razão das medianas").c_str(), with_zelvo.median_ms / alone.median_ms);
+  if (git_program.empty()) {
+    std::printf("git não encontrado: sem comparação com `git --version`\n");
+    return 0;
+  }
+  using zelvo::bench::PairRatios;
+  using zelvo::bench::PrintRatio;
+  using zelvo::bench::SpreadOf;
+  PrintRow("zelvo --version", Summarise(version_ms));
+  PrintRow("git --version", Summarise(git_ms));
+  std::vector<double> overhead;
+  for (std::size_t i = 0; i < doctor_ms.size(); ++i) overhead.push_back(doctor_ms[i] - reference_ms[i]);
+  PrintRatio("zelvo --help / git --version", SpreadOf(PairRatios(start_ms, git_ms)), "<= 1.5");
+  PrintRatio("zelvo --version / git --version", SpreadOf(PairRatios(version_ms, git_ms)), "<= 1.5");
+  PrintRatio("custo próprio do doctor / git --version", SpreadOf(PairRatios(overhead, git_ms)), "<= 1.5");
+  PrintRatio("memória de pico --version / git", SpreadOf(PairRatios(version_kib, git_kib)), "<= 2");
+  std::printf("%smediana %.1f MiB (git %.1f MiB)\n", Label("memória de pico de --version").c_str(),
+              SpreadOf(version_kib).median / 1024.0, SpreadOf(git_kib).median / 1024.0);
   return 0;
 }

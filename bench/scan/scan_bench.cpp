@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/spread.hpp"
 #include "core/bootstrap/scan.hpp"
 
 namespace {
@@ -69,24 +70,32 @@ int main(int argc, char** argv) {
       return inventory && inventory->FileCount == files ? 0 : 1;
     });
   };
-  // Alternated rounds, the best of each side: the fairest view of a busy machine.
-  double best_one = 1e9, best_two = 1e9, best_find = 1e9;
+  // Alternated rounds; each side's median, and the ratio of each round.
+  std::vector<double> one, two, reference;
   long peak_one = 0, peak_two = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 7; ++round) {
     auto [one_time, one_memory] = scan(1);
     auto [two_time, two_memory] = scan(2);
     auto [find_time, find_memory] = Measure([&] { return std::system(find.c_str()) == 0 ? 0 : 1; });
-    best_one = std::min(best_one, one_time);
-    best_two = std::min(best_two, two_time);
-    best_find = std::min(best_find, find_time);
+    one.push_back(one_time);
+    two.push_back(two_time);
+    reference.push_back(find_time);
     peak_one = std::max(peak_one, one_memory);
     peak_two = std::max(peak_two, two_memory);
   }
-  std::printf(
-      "arquivos: %ld\nscan, 1 thread:   %.3f s, pico de memória %.1f MiB\nscan, 2 threads:  %.3f s, pico de memória "
-      "%.1f MiB\nfind:             %.3f s\nrazão scan/find: %.2f (1 thread), %.2f (2 threads)\n",
-      files, best_one, peak_one / 1024.0, best_two, peak_two / 1024.0, best_find, best_one / best_find,
-      best_two / best_find);
+  using zelvo::bench::SpreadOf;
+  auto row = [](const char* label, const zelvo::bench::Spread& spread) {
+    std::printf("%s mediana %.3f s (mín %.3f, máx %.3f)", label, spread.median, spread.min, spread.max);
+  };
+  std::printf("arquivos: %ld, %zu rodadas alternadas\n", files, one.size());
+  row("scan, 1 thread: ", SpreadOf(one));
+  std::printf(", pico de memória %.1f MiB\n", peak_one / 1024.0);
+  row("scan, 2 threads:", SpreadOf(two));
+  std::printf(", pico de memória %.1f MiB\n", peak_two / 1024.0);
+  row("find:           ", SpreadOf(reference));
+  std::printf("\n");
+  zelvo::bench::PrintRatio("scan 1 thread / find", SpreadOf(zelvo::bench::PairRatios(one, reference)), "");
+  zelvo::bench::PrintRatio("scan 2 threads / find", SpreadOf(zelvo::bench::PairRatios(two, reference)), "");
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "common/spread.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -134,14 +136,14 @@ std::size_t GenerateVault(const std::string& vault, int files) {
 }
 
 struct Figures {
-  double zelvo = 1e9, reference = 1e9;
+  std::vector<double> zelvo, reference;
   long peak_kib = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int files = 20000, changed = 200, runs = 3;
+  int files = 20000, changed = 200, runs = 7;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -200,8 +202,8 @@ int main(int argc, char** argv) {
     Measure ours = Run(sync, env, root + "/sync.out");
     Measure theirs = Run(reference, {});
     failures += ours.status != 0;
-    in_sync.zelvo = std::min(in_sync.zelvo, ours.seconds);
-    in_sync.reference = std::min(in_sync.reference, theirs.seconds);
+    in_sync.zelvo.push_back(ours.seconds);
+    in_sync.reference.push_back(theirs.seconds);
     in_sync.peak_kib = std::max(in_sync.peak_kib, ours.peak_kib);
   }
   const std::string summary = ReadFile(root + "/sync.out");
@@ -218,14 +220,20 @@ int main(int argc, char** argv) {
   Measure with_changes = Run(sync, env, root + "/changed.out");
 
   std::printf("vault: %d arquivos, %.1f MiB (em cache)\n", files, bytes / 1048576.0);
-  std::printf("zelvo workspace sync, tudo sincronizado: %.3f s (melhor de %d)%s\n", in_sync.zelvo, runs,
-              failures ? "  [FALHOU]" : "");
-  std::printf("find | xargs sha256sum:                  %.3f s (melhor de %d)\n", in_sync.reference, runs);
-  std::printf("razão zelvo / sha256sum:                 %.2f\n", in_sync.zelvo / in_sync.reference);
+  using zelvo::bench::SpreadOf;
+  const auto ours = SpreadOf(in_sync.zelvo), theirs = SpreadOf(in_sync.reference);
+  std::printf("zelvo workspace sync, tudo sincronizado: mediana %.3f s (mín %.3f, máx %.3f; %d rodadas alternadas)%s\n",
+              ours.median, ours.min, ours.max, runs, failures ? "  [FALHOU]" : "");
+  std::printf("find | xargs sha256sum:                  mediana %.3f s (mín %.3f, máx %.3f)\n", theirs.median,
+              theirs.min, theirs.max);
+  const auto ratio = SpreadOf(zelvo::bench::PairRatios(in_sync.zelvo, in_sync.reference));
+  std::printf("razão zelvo / sha256sum por par:         mediana %.2f (mín %.2f, máx %.2f)\n", ratio.median, ratio.min,
+              ratio.max);
   std::printf("memória de pico, tudo sincronizado:      %.1f MiB\n", in_sync.peak_kib / 1024.0);
   std::printf("memória de pico, %d alterados (%.1f MiB): %.1f MiB em %.3f s%s\n", changed, changed_bytes / 1048576.0,
               with_changes.peak_kib / 1024.0, with_changes.seconds, with_changes.status ? "  [FALHOU]" : "");
   if (counts != std::string::npos) std::printf("resumo: %s", summary.substr(counts).c_str());
+  zelvo::bench::PrintRatio("sync sincronizado / find|sha256sum", ratio, "<= 0.6");
 
   kill(cloud, SIGTERM);
   waitpid(cloud, nullptr, 0);

@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include "installer/http_get.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/digest.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "utils/user_file_identity.hpp"
@@ -72,28 +71,6 @@ class PartialFile {
   int fd_ = -1;
 };
 
-class Sha256Stream {
- public:
-  Sha256Stream() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr);
-  }
-  void Update(std::string_view data) { EVP_DigestUpdate(context_.get(), data.data(), data.size()); }
-  std::string HexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_.get(), digest, &length);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-      hex += kHex[digest[i] >> 4];
-      hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-};
 
 }  // namespace
 
@@ -104,7 +81,7 @@ Result<void> downloadFile(const ContextPtr& context, const std::string& url, con
   ZELVO_TRY(as_user.status());
   ZELVO_TRY(utils::EnsureParent(target));
   PartialFile partial = ZELVO_TRY(PartialFile::CreateBeside(target));
-  Sha256Stream digest;
+  utils::SHA256Stream digest;
   auto status = HttpGetStream(context, url, [&](std::string_view piece) -> Result<void> {
     digest.Update(piece);
     return partial.Write(piece);

@@ -51,7 +51,12 @@ std::string boundedResult(const utils::OrderedJson& result) {
 }  // namespace
 
 Server::Server(ReadFunc in, WriteFunc out, std::string_view base_url)
-    : in_(std::move(in)), out_(std::move(out)), client_(cloud::NewClient(base_url)) {}
+    : in_(std::move(in)), out_(std::move(out)), base_url_(base_url) {}
+
+cloud::Client& Server::client() {
+  if (!client_) client_ = cloud::NewClient(base_url_);
+  return *client_;
+}
 
 std::optional<std::string> Server::handle(const Context& ctx, const request& req) {
   if (req.NotAnObject) return errorResponse("null", kInvalidRequest, kInvalidRequestText);
@@ -62,7 +67,7 @@ std::optional<std::string> Server::handle(const Context& ctx, const request& req
   if (method == "initialize") return encodedResultResponse(id, initializeResult());
   if (method == "ping") return encodedResultResponse(id, "{}");
   if (method == "tools/list") return encodedResultResponse(id, toolsListResult());
-  if (method == "tools/call") return encodedResultResponse(id, boundedResult(callTool(ctx, client_, req.Params)));
+  if (method == "tools/call") return encodedResultResponse(id, boundedResult(callTool(ctx, client(), req.Params)));
   return errorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 

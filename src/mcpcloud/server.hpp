@@ -37,11 +37,16 @@ class Server {
   // The response text to one message (a list for a batch); nullopt when
   // nothing is to be answered.
   std::optional<std::string> answer(const Context& ctx, const message& decoded);
+  cloud::Client& client();
 
   FrameReader in_;
   FrameWriter out_;
-  // Replaced when the stored session names another service.
-  cloud::Client client_;
+  // Made on the first tool call, so a server that only answers
+  // initialize, ping and tools/list never loads the network library (the
+  // client resolves its address through it); replaced when the stored
+  // session names another service.
+  std::string base_url_;
+  std::optional<cloud::Client> client_;
 };
 
 // Runs a server on standard input and output until the input ends.

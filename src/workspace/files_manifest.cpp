@@ -2,6 +2,7 @@
 
 #include "cloud/json_decode.hpp"
 #include "utils/clean_path.hpp"
+#include "utils/digest.hpp"
 #include "utils/json.hpp"
 #include "workspace/json_file.hpp"
 
@@ -19,6 +20,13 @@ void DecodeManifest(const utils::Json& value, FilesManifest& manifest) {
     fields.Text("updatedAt", entry.updated_at);
     manifest[path] = std::move(entry);
   }
+}
+
+// Each field with its length first, so no two manifests hash the same bytes.
+void AddField(utils::SHA256Stream& stream, std::string_view field) {
+  const std::string length = std::to_string(field.size()) + ":";
+  stream.Update(length);
+  stream.Update(field);
 }
 
 }  // namespace
@@ -50,6 +58,17 @@ Result<void> saveFilesManifest(const std::string& root, const FilesManifest& man
         path, utils::OrderedJson{{"hash", entry.hash}, {"revision", entry.revision}, {"updatedAt", entry.updated_at}});
   }
   return writeJSONFile(root, kManifestFile, json);
+}
+
+std::string manifestFingerprint(const FilesManifest& manifest) {
+  utils::SHA256Stream stream;
+  for (const auto& [path, entry] : manifest) {
+    AddField(stream, path);
+    AddField(stream, entry.hash);
+    AddField(stream, std::to_string(entry.revision));
+    AddField(stream, entry.updated_at);
+  }
+  return stream.HexDigest();
 }
 
 }  // namespace zelvo::workspace

@@ -24,4 +24,9 @@ using FilesManifest = std::map<std::string, ManifestEntry>;
 Result<FilesManifest> loadFilesManifest(const std::string& root);
 Result<void> saveFilesManifest(const std::string& root, const FilesManifest& manifest);
 
+// A digest of every entry: equal fingerprints mean equal manifests, so a
+// sync that changed nothing can leave the file alone without keeping a
+// second copy of a manifest of tens of thousands of entries.
+std::string manifestFingerprint(const FilesManifest& manifest);
+
 }  // namespace zelvo::workspace

@@ -194,6 +194,7 @@ Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const 
   SyncLock lock = ZELVO_TRY(SyncLock::Acquire(root, !options.dry_run));
   WorkspaceState state = ZELVO_TRY(loadWorkspaceState(root, id));
   FilesManifest manifest = ZELVO_TRY(loadFilesManifest(root));
+  const std::string loaded_manifest = manifestFingerprint(manifest);
   if (boundElsewhere(state, id)) {
     // What the folder knew of another workspace does not apply to this one.
     manifest.clear();
@@ -237,7 +238,9 @@ Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const 
   // The manifest first: after a crash between the two saves the old
   // revision makes the next run pull again, instead of pushing back what
   // this run received as if it were a local change.
-  ZELVO_TRY(saveFilesManifest(root, manifest));
+  // Unchanged, it is not written again: rewriting tens of thousands of
+  // entries was most of an in-sync run.
+  if (manifestFingerprint(manifest) != loaded_manifest) ZELVO_TRY(saveFilesManifest(root, manifest));
   return saveWorkspaceState(root, state);
 }
 

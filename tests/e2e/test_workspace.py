@@ -447,6 +447,14 @@ class WorkspaceFaults(TeamFixture):
         self.assertEqual(os.stat(self.bruno.path("b.md")).st_ino, before)
         self.assertEqual(self.bruno.manifest()["b.md"]["hash"], hashlib.sha256(b"b\n").hexdigest())
 
+        # A run that changes nothing leaves the manifest file as it was.
+        manifest_path = os.path.join(self.bruno.vault, ".zelvo", "files-manifest.json")
+        manifest_before = os.stat(manifest_path).st_ino
+        out, counts = self.bruno.sync(workspace_id)
+        self.assertEqual(counts[:4], (0, 0, 0, 0), out)
+        self.assertEqual(os.stat(manifest_path).st_ino, manifest_before)
+        self.assertEqual(self.bruno.manifest()["b.md"]["hash"], hashlib.sha256(b"b\n").hexdigest())
+
     def test_a_pull_over_64_mib_arrives_whole(self):
         workspace_id = self.create_team()
         self.cloud.bulk_files(workspace_id, 36, 1900000, prefix="grande-")

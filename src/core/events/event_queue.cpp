@@ -1,54 +1,29 @@
 #include "core/events/event_queue.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 #include <thread>
 
 namespace zelvo::core {
 
-EventQueue::EventQueue() { sem_init(&wake_, 0, 0); }
+EventQueue::EventQueue(std::shared_ptr<EventSignal> signal) : signal_(std::move(signal)) {}
 
-EventQueue::~EventQueue() { sem_destroy(&wake_); }
-
-void EventQueue::WakeReader() {
-  // Only the side that turns `sleeping_` off posts, so the reader consumes
-  // exactly the posts meant for it.
-  if (sleeping_.load() && sleeping_.exchange(false)) sem_post(&wake_);
-}
-
-bool EventQueue::TryPush(EventPtr event) {
+bool EventQueue::TryPush(const EventPtr& event) {
+  // Room is checked before the event is touched: most offers to a reader
+  // that lags are refused, and copying the pointer for nothing would write
+  // to the event's reference count, one cache line every writer and reader
+  // of that event shares.
   if (closed_.load(std::memory_order_acquire)) return false;
   const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
   if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
-  ring_[tail % kCapacity] = std::move(event);
-  // Ordered before reading `sleeping_`: either the reader sees the event
-  // before it sleeps, or this sees it sleeping and wakes it.
+  ring_[tail % kCapacity] = event;
+  // Ordered before the signal's generation moves: a reader that saw the old
+  // generation sees this event too, or sleeps until the generation moves.
   tail_.store(tail + 1);
-  WakeReader();
   return true;
 }
 
 void EventQueue::Close() {
-  if (closed_.exchange(true)) return;
-  WakeReader();
-}
-
-bool EventQueue::SleepUntil(std::optional<SteadyClock::time_point> deadline) {
-  while (true) {
-    int result;
-    if (deadline) {
-      auto since_epoch = deadline->time_since_epoch();
-      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-      timespec at{.tv_sec = static_cast<time_t>(seconds.count()),
-                  .tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count())};
-      result = sem_clockwait(&wake_, CLOCK_MONOTONIC, &at);
-    } else {
-      result = sem_wait(&wake_);
-    }
-    if (result == 0) return true;
-    if (errno != EINTR) return false;
-  }
+  if (MarkClosed()) signal_->Notify();
 }
 
 void EventQueue::WaitForEvent(std::optional<SteadyClock::time_point> deadline) {
@@ -62,16 +37,11 @@ void EventQueue::WaitForEvent(std::optional<SteadyClock::time_point> deadline) {
       std::this_thread::sleep_until(until);
       continue;
     }
-    sleeping_.store(true);
-    if (EmptyForReader() && !closed_.load()) {
-      if (SleepUntil(deadline)) {
-        woken_at_ = SteadyClock::now();
-        continue;
-      }
-    }
-    // Awake without a post: take the flag back, or, when the writer took it
-    // first, consume the post it is making.
-    if (!sleeping_.exchange(false)) SleepUntil(std::nullopt);
+    // The generation is read before the queue is checked again, so an
+    // event offered in between moves it and the wait returns at once.
+    const std::uint64_t seen = signal_->Generation();
+    if (!EmptyForReader() || closed_.load()) return;
+    if (signal_->WaitPast(seen, deadline)) woken_at_ = SteadyClock::now();
   }
 }
 

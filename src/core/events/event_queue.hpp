@@ -13,9 +13,8 @@
 #include <mutex>
 #include <optional>
 
-#include <semaphore.h>
-
 #include "core/events/event.hpp"
+#include "core/events/event_signal.hpp"
 
 namespace zelvo::core {
 
@@ -29,15 +28,18 @@ class EventQueue {
 
   enum class ReceiveStatus { kEvent, kTimeout, kClosed };
 
-  EventQueue();
-  ~EventQueue();
+  // Readers wait on `signal`, which the writer notifies once per event for
+  // all the queues it fills.
+  explicit EventQueue(std::shared_ptr<EventSignal> signal);
   EventQueue(const EventQueue&) = delete;
   EventQueue& operator=(const EventQueue&) = delete;
 
-  // Writer side, one writer at a time: offers one event without waiting.
-  // False when the queue is full or closed; the event is then dropped for
-  // this reader only.
-  bool TryPush(EventPtr event);
+  // Writer side, one writer at a time: offers one event without waiting and
+  // without waking the reader (the writer notifies the shared signal once it
+  // has offered the event to every queue). False when the queue is full or
+  // closed; the event is then dropped for this reader only, and a refused
+  // offer leaves the event's reference count alone.
+  bool TryPush(const EventPtr& event);
   // Ends the subscription and wakes the reader, who still gets what was
   // queued before. Closing twice does nothing.
   void Close();
@@ -52,37 +54,41 @@ class EventQueue {
 
   bool Closed() const { return closed_.load(); }
   std::size_t Size() const { return static_cast<std::size_t>(tail_.load() - head_.load()); }
+  // What a reader serving many queues waits on: its generation moves with
+  // every event offered and every close.
+  const std::shared_ptr<EventSignal>& Signal() const { return signal_; }
 
  private:
+  friend class Hub;
   using SteadyClock = std::chrono::steady_clock;
+
+  // Marks the queue closed without waking anyone; true the first time. The
+  // hub closes all its queues this way and then notifies once.
+  bool MarkClosed() { return !closed_.exchange(true); }
 
   bool EmptyForReader() const { return head_.load(std::memory_order_relaxed) == tail_.load(); }
   // With the reader lock held: waits until an event is queued, the queue is
   // closed or `deadline` passes (none: no limit).
   void WaitForEvent(std::optional<SteadyClock::time_point> deadline);
-  // Sleeps on `wake_` until posted or until `deadline`; true when posted.
-  bool SleepUntil(std::optional<SteadyClock::time_point> deadline);
   EventPtr PopLocked();
 
   // A ring with one writer and one reader: the writer only moves `tail_`,
   // the reader only moves `head_`, so offering an event takes no lock that
-  // a reader could be holding while the system has put it to sleep.
+  // a reader could be holding while the system has put it to sleep. The two
+  // counters live on separate cache lines, so checking for room reads the
+  // reader's line without writing to it.
   std::array<EventPtr, kCapacity> ring_;
-  std::atomic<std::uint64_t> head_ = 0;
-  std::atomic<std::uint64_t> tail_ = 0;
+  alignas(64) std::atomic<std::uint64_t> tail_ = 0;
   std::atomic<bool> closed_ = false;
+  alignas(64) std::atomic<std::uint64_t> head_ = 0;
 
-  // The sleep hand-shake. Waking a reader costs a system call and, on a busy
-  // machine, the emitter's processor, so the writer wakes a reader only when
-  // it sleeps with nothing to read, and a reader woken less than
-  // kWakeInterval ago waits out the rest of that interval without asking to
-  // be woken: under a flood each reader is woken at most once per interval
-  // and takes what was queued meanwhile; an idle reader costs nothing. The
-  // writer never takes a lock here: it flips `sleeping_` and posts `wake_`.
+  // Waking a reader costs a system call and, on a busy machine, the
+  // emitter's processor, so a reader woken less than kWakeInterval ago waits
+  // out the rest of that interval before it asks to be woken again: under a
+  // flood each reader wakes at most once per interval and takes what was
+  // queued meanwhile; an idle reader costs nothing.
   static constexpr std::chrono::microseconds kWakeInterval{5000};
-  void WakeReader();
-  std::atomic<bool> sleeping_ = false;
-  sem_t wake_;
+  std::shared_ptr<EventSignal> signal_;
 
   // Serialises readers; the writer never touches it.
   std::mutex reader_mutex_;

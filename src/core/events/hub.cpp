@@ -16,14 +16,17 @@ void Hub::Emit(const Event& event) {
   if (stored->Timestamp.empty()) stored->Timestamp = EventTimestamp();
   EventPtr shared = std::move(stored);
 
-  std::lock_guard lock(state_->mutex);
-  state_->history.push_back(shared);
-  while (state_->history.size() > state_->limit) state_->history.pop_front();
-  for (const auto& queue : state_->clients) queue->TryPush(shared);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->history.push_back(shared);
+    while (state_->history.size() > state_->limit) state_->history.pop_front();
+    for (const auto& queue : state_->clients) queue->TryPush(shared);
+  }
+  state_->signal->Notify();
 }
 
 Subscription Hub::Subscribe() {
-  auto queue = std::make_shared<EventQueue>();
+  auto queue = std::make_shared<EventQueue>(state_->signal);
   Subscription subscription;
   subscription.Events = queue;
   {
@@ -56,10 +59,13 @@ void Hub::Unsubscribe(const std::weak_ptr<State>& weak, const std::shared_ptr<Ev
 }
 
 void Hub::Close() {
-  std::lock_guard lock(state_->mutex);
-  state_->closed = true;
-  for (const auto& queue : state_->clients) queue->Close();
-  state_->clients.clear();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    for (const auto& queue : state_->clients) queue->MarkClosed();
+    state_->clients.clear();
+  }
+  state_->signal->Notify();
 }
 
 std::size_t Hub::SubscriberCount() const {

@@ -1,6 +1,9 @@
 // The studio bridge's fan-out of events: it keeps the most recent events and
 // hands every new one to each subscriber's queue without ever waiting. A
 // subscriber that cannot keep up loses events; the emitter is never slowed.
+// All the queues share one wake-up signal, notified once per event, so a
+// reader serving many subscriptions (the bridge's network thread) wakes
+// once for all of them.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +55,7 @@ class Hub final : public Emitter {
   struct State {
     explicit State(std::size_t limit) : limit(limit) {}
     mutable std::mutex mutex;
+    const std::shared_ptr<EventSignal> signal = std::make_shared<EventSignal>();
     std::vector<std::shared_ptr<EventQueue>> clients;
     std::deque<EventPtr> history;
     const std::size_t limit;
