@@ -82,6 +82,7 @@ class HeldTemporary {
     if (fd_ >= 0) ::close(fd_);
   }
   const std::string& path() const { return path_; }
+  int get() const { return fd_; }
 
  private:
   std::string path_;
@@ -123,45 +124,74 @@ Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view
   return {};
 }
 
-// What an update read: the file's text and the identity that tells whether
-// someone replaced or changed it since.
+// A descriptor closed with its owner.
+class OwnedDescriptor {
+ public:
+  OwnedDescriptor() = default;
+  explicit OwnedDescriptor(int fd) : fd_(fd) {}
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// What an update read: the file's text, the identity that tells whether
+// someone replaced or changed it since, and the file itself kept open, so
+// that a write which reached it after the last check is still seen once
+// the new file has replaced it.
 struct FileSnapshot {
   bool exists = false;
   struct stat info {};
   std::string text;
+  OwnedDescriptor file;
 };
 
-bool SameFile(const FileSnapshot& before, const struct stat& now) {
-  return before.info.st_dev == now.st_dev && before.info.st_ino == now.st_ino && before.info.st_size == now.st_size &&
-         before.info.st_mtim.tv_sec == now.st_mtim.tv_sec && before.info.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+bool SameFile(const struct stat& before, const struct stat& now) {
+  return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
+         before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+Result<std::string> ReadFrom(int fd, const std::string& path) {
+  std::string text;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(PathError("read", path, errno));
+    }
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 Result<FileSnapshot> ReadSnapshot(const std::string& path) {
   FileSnapshot snapshot;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  snapshot.file = OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (snapshot.file.get() < 0) {
     if (errno == ENOENT) return snapshot;
     if (errno == ELOOP) return Fail(Errorf("{} é um link simbólico: o Zelvo não grava através dele", path));
     return Fail(PathError("open", path, errno));
   }
-  if (::fstat(fd, &snapshot.info) != 0 || !S_ISREG(snapshot.info.st_mode)) {
-    ::close(fd);
+  if (::fstat(snapshot.file.get(), &snapshot.info) != 0 || !S_ISREG(snapshot.info.st_mode)) {
     return Fail(Errorf("{} não é um arquivo comum", path));
   }
   snapshot.exists = true;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return Fail(PathError("read", path, saved));
-    }
-    if (n == 0) break;
-    snapshot.text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  snapshot.text = ZELVO_TRY(ReadFrom(snapshot.file.get(), path));
   return snapshot;
 }
 
@@ -169,39 +199,72 @@ Result<FileSnapshot> ReadSnapshot(const std::string& path) {
 bool StillAsRead(const std::string& path, const FileSnapshot& before) {
   struct stat now {};
   if (::lstat(path.c_str(), &now) != 0) return !before.exists && errno == ENOENT;
-  return before.exists && SameFile(before, now);
+  return before.exists && SameFile(before.info, now);
 }
 
-enum class Placed { kDone, kRaced };
+// After the rename: when the replaced file was written between the last
+// check and the rename, that text went to a file nobody will read again.
+// The snapshot to change once more: that file's text, with the identity of
+// the file just placed, so the next round replaces it only if it is still
+// ours. Nothing when no write was missed.
+Result<std::optional<FileSnapshot>> MissedWrite(const std::string& path, const FileSnapshot& before,
+                                                const HeldTemporary& placed) {
+  struct stat old_file {};
+  if (::fstat(before.file.get(), &old_file) != 0 || SameFile(before.info, old_file)) {
+    return std::optional<FileSnapshot>();
+  }
+  FileSnapshot again;
+  again.exists = true;
+  again.text = ZELVO_TRY(ReadFrom(before.file.get(), path));
+  again.file = OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat ours {};
+  if (again.file.get() < 0 || ::fstat(again.file.get(), &again.info) != 0 || ::fstat(placed.get(), &ours) != 0 ||
+      again.info.st_ino != ours.st_ino || again.info.st_dev != ours.st_dev) {
+    return Fail(Errorf("{} foi substituído durante a gravação; rode de novo", path));
+  }
+  return std::optional<FileSnapshot>(std::move(again));
+}
 
 // Puts the written temporary file in place: over the file that was read, or
-// as a new file only while the name is still free.
-Result<Placed> PlaceTemporary(const std::string& temporary, const std::string& path, bool replace) {
+// as a new file only while the name is still free (false when taken).
+Result<bool> PlaceTemporary(const std::string& temporary, const std::string& path, bool replace) {
   const int placed = replace ? ::rename(temporary.c_str(), path.c_str()) : ::link(temporary.c_str(), path.c_str());
   const int error = errno;
   if (!replace || placed != 0) ::unlink(temporary.c_str());
-  if (placed == 0) return Placed::kDone;
-  if (!replace && error == EEXIST) return Placed::kRaced;
+  if (placed == 0) return true;
+  if (!replace && error == EEXIST) return false;
   return Fail(PathError(replace ? "rename" : "link", path, error));
 }
 
-// One read-change-write round; kRaced when the file changed under it.
-Result<std::optional<Placed>> UpdateOnce(const std::string& path, const FileChange& change, mode_t new_mode) {
-  const FileSnapshot before = ZELVO_TRY(ReadSnapshot(path));
+// How one read-change-write round ended.
+struct Round {
+  enum class End { kUnchanged, kDone, kRaced, kMissed } end;
+  std::optional<FileSnapshot> again;  // with kMissed: what to change next
+};
+
+// `again` is true when `before` holds a missed write's text: that text must
+// reach the file even when the change leaves it as it is.
+Result<Round> UpdateOnce(const std::string& path, const FileChange& change, mode_t new_mode,
+                         const FileSnapshot& before, bool again) {
   const mode_t mode = before.exists ? before.info.st_mode & 07777 : new_mode;
   if (before.exists && (mode & 0222) == 0) {
     return Fail(ErrReadOnly.Wrapped(fmt::format("{} é somente leitura (modo {:04o}): %w", path, mode)));
   }
   const std::optional<std::string> current = before.exists ? std::optional<std::string>(before.text) : std::nullopt;
-  const std::optional<std::string> next = ZELVO_TRY(change(current));
-  if (!next) return std::optional<Placed>();
+  std::optional<std::string> next = ZELVO_TRY(change(current));
+  if (!next && again) next = before.text;
+  if (!next) return Round{Round::End::kUnchanged, {}};
   const HeldTemporary temporary =
       ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, before.exists ? &before.info : nullptr));
   if (!StillAsRead(path, before)) {
     ::unlink(temporary.path().c_str());
-    return std::optional<Placed>(Placed::kRaced);
+    return Round{Round::End::kRaced, {}};
   }
-  return std::optional<Placed>(ZELVO_TRY(PlaceTemporary(temporary.path(), path, before.exists)));
+  if (!ZELVO_TRY(PlaceTemporary(temporary.path(), path, before.exists))) return Round{Round::End::kRaced, {}};
+  if (!before.exists) return Round{Round::End::kDone, {}};
+  std::optional<FileSnapshot> missed = ZELVO_TRY(MissedWrite(path, before, temporary));
+  if (!missed) return Round{Round::End::kDone, {}};
+  return Round{Round::End::kMissed, std::move(missed)};
 }
 
 // Removes a temporary file that no live writer holds (its lock went with the
@@ -354,11 +417,26 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
   constexpr auto kPatience = std::chrono::seconds(10);
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   int rounds = 0;
+  FileSnapshot before = ZELVO_TRY(ReadSnapshot(path));
+  bool missed = false;
   do {
     ++rounds;
-    const std::optional<Placed> placed = ZELVO_TRY(UpdateOnce(path, change, new_mode));
-    if (!placed) return false;
-    if (*placed == Placed::kDone) return true;
+    Round round = ZELVO_TRY(UpdateOnce(path, change, new_mode, before, missed));
+    switch (round.end) {
+      case Round::End::kUnchanged: return false;
+      case Round::End::kDone: return true;
+      case Round::End::kRaced:
+        // After a missed write this starts again from the file as it is now,
+        // which no longer holds the missed text: two writes landing in the
+        // two microsecond windows of one update are not recovered.
+        before = ZELVO_TRY(ReadSnapshot(path));
+        missed = false;
+        break;
+      case Round::End::kMissed:
+        before = std::move(*round.again);
+        missed = true;
+        break;
+    }
   } while (std::chrono::steady_clock::now() < deadline);
   return Fail(Errorf("{} mudou {} vezes durante a gravação; nada foi gravado, rode de novo", path, rounds));
 }

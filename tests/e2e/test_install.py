@@ -93,11 +93,23 @@ class DebianPackageTest(test_sudo.SudoInitTestCase):
                               capture_output=True, text=True, timeout=300)
         self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr)
 
+    @staticmethod
+    def packages_of_needed_libraries():
+        dynamic = subprocess.run(["readelf", "-d", ZELVO_BIN], capture_output=True, text=True, check=True).stdout
+        needed = [line.split("[", 1)[1].split("]", 1)[0] for line in dynamic.splitlines() if "(NEEDED)" in line]
+        packages = []
+        for library in needed:
+            found = subprocess.run(["dpkg", "-S", "*/" + library], capture_output=True, text=True).stdout
+            packages.append(found.split(":", 1)[0])
+        return packages
+
     def test_the_package_declares_its_libraries_and_sudo_finds_zelvo(self):
         control = subprocess.run(["dpkg-deb", "--field", self.package, "Depends"], capture_output=True, text=True,
                                  check=True).stdout
-        for library in ("libc6", "libstdc++6", "libfmt", "libre2", "libssl3", "libcurl4"):
-            self.assertIn(library, control)
+        # Every shared library the binary needs, by the package that ships it,
+        # and libcurl, which zelvo loads when it first goes on the network.
+        for package in self.packages_of_needed_libraries() + ["libcurl4"]:
+            self.assertIn(package, control)
         files = subprocess.run(["dpkg", "-L", "zelvo"], capture_output=True, text=True, check=True).stdout.split()
         for path in ("/usr/bin/zelvo", "/usr/share/bash-completion/completions/zelvo",
                      "/usr/share/zsh/vendor-completions/_zelvo", "/usr/share/fish/vendor_completions.d/zelvo.fish"):
