@@ -267,6 +267,19 @@ TEST(BootstrapVaultFile, StaleTemporariesAreSwept) {
   EXPECT_EQ(left, (std::set<std::string>{".zelvo-tmp-keep", ".zelvo-tmp-n0w000", "nota.md", "rascunho.md"}));
 }
 
+TEST(BootstrapVaultFile, KeepModeCreatesOnlyWhatIsMissing) {
+  TempFolder vault("bs-keep");
+  WriteAll(vault / "K/a.md", "# Minha nota\n");
+  auto kept = writeBootstrapVaultFile(vault.path(), "K/a.md", "lacuna\n", ExistingNote::kKeep);
+  ASSERT_TRUE(kept.result);
+  EXPECT_EQ(kept.status, "unchanged");
+  EXPECT_EQ(ReadAll(vault / "K/a.md"), "# Minha nota\n");
+  auto created = writeBootstrapVaultFile(vault.path(), "K/b.md", "lacuna\n", ExistingNote::kKeep);
+  ASSERT_TRUE(created.result);
+  EXPECT_EQ(created.status, "created");
+  EXPECT_EQ(ReadAll(vault / "K/b.md"), "lacuna\n");
+}
+
 TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
   TempFolder vault("bs-append");
   const std::string index = vault / "AI/Index.md";
