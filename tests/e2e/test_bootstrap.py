@@ -586,6 +586,28 @@ class BootstrapWizardTest(BootstrapTestCase):
         tmux_wait_for(t, "Bootstrap cancelado: confirmação explícita não recebida")
         self.assertEqual(self.calls(), [])
 
+    def test_wizard_offers_the_last_runs_name_and_runtime(self):
+        # The newest record of this folder says Loja Pedidos with Claude Code;
+        # a newer one is another folder's, and the newest are damaged.
+        records = os.path.join(self.home.project, ".zelvo", "bootstrap")
+        os.makedirs(records)
+        with open(os.path.join(records, "session-20260101-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260101-100000", "project_path": self.code, "project_name": "Loja Pedidos",
+                       "runtime": "claude", "updated_at": "2026-01-01T10:00:00Z"}, f)
+        with open(os.path.join(records, "session-20260102-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260102-100000", "project_path": self.home.path("outra"), "project_name": "Outra",
+                       "runtime": "codex", "updated_at": "2026-01-02T10:00:00Z"}, f)
+        with open(os.path.join(records, "session-20260103-100000.json"), "w", encoding="utf-8") as f:
+            f.write('{"id": "20260103-100000", "project_path": "%s", "project_name": ' % self.code)
+        with open(os.path.join(records, "session-20260104-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260104-100000", "project_path": self.code, "project_name": ["x"]}, f)
+        t = self.wizard("CONFIRMO")
+        self.assertEqual(tmux_wait_exit(t, timeout=60), 0)
+        calls = self.calls()
+        self.assertEqual(len(calls), 6)
+        self.assertEqual({call["name"] for call in calls}, {"claude"})
+        self.assertTrue(os.path.exists(os.path.join(self.vault, "Knowledge", "Projetos", "Loja Pedidos", "README.md")))
+
     def test_confirmed_wizard_runs_every_phase(self):
         t = self.wizard("CONFIRMO")
         self.assertEqual(tmux_wait_exit(t, timeout=60), 0)
