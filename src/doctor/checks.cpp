@@ -37,9 +37,12 @@ Check PermissionsCheck(const preflight::Info& info, const std::string& project_d
   return {"Permissões", kOK, detail, false};
 }
 
-std::string AvailableManagers(const preflight::Info& info) {
+// The names of the managers found; with `installing_only`, Snap (only ever
+// detected, never used to install) is left out.
+std::string AvailableManagers(const preflight::Info& info, bool installing_only = false) {
   std::string names;
   for (const auto& manager : info.PackageManagers) {
+    if (installing_only && manager.Command == "snap") continue;
     if (manager.Available) names += (names.empty() ? "" : ", ") + manager.Name;
   }
   return names;
@@ -54,10 +57,11 @@ Check PackageManagerSummary(const preflight::Info& info) {
   return {"Package Manager", kOK, names, true};
 }
 
-// A system uses the managers it has: the others are not missing there.
-Check ManagerRow(const installer::PackageManager& manager, const std::string& available) {
+// A system uses the manager it has: the others are not missing there. Snap
+// alone installs nothing, so it does not make the others unneeded.
+Check ManagerRow(const installer::PackageManager& manager, const std::string& installing) {
   if (manager.Available) return {manager.Name, kOK, "", true};
-  if (!available.empty()) return {manager.Name, kSkip, "não usado neste sistema (" + available + ")", true};
+  if (!installing.empty()) return {manager.Name, kSkip, "não usado neste sistema (" + installing + ")", true};
   return {manager.Name, kMissing, "", true, fix::NoPackageManager()};
 }
 
@@ -118,8 +122,8 @@ std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir
   Check node = commandCheck(context, "Node", "node", {"-v"});
   if (node.Status == kMissing) node.Fix = fix::kInstallTools;
   checks.push_back(std::move(node));
-  const std::string available = AvailableManagers(info);
-  for (const auto& manager : info.PackageManagers) checks.push_back(ManagerRow(manager, available));
+  const std::string installing = AvailableManagers(info, true);
+  for (const auto& manager : info.PackageManagers) checks.push_back(ManagerRow(manager, installing));
   checks.push_back(RuntimeCheck(setup.Agent.WantsClaude(), context, "Claude", "claude", installer::kClaudePackage));
   checks.push_back(RuntimeCheck(setup.Agent.WantsCodex(), context, "Codex", "codex", installer::kCodexPackage));
   const bool obsidian_found = installer::IsObsidianInstalled();

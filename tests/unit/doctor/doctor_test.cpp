@@ -115,7 +115,7 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
   EXPECT_EQ(Row(checks, "Apt"), (Check{"Apt", kOK, "", true}));
   // Managers this system does not use are not what it lacks.
   for (const char* name : {"Dnf", "Yum", "Pacman"}) {
-    EXPECT_EQ(Row(checks, name), (Check{name, kSkip, "não usado neste sistema (Apt, Snap)", true})) << name;
+    EXPECT_EQ(Row(checks, name), (Check{name, kSkip, "não usado neste sistema (Apt)", true})) << name;
   }
   EXPECT_FALSE(doctor::HasFailure({Row(checks, "Dnf")}));
 
@@ -215,6 +215,19 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   checks = doctor::Run(Context::Background(), project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
+}
+
+// Snap is only ever detected: alone it installs nothing, so the others
+// stay missing.
+TEST_F(DoctorTest, SnapAloneLeavesTheOtherManagersMissing) {
+  Fakes({"snap"});
+  auto checks = RunChecks(SetupFor("both", ""));
+  EXPECT_EQ(Row(checks, "Snap"), (Check{"Snap", kOK, "", true}));
+  EXPECT_EQ(Row(checks, "Package Manager"), (Check{"Package Manager", kOK, "Snap", true}));
+  for (const char* name : {"Apt", "Dnf", "Yum", "Pacman"}) {
+    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", true, "instale o Node.js de https://nodejs.org/pt/download"}))
+        << name;
+  }
 }
 
 TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
