@@ -110,6 +110,27 @@ class BootstrapRunTest(BootstrapTestCase):
         self.assertEqual(latest["completed_phases"], ["phase-1", "phase-2"])
         self.assertIn({"path": "Knowledge/Projetos/Loja/Arquitetura.md", "status": "updated"}, latest["files"])
 
+    def test_the_scan_counts_neither_zelvos_state_nor_the_vault_inside_the_project(self):
+        # The project folder holds zelvo's .zelvo/ (config, then the run
+        # records) and the vault the notes go to: neither is project code,
+        # and the count stays the same however many runs add to them.
+        write_tree(self.home.project, SAMPLE_PROJECT)
+        vault = os.path.join(self.home.project, "Vault")
+        os.makedirs(vault)
+        with open(os.path.join(self.home.project, ".zelvo", "config.json"), "w") as f:
+            json.dump({"vault_path": vault}, f)
+        for _ in range(2):
+            done = self.zelvo("bootstrap", "--non-interactive", "--project", self.home.project, "--name", "Loja",
+                              "--runtime", "codex", "--generate", "arquitetura", "--yes")
+            self.assertEqual(done.returncode, 0, done.stderr)
+        prompts = [call["stdin"] for call in self.calls()]
+        self.assertEqual(len(prompts), 4)
+        for prompt in prompts:
+            self.assertIn("Arquivos: 3\nPastas: 3\n", prompt)  # package.json, README.md, src/services/pedido.ts
+            self.assertIn("## Itens ignorados\n- `.zelvo`\n- `Vault`\n", prompt)
+            self.assertNotIn("session-", prompt)
+        self.assertTrue(os.listdir(os.path.join(vault, "Knowledge", "Projetos", "Loja")))
+
     def test_escaping_block_fails_and_writes_nothing_outside(self):
         done = self.bootstrap("--generate", "memory", "--yes", env={"FAKE_RUNTIME_MODE": "escape"})
         self.assertEqual(done.returncode, 1)
