@@ -52,7 +52,7 @@ Result<void> runBootstrapCLI() {
   // Ctrl+C or SIGTERM cancels it: the runtime and the tools it started are
   // killed and the run stops with its session file as last saved.
   const ContextPtr& ctx = RootContext();
-  const core::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, out));
+  const core::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, loaded.project_dir, out));
   if (options.dryRun) {
     printBootstrapDryRun(out, loaded.setup, request);
     return {};

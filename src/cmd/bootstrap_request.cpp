@@ -7,6 +7,7 @@
 #include "cloud/account.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
+#include "core/bootstrap/session.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"
@@ -151,6 +152,24 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
   return Destination{"workspace", d.id, d.name.empty() ? d.id : d.name, d.path};
 }
 
+// What the last run over a folder was called and ran with, as the wizard
+// offers them; empty where there is no such run.
+struct LastRun {
+  std::string name;
+  std::string runtime;  // "Claude Code" or "Codex CLI"
+};
+
+LastRun lastRunFor(const std::string& project_dir, const std::string& project_path) {
+  LastRun last;
+  auto session = core::lastBootstrapSessionFor(project_dir, project_path);
+  if (!session) return last;
+  // A record is a file anyone could have edited: one line of printable text.
+  last.name = Trimmed(utils::PrintableLine(session->ProjectName));
+  if (session->Runtime == "claude") last.runtime = "Claude Code";
+  if (session->Runtime == "codex") last.runtime = "Codex CLI";
+  return last;
+}
+
 }  // namespace
 
 bool workspaceFolderBound(std::string_view path, std::string_view workspace_id) {
@@ -217,7 +236,8 @@ std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
 }
 
 Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
-                                                       const config::Setup& setup, std::ostream& out) {
+                                                       const config::Setup& setup, const std::string& project_dir,
+                                                       std::ostream& out) {
   const bool interactive = !options.nonInteractive;
   if (interactive) {
     ui::RenderHeader(&out);
@@ -233,11 +253,12 @@ Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, co
   }
   request.ProjectPath = ZELVO_TRY(utils::ExpandPath(project));
 
+  const LastRun last = interactive ? lastRunFor(project_dir, request.ProjectPath) : LastRun{};
   request.ProjectName = Trimmed(options.name);
   if (request.ProjectName.empty()) {
     if (!interactive) return Fail("--name é obrigatório em modo não interativo");
-    request.ProjectName =
-        ZELVO_TRY(ui::PromptInput("Nome do projeto:", utils::BaseName(request.ProjectPath), ui::ValidateRequired));
+    const std::string offered = last.name.empty() ? utils::BaseName(request.ProjectPath) : last.name;
+    request.ProjectName = ZELVO_TRY(ui::PromptInput("Nome do projeto:", offered, ui::ValidateRequired));
   }
 
   Destination destination = ZELVO_TRY(collectBootstrapDestination(ctx, interactive, options, setup, out));
@@ -249,7 +270,8 @@ Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, co
   request.Runtime = Trimmed(options.runtime);
   if (request.Runtime.empty()) {
     if (!interactive) return Fail("--runtime é obrigatório em modo não interativo");
-    const std::string answer = ZELVO_TRY(ui::PromptSelect("Runtime:", {"Claude Code", "Codex CLI"}, "Codex CLI"));
+    const std::string answer =
+        ZELVO_TRY(ui::PromptSelect("Runtime:", {"Claude Code", "Codex CLI"}, last.runtime.empty() ? "Codex CLI" : last.runtime));
     request.Runtime = answer == "Claude Code" ? "claude" : "codex";
   }
 

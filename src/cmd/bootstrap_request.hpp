@@ -48,8 +48,11 @@ std::optional<std::string> normalizeBootstrapItem(std::string_view word);
 // The documents the flags select; nullopt when the flags select none.
 Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const bootstrapOptions& options);
 
+// `project_dir` holds the run records (.zelvo/bootstrap): the wizard offers
+// the name and runtime of the last run over the chosen folder.
 Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
-                                                       const config::Setup& setup, std::ostream& out);
+                                                       const config::Setup& setup, const std::string& project_dir,
+                                                       std::ostream& out);
 
 // The document labels in their fixed order, joined by ", ".
 std::string bootstrapDocumentsText(const std::map<std::string, bool>& items);

@@ -14,6 +14,7 @@
 #include "provision/provision.hpp"
 #include "provision/targets.hpp"
 #include "utils/paths.hpp"
+#include "utils/printable_text.hpp"
 #include "utils/runner.hpp"
 #include "write/write_session.hpp"
 
@@ -36,7 +37,7 @@ struct RepairFlags {
 Result<void> RunDoctor(const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = doctor::Run(RootContext(), project, setup);
+  auto checks = doctor::Run(RootContext(), project, setup, {.MCPPackages = true});
   printChecks(checks);
   if (doctor::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
@@ -114,8 +115,15 @@ void printChecks(const std::vector<doctor::Check>& checks) {
     // Padding counts bytes, so names with accents end a little short.
     if (line.size() < kCheckNameWidth) line.append(kCheckNameWidth - line.size(), '.');
     line += " " + check.Status;
-    if (!check.Detail.empty() && check.Status != doctor::kOK) line += " - " + check.Detail;
-    std::cout << line << "\n";
+    if (check.Status != doctor::kOK) {
+      // One line a row: the detail, then what mends a missing row.
+      std::string tail = check.Detail;
+      if (check.Status == doctor::kMissing && !check.Fix.empty()) {
+        tail += (tail.empty() ? "" : "; ") + std::string("como resolver: ") + check.Fix;
+      }
+      if (!tail.empty()) line += " - " + tail;
+    }
+    std::cout << utils::PrintableLine(line) << "\n";
   }
   std::cout.flush();
 }

@@ -20,12 +20,22 @@ struct Check {
   std::string Status;
   std::string Detail;
   bool NonBlocking = false;  // a missing result does not count as a failure
+  std::string Fix;           // for a missing row: the one command or step that mends it
 
   bool operator==(const Check&) const = default;
 };
 
-// The rows in their fixed order.
-std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup);
+struct RunOptions {
+  // Also ask npm whether each wanted MCP server's package is installed (a
+  // server whose package is not there fails when a runtime starts it
+  // without a network).
+  bool MCPPackages = false;
+};
+
+// The rows in their fixed order. Package managers absent from a system that
+// has another one are "SKIP": they are not what this system lacks.
+std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                       RunOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);

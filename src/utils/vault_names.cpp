@@ -8,7 +8,9 @@ namespace zelvo::utils {
 std::string sanitizePathSegment(std::string_view value) {
   std::string name;
   for (char c : TrimSpace(value)) {
-    if (c == ':' || c == '*' || c == '|') {
+    // "#", "^", "[" and "]" too: Obsidian cannot link to a note whose path
+    // holds them.
+    if (c == ':' || c == '*' || c == '|' || c == '#' || c == '^' || c == '[' || c == ']') {
       name += '-';
     } else if (c != '?' && c != '"' && c != '<' && c != '>' && c != '\0') {
       name += c;

@@ -7,7 +7,8 @@
 
 namespace zelvo::utils {
 
-// Trimmed; ":", "*" and "|" become "-"; "?", '"', "<", ">" and NUL are
+// Trimmed; ":", "*", "|", "#", "^", "[" and "]" become "-" (the last four
+// would break the wiki links to the folder's notes); "?", '"', "<", ">" and NUL are
 // dropped; leading and trailing dots and spaces stripped; "Projeto" when
 // nothing is left. Slashes stay: the caller decides what a name may reach.
 std::string sanitizePathSegment(std::string_view value);

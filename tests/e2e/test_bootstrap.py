@@ -13,8 +13,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from obsidian_links import all_links, unresolved_links  # noqa: E402
 from harness import (SAMPLE_PROJECT, SOURCE_DIR, ZELVO_BIN, FakeCloud, ZelvoTestCase,  # noqa: E402
-                     plant_git_hook, read_text, tmux_available, tmux_kill, tmux_send, tmux_start_zelvo, tmux_wait_exit, tmux_wait_for,
+                     plant_git_hook, read_text, tmux_available, tmux_kill, tmux_send, tmux_start_zelvo,
+                     tmux_wait_exit, tmux_wait_for,
                      write_tree)
 
 FAKE_RUNTIME = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-runtime")
@@ -23,6 +25,7 @@ ALL_DOCS = ["Knowledge/Projetos/Loja/README.md", "Knowledge/Projetos/Loja/Invent
             "Knowledge/Projetos/Loja/Domínios/README.md", "Knowledge/Projetos/Loja/Fluxos/README.md",
             "Knowledge/Projetos/Loja/ADRs/README.md", "AI/Memory/learnings/domains/loja.md",
             "AI/Memory/learnings/flows/loja.md"]
+LOJA_LINK = "[[Knowledge/Projetos/Loja/README|Loja]]"
 
 
 class BootstrapTestCase(ZelvoTestCase):
@@ -77,8 +80,9 @@ class BootstrapRunTest(BootstrapTestCase):
         self.assertEqual(len(snapshots), 1)
         self.assertRegex(snapshots[0], r"^\d{4}-\d\d-\d\d-bootstrap-loja\.md$")
         timeline = self.vault_file("AI/Memory/timeline.md")
-        self.assertIn("- Executado Bootstrap do projeto [[Loja]] com Codex CLI", timeline)
-        self.assertEqual(self.vault_file("AI/Index.md"), "- [[Loja]]\n")
+        self.assertIn("- Executado Bootstrap do projeto %s com Codex CLI" % LOJA_LINK, timeline)
+        self.assertIn("registrado em [[AI/Memory/snapshots/%s|%s]]." % (snapshots[0][:-3], snapshots[0][:-3]), timeline)
+        self.assertEqual(self.vault_file("AI/Index.md"), "- %s\n" % LOJA_LINK)
 
         calls = self.calls()
         self.assertEqual(len(calls), 6)
@@ -102,10 +106,31 @@ class BootstrapRunTest(BootstrapTestCase):
         arquitetura = self.vault_file("Knowledge/Projetos/Loja/Arquitetura.md")
         self.assertEqual(arquitetura.count("\n---\n\n# Arquitetura"), 1)
         self.assertEqual(self.vault_file("AI/Memory/timeline.md"), timeline)
-        self.assertEqual(self.vault_file("AI/Index.md"), "- [[Loja]]\n")
+        self.assertEqual(self.vault_file("AI/Index.md"), "- %s\n" % LOJA_LINK)
         latest = self.sessions()[-1]
         self.assertEqual(latest["completed_phases"], ["phase-1", "phase-2"])
         self.assertIn({"path": "Knowledge/Projetos/Loja/Arquitetura.md", "status": "updated"}, latest["files"])
+
+    def test_the_scan_counts_neither_zelvos_state_nor_the_vault_inside_the_project(self):
+        # The project folder holds zelvo's .zelvo/ (config, then the run
+        # records) and the vault the notes go to: neither is project code,
+        # and the count stays the same however many runs add to them.
+        write_tree(self.home.project, SAMPLE_PROJECT)
+        vault = os.path.join(self.home.project, "Vault")
+        os.makedirs(vault)
+        with open(os.path.join(self.home.project, ".zelvo", "config.json"), "w") as f:
+            json.dump({"vault_path": vault}, f)
+        for _ in range(2):
+            done = self.zelvo("bootstrap", "--non-interactive", "--project", self.home.project, "--name", "Loja",
+                              "--runtime", "codex", "--generate", "arquitetura", "--yes")
+            self.assertEqual(done.returncode, 0, done.stderr)
+        prompts = [call["stdin"] for call in self.calls()]
+        self.assertEqual(len(prompts), 4)
+        for prompt in prompts:
+            self.assertIn("Arquivos: 3\nPastas: 3\n", prompt)  # package.json, README.md, src/services/pedido.ts
+            self.assertIn("## Itens ignorados\n- `.zelvo`\n- `Vault`\n", prompt)
+            self.assertNotIn("session-", prompt)
+        self.assertTrue(os.listdir(os.path.join(vault, "Knowledge", "Projetos", "Loja")))
 
     def test_escaping_block_fails_and_writes_nothing_outside(self):
         done = self.bootstrap("--generate", "memory", "--yes", env={"FAKE_RUNTIME_MODE": "escape"})
@@ -135,7 +160,7 @@ class BootstrapRunTest(BootstrapTestCase):
         done = self.bootstrap("--generate", "architecture", "--yes", env={"FAKE_RUNTIME_MODE": "plain"})
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(self.vault_file("Knowledge/Projetos/Loja/Arquitetura.md").startswith(
-            "# Fase 2 — Mapa de arquitetura\n\nProjeto: [[Loja]]\n\nAnálise de Fase 2"))
+            "# Fase 2 — Mapa de arquitetura\n\nProjeto: %s\n\nAnálise de Fase 2" % LOJA_LINK))
 
     def test_claude_command_line_and_root(self):
         done = self.bootstrap("--generate", "memory", "--yes", "--verbose", runtime="claude-code")
@@ -214,6 +239,69 @@ class BootstrapRunTest(BootstrapTestCase):
             os.kill(runtime_pid, 0)
         [session] = self.sessions()
         self.assertEqual(session["current_phase"], 1)
+
+
+class BootstrapVaultLinksTest(BootstrapTestCase):
+    """Every wiki link a bootstrap writes opens a note in Obsidian: over a
+    vault made by the template, with two projects (so a bare title such as
+    [[Arquitetura]] would name two notes), a project whose name holds what
+    a link cannot, and a runtime that leaves expected notes out."""
+
+    def setUp(self):
+        super().setUp()
+        repaired = self.zelvo("repair")
+        self.assertTrue(os.path.isfile(os.path.join(self.vault, "AI", "START.md")), repaired.stdout + repaired.stderr)
+        self.assertEqual(unresolved_links(self.vault), [], "o template do Vault já deve se conectar")
+        os.makedirs(self.home.path("estoque"))
+        write_tree(self.home.path("estoque"), SAMPLE_PROJECT)
+
+    def run_bootstrap(self, name, code, *args, env=None):
+        done = self.zelvo("bootstrap", "--non-interactive", "--project", code, "--name", name, "--runtime", "codex",
+                          "--yes", *args, env=env)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return done
+
+    def test_every_link_of_two_projects_resolves(self):
+        self.run_bootstrap("Loja Pedidos", self.code, "--all")
+        self.run_bootstrap("Estoque", self.home.path("estoque"), "--all")
+        self.assertEqual(unresolved_links(self.vault), [])
+
+        readme = self.vault_file("Knowledge/Projetos/Loja Pedidos/README.md")
+        for link in ("[[Knowledge/Projetos/Loja Pedidos/Inventário Técnico|Inventário Técnico]]",
+                     "[[Knowledge/Projetos/Loja Pedidos/Referências de Arquivos|Referências de Arquivos]]",
+                     "[[Knowledge/Projetos/Loja Pedidos/Domínios/README|Domínios]]",
+                     "[[Knowledge/Projetos/Loja Pedidos/Fluxos/README|Fluxos]]",
+                     "[[Knowledge/Projetos/Loja Pedidos/ADRs/README|ADRs]]",
+                     "[[AI/Memory/learnings/domains/loja-pedidos|Learnings — Domínios]]"):
+            self.assertIn("- %s\n" % link, readme)
+        self.assertNotIn("[[Zelvo Ruvek]]", readme)
+        index = self.vault_file("AI/Index.md")
+        self.assertIn("- [[Knowledge/Projetos/Loja Pedidos/README|Loja Pedidos]]\n", index)
+        self.assertIn("- [[Knowledge/Projetos/Estoque/README|Estoque]]\n", index)
+        # The runtime's notes carry the links its prompt taught, and those
+        # name this project's notes, never the other's.
+        arquitetura = self.vault_file("Knowledge/Projetos/Estoque/Arquitetura.md")
+        self.assertIn("Projeto: [[Knowledge/Projetos/Estoque/README|Estoque]]", arquitetura)
+        self.assertIn("[[Knowledge/Projetos/Estoque/ADRs/README|ADRs]]", arquitetura)
+        self.assertNotIn("Loja", arquitetura)
+        linked = {link for _, link in all_links(self.vault)}
+        self.assertGreater(len(linked), 20)
+
+    def test_notes_left_out_are_written_so_no_link_dangles(self):
+        # A plain answer gives each phase only its first note: the others are
+        # written with the gap phrase.
+        done = self.run_bootstrap("C# [Api] | Web", self.code, "--generate", "memory",
+                                  env={"FAKE_RUNTIME_MODE": "plain"})
+        folder = "Knowledge/Projetos/C- -Api- - Web"
+        self.assertEqual(self.vault_file(folder + "/Referências de Arquivos.md"),
+                         "# Referências de Arquivos\n\nProjeto: [[%s/README|C# Api - Web]]\n\n"
+                         "Não identificado na análise atual.\n" % folder)
+        self.assertIn("Análise de Fase 1", self.vault_file(folder + "/Inventário Técnico.md"))
+        self.assertIn("Não identificado", self.vault_file("AI/Memory/learnings/flows/c-api-web.md"))
+        self.assertIn("- %s/Referências de Arquivos.md (criado)" % folder, done.stdout)
+        self.assertEqual(unresolved_links(self.vault), [])
+        # Only the notes of the phases that ran are linked.
+        self.assertNotIn("Arquitetura", self.vault_file(folder + "/README.md"))
 
 
 class BootstrapPeerAnswersTest(BootstrapTestCase):
@@ -344,7 +432,7 @@ class BootstrapConcurrencyTest(BootstrapTestCase):
                 for tag in ("A%d" % round_number, "B%d" % round_number):
                     self.assertEqual(note.count("[%s]" % tag), 1, "%s perdeu o bloco %s" % (rel, tag))
         self.assertEqual(self.vault_file("Knowledge/Projetos/Loja/README.md").count("# Loja\n"), 2 * rounds)
-        self.assertEqual(self.vault_file("AI/Index.md"), "- [[Loja]]\n")
+        self.assertEqual(self.vault_file("AI/Index.md"), "- %s\n" % LOJA_LINK)
         self.assertEqual(len(self.sessions()), 2 * rounds)
 
     def test_a_writer_appending_meanwhile_keeps_every_line(self):
@@ -375,7 +463,7 @@ class BootstrapConcurrencyTest(BootstrapTestCase):
         note = read_text(readme)
         missing = [n for n in range(written) if "linha %d\n" % n not in note]
         self.assertEqual(missing, [], "linhas perdidas de %d" % written)
-        self.assertEqual(note.count("Este documento foi criado pelo [[Zelvo Ruvek]] Bootstrap."), 3)
+        self.assertEqual(note.count("Este documento foi criado pelo Zelvo Ruvek Bootstrap."), 3)
 
 
 class BootstrapWorkspaceTargetTest(BootstrapTestCase):
@@ -515,6 +603,28 @@ class BootstrapWizardTest(BootstrapTestCase):
         self.assertEqual(tmux_wait_exit(t), 1)
         tmux_wait_for(t, "Bootstrap cancelado: confirmação explícita não recebida")
         self.assertEqual(self.calls(), [])
+
+    def test_wizard_offers_the_last_runs_name_and_runtime(self):
+        # The newest record of this folder says Loja Pedidos with Claude Code;
+        # a newer one is another folder's, and the newest are damaged.
+        records = os.path.join(self.home.project, ".zelvo", "bootstrap")
+        os.makedirs(records)
+        with open(os.path.join(records, "session-20260101-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260101-100000", "project_path": self.code, "project_name": "Loja Pedidos",
+                       "runtime": "claude", "updated_at": "2026-01-01T10:00:00Z"}, f)
+        with open(os.path.join(records, "session-20260102-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260102-100000", "project_path": self.home.path("outra"), "project_name": "Outra",
+                       "runtime": "codex", "updated_at": "2026-01-02T10:00:00Z"}, f)
+        with open(os.path.join(records, "session-20260103-100000.json"), "w", encoding="utf-8") as f:
+            f.write('{"id": "20260103-100000", "project_path": "%s", "project_name": ' % self.code)
+        with open(os.path.join(records, "session-20260104-100000.json"), "w", encoding="utf-8") as f:
+            json.dump({"id": "20260104-100000", "project_path": self.code, "project_name": ["x"]}, f)
+        t = self.wizard("CONFIRMO")
+        self.assertEqual(tmux_wait_exit(t, timeout=60), 0)
+        calls = self.calls()
+        self.assertEqual(len(calls), 6)
+        self.assertEqual({call["name"] for call in calls}, {"claude"})
+        self.assertTrue(os.path.exists(os.path.join(self.vault, "Knowledge", "Projetos", "Loja Pedidos", "README.md")))
 
     def test_confirmed_wizard_runs_every_phase(self):
         t = self.wizard("CONFIRMO")

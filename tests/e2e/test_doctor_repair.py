@@ -22,10 +22,19 @@ ROWS_WITHOUT_OBSIDIAN = ("Permissões", "Package Manager", "Node", "Apt", "Dnf",
 SETSID = shutil.which("setsid") or "/usr/bin/setsid"
 
 
-def dotted(name, status, detail=""):
-    """A report line: the name padded with dots to 24 bytes (UTF-8)."""
+INSTALL_TOOLS = "`sudo zelvo repair --install-tools`"
+REPAIR = "`zelvo repair`"
+NODE_SITE = "instale o Node.js de https://nodejs.org/pt/download"
+OBSIDIAN_FIX = ("`sudo zelvo init` ou baixe de https://obsidian.md/download (AppImage em ~/.local/bin/obsidian.AppImage) "
+                "e rode `zelvo repair`")
+
+
+def dotted(name, status, detail="", fix=""):
+    """A report line: the name padded with dots to 24 bytes (UTF-8), the
+    status, and after " - " the detail and what mends a missing row."""
     line = name + "." * max(0, 24 - len(name.encode("utf-8"))) + " " + status
-    return line + (" - " + detail if detail else "")
+    tail = detail + ("; " if detail and fix else "") + ("como resolver: " + fix if fix else "")
+    return line + (" - " + tail if tail else "")
 
 
 def report_rows(stdout):
@@ -89,12 +98,22 @@ class DoctorTest(ProjectTestCase):
         self.assertFailedWith(result, "doctor encontrou itens ausentes")
         expected = [dotted("Permissões", "OK"),
                     dotted("Package Manager", "MISSING",
-                           "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis")]
-        # A server missing from a runtime's own file names that file.
+                           "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis",
+                           NODE_SITE)]
+        # A server missing from a runtime's own file names that file; its
+        # package, not installed, comes first: the tool install mends both.
         runtime_files = "%s, %s" % (os.path.join(self.home.env["ZELVO_CLAUDE_HOME"], "mcp.json"),
                                     os.path.join(self.home.env["CODEX_HOME"], "config.toml"))
-        details = {"Vault": "not configured", "Filesystem MCP": runtime_files, "Memory MCP": runtime_files}
-        expected += [dotted(name, "MISSING", details.get(name, "")) for name in ROWS_WITHOUT_OBSIDIAN[2:]]
+        details = {"Vault": "not configured",
+                   "Filesystem MCP": "pacote %s não instalado; ausente em %s" % (FILESYSTEM_MCP, runtime_files),
+                   "Memory MCP": "pacote %s não instalado; ausente em %s" % (MEMORY_MCP, runtime_files)}
+        # Every missing row says what mends it.
+        fixes = {"Node": INSTALL_TOOLS, "Claude": INSTALL_TOOLS, "Codex": INSTALL_TOOLS, "Obsidian": OBSIDIAN_FIX,
+                 "Filesystem MCP": INSTALL_TOOLS, "Memory MCP": INSTALL_TOOLS,
+                 "Vault": "`zelvo repair --vault <pasta do Vault>` ou `sudo zelvo init`",
+                 "Claude Config": REPAIR, "Codex Config": REPAIR, "Zelvo Config": "`sudo zelvo init`"}
+        fixes.update({name: NODE_SITE for name in ("Apt", "Dnf", "Yum", "Pacman", "Snap")})
+        expected += [dotted(name, "MISSING", details.get(name, ""), fixes[name]) for name in ROWS_WITHOUT_OBSIDIAN[2:]]
         self.assertEqual(result.stdout.splitlines(), expected)
         # Byte padding: the accented name ends one column short of the others.
         self.assertTrue(result.stdout.startswith("Permissões............. OK\nPackage Manager......... MISSING"))
@@ -110,7 +129,7 @@ class DoctorTest(ProjectTestCase):
         self.assertEqual(len(names), 18)
         self.assertEqual(names[10:12], ["Obsidian", "Obsidian Vault"])
         self.assertIn(dotted("Obsidian", "OK"), result.stdout.splitlines())
-        self.assertIn(dotted("Obsidian Vault", "MISSING"), result.stdout.splitlines())
+        self.assertIn(dotted("Obsidian Vault", "MISSING", fix=REPAIR), result.stdout.splitlines())
 
     def test_all_ok_after_init(self):
         self.prepared()
@@ -120,9 +139,14 @@ class DoctorTest(ProjectTestCase):
         rows = report_rows(result.stdout)
         self.assertEqual(len(rows), 18)
         for name, status, detail in rows:
-            expected = "MISSING" if name in ("Dnf", "Yum", "Pacman", "Snap") else "OK"
-            self.assertEqual((name, status, detail), (name, expected, ""), "detalhes de OK nunca aparecem")
-        self.assertEqual(self.calls(), ["node -v", "claude --version", "codex --version"])
+            # A Debian system uses apt: the other managers are not missing there.
+            if name in ("Dnf", "Yum", "Pacman", "Snap"):
+                self.assertEqual((name, status, detail), (name, "SKIP", "não usado neste sistema (Apt)"))
+            else:
+                self.assertEqual((name, status, detail), (name, "OK", ""), "detalhes de OK nunca aparecem")
+        self.assertEqual(self.calls(), ["node -v", "claude --version", "codex --version",
+                                        "npm list -g %s --depth=0" % FILESYSTEM_MCP,
+                                        "npm list -g %s --depth=0" % MEMORY_MCP])
 
     def test_missing_non_blocking_rows_do_not_fail(self):
         self.prepared()
@@ -132,18 +156,20 @@ class DoctorTest(ProjectTestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         lines = result.stdout.splitlines()
         self.assertIn(dotted("Package Manager", "MISSING",
-                             "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis"), lines)
+                             "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis",
+                             NODE_SITE), lines)
         for name in ("Apt", "Dnf", "Yum", "Pacman", "Snap"):
-            self.assertIn(dotted(name, "MISSING"), lines)
+            self.assertIn(dotted(name, "MISSING", fix=NODE_SITE), lines)
 
     def test_node_that_fails_shows_the_error(self):
         self.prepared()
         self.home.env.update({"FAKE_NODE_EXIT": "3", "FAKE_NODE_STDERR": "node: libnode.so ausente"})
         result = self.zelvo("doctor")
         self.assertFailedWith(result, "doctor encontrou itens ausentes")
-        self.assertIn(dotted("Node", "MISSING", "exit status 3: node: libnode.so ausente"), result.stdout.splitlines())
+        self.assertIn(dotted("Node", "MISSING", "exit status 3: node: libnode.so ausente", INSTALL_TOOLS),
+                      result.stdout.splitlines())
         failing = [row for row in report_rows(result.stdout) if row[1] == "MISSING"]
-        self.assertEqual([row[0] for row in failing], ["Node", "Dnf", "Yum", "Pacman", "Snap"])
+        self.assertEqual([row[0] for row in failing], ["Node"])
 
     def test_runtime_choice_skips_the_other_runtime(self):
         self.prepared("--runtime", "claude")
@@ -162,8 +188,8 @@ class DoctorTest(ProjectTestCase):
         result = self.zelvo("doctor", "--vault", other)
         self.assertFailedWith(result, "doctor encontrou itens ausentes")
         lines = result.stdout.splitlines()
-        self.assertIn(dotted("Vault", "MISSING"), lines)
-        self.assertIn(dotted("Obsidian Vault", "MISSING"), lines)
+        self.assertIn(dotted("Vault", "MISSING", fix=REPAIR), lines)
+        self.assertIn(dotted("Obsidian Vault", "MISSING", fix=REPAIR), lines)
         self.assertFalse(os.path.exists(other), "doctor não cria nada")
 
     @unittest.skipUnless(can_drop_privileges(), "precisa de root e setpriv para rodar como outro usuário")
@@ -173,7 +199,8 @@ class DoctorTest(ProjectTestCase):
         result = run_zelvo_wrapped(NOBODY, ["doctor"], home=self.home)
         self.assertFailedWith(result, "doctor encontrou itens ausentes")
         self.assertEqual(result.stdout.splitlines()[0],
-                         dotted("Permissões", "MISSING", "diretório do projeto sem permissão de escrita"))
+                         dotted("Permissões", "MISSING", "diretório do projeto sem permissão de escrita",
+                                "`sudo chown -R \"$USER\": %s`" % self.home.project))
         self.assertEqual(os.listdir(self.home.project), [], "a sonda de escrita não deixa nada")
 
 

@@ -463,7 +463,8 @@ class InitBadInputTest(InitTestCase):
         self.assertIn("apt-get: falha simulada em install\n", log)
         self.assertIn("ERRO: exit status 1\n", log)
         doctor = self.zelvo("doctor")
-        self.assertIn("Node.................... MISSING\n", doctor.stdout)
+        self.assertIn("Node.................... MISSING - como resolver: `sudo zelvo repair --install-tools`\n",
+                      doctor.stdout)
 
     @needs_root
     def test_failing_npm_install_counts_nothing_as_installed(self):
@@ -476,7 +477,8 @@ class InitBadInputTest(InitTestCase):
         self.assertIn("npm: falha simulada em @openai/codex\n", self.only_log())
         self.assertFalse(os.path.exists(os.path.join(self.home.project, ".zelvo", "manifest.json")))
         doctor = self.zelvo("doctor")
-        self.assertIn("Codex................... MISSING\n", doctor.stdout)
+        self.assertIn("Codex................... MISSING - como resolver: `sudo npm install -g @openai/codex` ou "
+                      "`sudo zelvo repair --install-tools`\n", doctor.stdout)
 
     @needs_root
     def test_no_usable_package_manager(self):
@@ -533,7 +535,9 @@ class InitBadInputTest(InitTestCase):
                 left = os.listdir(local_bin) if os.path.isdir(local_bin) else []
                 self.assertEqual(left, [], "nada meio baixado fica para trás")
                 doctor = self.zelvo("doctor")
-                self.assertIn("Obsidian................ MISSING\n", doctor.stdout)
+                self.assertIn("Obsidian................ MISSING - como resolver: `sudo zelvo init` ou baixe de "
+                              "https://obsidian.md/download (AppImage em ~/.local/bin/obsidian.AppImage) e rode "
+                              "`zelvo repair`\n", doctor.stdout)
 
     def test_refused_without_administrative_rights(self):
         # As root the run is made as nobody; otherwise the tests' own user will do.

@@ -1,5 +1,6 @@
 #include "core/bootstrap/phases.hpp"
 
+#include "core/bootstrap/note_links.hpp"
 #include "core/cloud_agents/cloud_agents.hpp"
 #include "templates/render.hpp"
 #include "utils/time_format.hpp"
@@ -31,18 +32,23 @@ const std::vector<bootstrapPhase>& bootstrapPhases() {
        "prompts/bootstrap/01-inventario-tecnico.md.tmpl",
        {"Knowledge/Projetos/{{project}}/Inventário Técnico.md",
         "Knowledge/Projetos/{{project}}/Referências de Arquivos.md"},
-       true},
+       true,
+       {"Inventário Técnico", "Referências de Arquivos"}},
       {"phase-2", 2, "Fase 2 — Mapa de arquitetura", "Identificando camadas, módulos e relacionamentos", "architecture",
-       "prompts/bootstrap/02-mapa-arquitetura.md.tmpl", {"Knowledge/Projetos/{{project}}/Arquitetura.md"}, false},
+       "prompts/bootstrap/02-mapa-arquitetura.md.tmpl", {"Knowledge/Projetos/{{project}}/Arquitetura.md"}, false,
+       {"Arquitetura"}},
       {"phase-3", 3, "Fase 3 — Domínios", "Extraindo domínios de negócio e responsabilidades", "domains",
-       "prompts/bootstrap/03-dominios.md.tmpl", {"Knowledge/Projetos/{{project}}/Domínios/README.md"}, false},
+       "prompts/bootstrap/03-dominios.md.tmpl", {"Knowledge/Projetos/{{project}}/Domínios/README.md"}, false,
+       {"Domínios"}},
       {"phase-4", 4, "Fase 4 — Fluxos críticos", "Identificando fluxos principais e jornadas", "flows",
-       "prompts/bootstrap/04-fluxos-criticos.md.tmpl", {"Knowledge/Projetos/{{project}}/Fluxos/README.md"}, false},
+       "prompts/bootstrap/04-fluxos-criticos.md.tmpl", {"Knowledge/Projetos/{{project}}/Fluxos/README.md"}, false,
+       {"Fluxos"}},
       {"phase-5", 5, "Fase 5 — ADRs", "Gerando decisões arquiteturais evidenciadas", "adrs",
-       "prompts/bootstrap/05-adrs.md.tmpl", {"Knowledge/Projetos/{{project}}/ADRs/README.md"}, false},
+       "prompts/bootstrap/05-adrs.md.tmpl", {"Knowledge/Projetos/{{project}}/ADRs/README.md"}, false, {"ADRs"}},
       {"phase-6", 6, "Fase 6 — Memory & Learnings", "Consolidando aprendizados e padrões", "memory",
        "prompts/bootstrap/06-memory-learnings.md.tmpl",
-       {"AI/Memory/learnings/domains/{{slug}}.md", "AI/Memory/learnings/flows/{{slug}}.md"}, false},
+       {"AI/Memory/learnings/domains/{{slug}}.md", "AI/Memory/learnings/flows/{{slug}}.md"}, false,
+       {"Learnings — Domínios", "Learnings — Fluxos"}},
   };
   return phases;
 }
@@ -92,6 +98,9 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
                                           const std::vector<cloud::CloudAgentDetail>& cloud_agents) {
   const utils::Json data{
       {"ProjectName", request.ProjectName},
+      {"ProjectFolder", utils::sanitizePathSegment(request.ProjectName)},
+      {"ProjectLink", projectLink(request)},
+      {"DocumentLinks", noteLinks(phaseNotes(selectedBootstrapPhases(request.Items), request))},
       {"ProjectSlug", utils::slugify(request.ProjectName)},
       {"ProjectPath", request.ProjectPath},
       {"Runtime", runtimeLabel(request.Runtime)},

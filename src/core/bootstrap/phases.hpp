@@ -23,6 +23,7 @@ struct bootstrapPhase {
   std::string TemplatePath;
   std::vector<std::string> DefaultFiles;  // with {{project}} and {{slug}}
   bool AlwaysRunBase = false;
+  std::vector<std::string> DefaultTitles;  // what the links to DefaultFiles show
 };
 
 // Event payload of the phase events.

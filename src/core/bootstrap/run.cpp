@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/bootstrap/note_links.hpp"
 #include "core/bootstrap/phases.hpp"
 #include "core/bootstrap/runtime.hpp"
 #include "core/bootstrap/scan.hpp"
@@ -117,7 +118,9 @@ class Run {
   }
 
   Result<void> Scan() {
-    auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions, kScanThreads);
+    // The notes this run writes are not the project's files, wherever the
+    // user keeps them.
+    auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions, kScanThreads, {vault_, target_});
     if (!scanned) {
       Log(scanned.error().message(), "error");
       return Fail(scanned.error());
@@ -179,7 +182,7 @@ class Run {
     auto documents = parseBootstrapFiles(*output);
     if (documents.empty()) {
       documents.emplace(resolveBootstrapPhaseFiles(phase, request_).front(),
-                        ensureMarkdownDocument(phase.Title, *output, request_.ProjectName));
+                        ensureMarkdownDocument(phase.Title, *output, projectLink(request_)));
     }
     for (const auto& [path, content] : documents) ZELVO_TRY(WriteDocument(phase, path, content));
 
@@ -232,6 +235,9 @@ class Run {
   }
 
   Result<void> Close() {
+    for (auto& item : writeMissingPhaseNotes(target_, request_, events_)) {
+      session_.Files = upsertBootstrapFile(std::move(session_.Files), std::move(item));
+    }
     const BootstrapCompletion completion =
         ZELVO_TRY(writeBootstrapSnapshot(target_, request_, inventory_, session_, started_, events_));
     for (const auto& item : completion.Files) session_.Files = upsertBootstrapFile(std::move(session_.Files), item);

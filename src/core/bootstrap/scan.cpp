@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "core/bootstrap/folder_listing.hpp"
 #include "core/bootstrap/listing_prefetch.hpp"
 #include "utils/ascii_case.hpp"
+#include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 
@@ -33,8 +37,12 @@ constexpr std::size_t kOpenLevels = 16;
 
 class Walker {
  public:
-  Walker(std::string root, std::set<std::string, std::less<>> excluded, int helpers)
-      : root_(std::move(root)), excluded_(std::move(excluded)), prefetch_(helpers) {}
+  Walker(std::string root, std::set<std::string, std::less<>> excluded, std::set<std::string> excluded_paths,
+         int helpers)
+      : root_(std::move(root)),
+        excluded_(std::move(excluded)),
+        excluded_paths_(std::move(excluded_paths)),
+        prefetch_(helpers) {}
 
   // Depth first, in listing order, with its own stack: no recursion, so any
   // depth the file system allows is walked.
@@ -75,9 +83,18 @@ class Walker {
     ino_t inode = 0;
   };
 
+  // `rel_` is the folder being listed.
   bool IsWalkedFolder(const ListedEntry& entry) const {
     return entry.stat_error == 0 && entry.kind == ListedEntry::Kind::Folder &&
-           !excluded_.contains(utils::LowerASCII(entry.name));
+           !IsExcluded(entry.name, [&] { return rel_.empty() ? entry.name : rel_ + "/" + entry.name; });
+  }
+
+  // By name, or by place for the folders given by path (the relative path
+  // is only made when there are such folders).
+  template <typename RelOf>
+  bool IsExcluded(const std::string& name, const RelOf& rel_of) const {
+    if (excluded_.contains(utils::LowerASCII(name))) return true;
+    return !excluded_paths_.empty() && excluded_paths_.contains(rel_of());
   }
 
   void Enter(FolderListing listing, std::size_t rel_before) {
@@ -159,7 +176,7 @@ class Walker {
   }
 
   bool VisitFolder(const ListedEntry& entry, const ListingPrefetch::Ticket& ticket, std::size_t rel_before) {
-    if (excluded_.contains(utils::LowerASCII(entry.name))) {
+    if (IsExcluded(entry.name, [&]() -> const std::string& { return rel_; })) {
       inventory_.Skipped.push_back(rel_);
       return false;
     }
@@ -194,6 +211,7 @@ class Walker {
 
   std::string root_;
   std::set<std::string, std::less<>> excluded_;
+  std::set<std::string> excluded_paths_;  // relative to the root
   ListingPrefetch prefetch_;
   std::vector<Frame> stack_;
   std::string rel_;  // the folder the walk is in, relative to the root
@@ -209,9 +227,35 @@ const std::vector<std::string>& defaultBootstrapExcludes() {
   return names;
 }
 
+namespace {
+
+// Where each folder lies below the root, as the walk will name it: both are
+// resolved, and the walk follows no link below the root, so a folder it
+// reaches has the root's real path followed by its relative path.
+std::optional<std::string> RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (path.empty() || ::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
+}
+
+std::set<std::string> FoldersBelow(const std::string& root, const std::vector<std::string>& folders) {
+  std::set<std::string> below;
+  auto real_root = RealPath(root);
+  if (!real_root) return below;
+  for (const std::string& folder : folders) {
+    auto real = RealPath(folder);
+    if (!real || *real == *real_root) continue;
+    const std::string rel = utils::RelativePath(*real_root, *real);
+    if (rel != ".." && !rel.starts_with("../")) below.insert(rel);
+  }
+  return below;
+}
+
+}  // namespace
+
 Result<projectInventory> scanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
-                                              int threads) {
-  std::set<std::string, std::less<>> excluded;
+                                              int threads, const std::vector<std::string>& excluded_folders) {
+  std::set<std::string, std::less<>> excluded{std::string(kZelvoStateFolder)};
   for (const auto& names : {defaultBootstrapExcludes(), exclusions}) {
     for (const std::string& name : names) {
       std::string lowered = utils::LowerASCII(utils::TrimSpace(name));
@@ -221,7 +265,8 @@ Result<projectInventory> scanBootstrapProject(const std::string& root, const std
   // The root itself may be reached through a link; nothing below it is.
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(Errorf("open {}: {}", root, utils::SystemReason(errno)));
-  Walker walker(root, std::move(excluded), std::clamp(threads - 1, 0, kMaxScanHelpers));
+  Walker walker(root, std::move(excluded), FoldersBelow(root, excluded_folders),
+                std::clamp(threads - 1, 0, kMaxScanHelpers));
   walker.inventory().DirCount = 1;
   walker.Walk(ReadFolderListing(fd));
   return walker.Finish();

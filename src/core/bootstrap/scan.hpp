@@ -45,12 +45,19 @@ struct projectInventory {
 // node_modules, .git, dist, build, coverage, .cache, vendor
 const std::vector<std::string>& defaultBootstrapExcludes();
 
+// zelvo's own state (init logs, manifest, session records) is never part of
+// the project it describes, at any depth.
+inline constexpr std::string_view kZelvoStateFolder = ".zelvo";
+
 // Walks the folder depth first, entries in byte order of their names,
 // never following symbolic links and never reading file contents. Folders
-// named as an exclusion (any case, defaults always included) are skipped.
-// `threads` above 1 spreads the metadata reads; the result is the same.
+// named as an exclusion (any case, defaults and .zelvo always included) are
+// skipped, and so is each of `excluded_folders` (absolute paths, such as
+// the vault) that lies inside the root: the notes a bootstrap writes are
+// not the project's files. `threads` above 1 spreads the metadata reads;
+// the result is the same.
 Result<projectInventory> scanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
-                                              int threads = 1);
+                                              int threads = 1, const std::vector<std::string>& excluded_folders = {});
 
 void detectStack(std::string_view rel, std::set<std::string>& stack);
 std::string detectCategory(std::string_view rel);

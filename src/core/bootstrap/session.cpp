@@ -12,6 +12,10 @@
 namespace zelvo::core {
 namespace {
 
+// Far above any record a run writes (its file list is bounded by what the
+// runtime answered).
+constexpr std::size_t kMaxSessionBytes = 16 << 20;
+
 std::string SessionFolder(const std::string& project_dir) {
   return utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "bootstrap");
 }
@@ -159,7 +163,9 @@ Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& p
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (entry.is_directory(error) || !name.starts_with("session-") || !name.ends_with(".json")) continue;
-    auto text = utils::ReadFileText(entry.path().string());
+    // A record is a small file zelvo wrote: anything else under its name
+    // (a FIFO, a link to a device, a huge file) is passed over.
+    auto text = utils::ReadRegularFile(entry.path().string(), kMaxSessionBytes);
     if (!text) continue;
     auto parsed = utils::ParseJSON(*text);
     if (!parsed) continue;
@@ -174,6 +180,17 @@ Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& p
     return bootstrapSessionTime(a) > bootstrapSessionTime(b);
   });
   return sessions;
+}
+
+std::optional<BootstrapSession> lastBootstrapSessionFor(const std::string& project_dir,
+                                                        const std::string& project_path) {
+  auto sessions = ListBootstrapSessions(project_dir);
+  if (!sessions) return std::nullopt;
+  const std::string wanted = utils::CleanPath(project_path);
+  for (auto& session : *sessions) {
+    if (!session.ProjectPath.empty() && utils::CleanPath(session.ProjectPath) == wanted) return std::move(session);
+  }
+  return std::nullopt;
 }
 
 utils::TimePoint bootstrapSessionTime(const BootstrapSession& session) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ Result<void> saveBootstrapSession(const std::string& project_dir, const Bootstra
 
 // Every readable session of the project, newest first; none without the folder.
 Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& project_dir);
+
+// The newest readable record of a run over `project_path` (both compared
+// as cleaned paths); nothing when there is none. A damaged record is
+// passed over.
+std::optional<BootstrapSession> lastBootstrapSessionFor(const std::string& project_dir,
+                                                        const std::string& project_path);
 
 // updated_at, else started_at, else the earliest time.
 utils::TimePoint bootstrapSessionTime(const BootstrapSession& session);

@@ -29,7 +29,7 @@ struct BootstrapCompletion {
 };
 
 struct VaultWrite {
-  std::string status;      // "created", "updated" or "error"
+  std::string status;      // "created", "updated", "unchanged" or "error"
   std::string clean_path;  // the cleaned relative path, or the given one when cleaning failed
   Result<void> result;
 };
@@ -62,7 +62,14 @@ Result<std::string> cleanVaultRelPath(std::string_view rel_path);
 // Lexically, without resolving links.
 bool isWithinPath(const std::string& root, const std::string& target);
 
-VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content);
+// What a write does to a note that is already there.
+enum class ExistingNote {
+  kAppend,  // the new text goes after a separator ("updated")
+  kKeep,    // the note stays as it is ("unchanged")
+};
+
+VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
+                                   ExistingNote existing = ExistingNote::kAppend);
 
 // Appends the line unless the file already holds it; `path` is absolute
 // and must lie inside `root`. A read-only file fails with utils::ErrReadOnly.
@@ -75,7 +82,16 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
                                                    const projectInventory& inventory, const BootstrapSession& session,
                                                    utils::TimePoint started, Emitter& emitter);
 
-std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project);
+// The body as a note: as it is when it starts with a heading, else under
+// the title and the project's link (`[[...]]` text, see note_links.hpp).
+std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link);
+
+// Every note the README and the snapshot link to that the phases did not
+// leave (a category without evidence, an answer without blocks) is written
+// with the gap phrase, so that no link of the run leads nowhere; a note that
+// is there stays as it is. The notes written, and those that failed.
+std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
+                                                      Emitter& emitter);
 std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
 // "07:05", "01:00:00", "100:00:00"; negative counts as zero.
 std::string formatDuration(std::chrono::nanoseconds duration);

@@ -126,7 +126,8 @@ bool isWithinPath(const std::string& root, const std::string& target) {
   return rel == "." || (rel != ".." && !rel.starts_with("../"));
 }
 
-VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content) {
+VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
+                                   ExistingNote existing) {
   auto clean = cleanVaultRelPath(rel_path);
   if (!clean) return {"error", std::string(rel_path), Fail(clean.error())};
   const std::string target = utils::JoinPath(vault_path, *clean);
@@ -148,6 +149,10 @@ VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_vi
         if (!current) {
           status = "created";
           return std::optional<std::string>(std::string(content));
+        }
+        if (existing == ExistingNote::kKeep) {
+          status = "unchanged";
+          return std::optional<std::string>();
         }
         status = "updated";
         std::string text = *current;

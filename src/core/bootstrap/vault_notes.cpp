@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "core/bootstrap/gap_phrases.hpp"
+#include "core/bootstrap/note_links.hpp"
+#include "core/bootstrap/phases.hpp"
 #include "core/bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
@@ -30,30 +32,40 @@ Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& 
   return item;
 }
 
+// One line per note: the notes this run's phases are expected to leave.
+std::string NoteList(const std::vector<linkedNote>& notes) {
+  if (notes.empty()) return fmt::format("- {}\n", kGapPhrase);
+  std::string text;
+  for (const auto& note : notes) text += "- " + wikiLink(note.Path, note.Title) + "\n";
+  return text;
+}
+
+std::vector<linkedNote> RunNotes(const BootstrapRequest& request) {
+  return phaseNotes(selectedBootstrapPhases(request.Items), request);
+}
+
 std::string ReadmeContent(const BootstrapRequest& request, const projectInventory& inventory) {
   return fmt::format(
-      "# {}\n\n## Índice\n- [[Inventário Técnico]]\n- [[Referências de Arquivos]]\n- [[Arquitetura]]\n"
-      "- [[Domínios]]\n- [[Fluxos]]\n- [[ADRs]]\n- [[Memory & Learnings]]\n\n## Projeto\n"
+      "# {}\n\n## Índice\n{}\n## Projeto\n"
       "- Caminho analisado: '{}'\n- Runtime selecionado: {}\n- Stack detectada: {}\n- Arquivos analisados: {}\n"
-      "- Pastas analisadas: {}\n\n## Observações\n- Este documento foi criado pelo [[Zelvo Ruvek]] Bootstrap.\n"
+      "- Pastas analisadas: {}\n\n## Observações\n- Este documento foi criado pelo Zelvo Ruvek Bootstrap.\n"
       "- Lacunas devem permanecer como \"{}\" ou \"{}\".\n- O Vault é a fonte de verdade do projeto.\n",
-      request.ProjectName, request.ProjectPath, runtimeLabel(request.Runtime), stackText(inventory.Stack),
-      inventory.FileCount, inventory.DirCount, kGapPhrase, kValidationPhrase);
+      request.ProjectName, NoteList(RunNotes(request)), request.ProjectPath, runtimeLabel(request.Runtime),
+      stackText(inventory.Stack), inventory.FileCount, inventory.DirCount, kGapPhrase, kValidationPhrase);
 }
 
 std::string SnapshotContent(const std::string& vault_path, const BootstrapRequest& request,
                             const projectInventory& inventory, const BootstrapSession& session,
                             utils::TimePoint started) {
   return fmt::format(
-      "# Bootstrap — {0}\n\n## Contexto\n- Projeto: [[{0}]]\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
+      "# Bootstrap — {0}\n\n## Contexto\n- Projeto: {10}\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
       "## Resultado\n- Arquivos analisados: {4}\n- Pastas analisadas: {5}\n- Stack detectada: {6}\n- Tempo total: {7}\n\n"
-      "## Documentos gerados\n{8}\n\n## Links principais\n- [[{0}]]\n- [[Inventário Técnico]]\n- [[Arquitetura]]\n"
-      "- [[Domínios]]\n- [[Fluxos]]\n- [[ADRs]]\n- [[Memory & Learnings]]\n\n## Riscos e lacunas\n"
+      "## Documentos gerados\n{8}\n\n## Links principais\n- {10}\n{11}\n## Riscos e lacunas\n"
       "- Conteúdo gerado deve ser validado manualmente antes de virar decisão operacional definitiva.\n"
       "- Onde não houver evidência no código, manter \"{9}\".\n",
       request.ProjectName, runtimeLabel(request.Runtime), vault_path, request.ProjectPath, inventory.FileCount,
       inventory.DirCount, stackText(inventory.Stack), formatDuration(utils::Clock::now() - started),
-      bootstrapFilesMarkdown(session.Files), kGapPhrase);
+      bootstrapFilesMarkdown(session.Files), kGapPhrase, projectLink(request), NoteList(RunNotes(request)));
 }
 
 }  // namespace
@@ -61,7 +73,7 @@ std::string SnapshotContent(const std::string& vault_path, const BootstrapReques
 Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
                                         const projectInventory& inventory, BootstrapSession& session,
                                         Emitter& emitter) {
-  const std::string rel = "Knowledge/Projetos/" + utils::sanitizePathSegment(request.ProjectName) + "/README.md";
+  const std::string rel = projectNotePath(request);
   VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
   if (!written.result) {
     emitter.Emit(NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
@@ -97,9 +109,9 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
   if (snapshot_name.ends_with(".md")) snapshot_name.resize(snapshot_name.size() - 3);
   const std::string timeline_line =
-      fmt::format("- Executado Bootstrap do projeto [[{}]] com {}, gerando inventário, arquitetura e memória "
-                  "conectada; registrado em [[{}]].\n",
-                  request.ProjectName, runtimeLabel(request.Runtime), snapshot_name);
+      fmt::format("- Executado Bootstrap do projeto {} com {}, gerando inventário, arquitetura e memória "
+                  "conectada; registrado em {}.\n",
+                  projectLink(request), runtimeLabel(request.Runtime), wikiLink(snapshot.clean_path, snapshot_name));
   completion.TimelinePath = kTimelinePath;
   if (auto timeline = appendIfMissing(vault_path, utils::JoinPath(vault_path, kTimelinePath), timeline_line);
       !timeline) {
@@ -112,7 +124,7 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   }
 
   if (auto index = appendIfMissing(vault_path, utils::JoinPath(vault_path, kIndexPath),
-                                   fmt::format("- [[{}]]\n", request.ProjectName));
+                                   "- " + projectLink(request) + "\n");
       !index) {
     completion.Files.push_back(ZELVO_TRY(ReportReadOnly(index.error(), "index", kIndexPath, emitter)));
   } else {
@@ -124,10 +136,32 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   return completion;
 }
 
-std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project) {
+std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link) {
   std::string text = utils::IsBlank(body) ? std::string(kGapPhrase) : std::string(body);
   if (utils::TrimSpace(text).starts_with('#')) return text + "\n";
-  return fmt::format("# {}\n\nProjeto: [[{}]]\n\n{}\n", title, project, text);
+  return fmt::format("# {}\n\nProjeto: {}\n\n{}\n", title, project_link, text);
+}
+
+std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
+                                                      Emitter& emitter) {
+  std::vector<BootstrapFileItem> written;
+  for (const auto& note : RunNotes(request)) {
+    const std::string content = ensureMarkdownDocument(note.Title, "", projectLink(request));
+    VaultWrite write = writeBootstrapVaultFile(vault_path, note.Path, content, ExistingNote::kKeep);
+    if (!write.result) {
+      BootstrapFileItem item{write.clean_path, "error"};
+      emitter.Emit(NewEventData("bootstrap:file:error", "notes", note.Path, write.result.error().message(), "error",
+                                "error", EventData::Of(item)));
+      written.push_back(std::move(item));
+      continue;
+    }
+    if (write.status != "created") continue;
+    BootstrapFileItem item{write.clean_path, write.status};
+    emitter.Emit(NewEventData("bootstrap:file:created", "notes", note.Path, "Nota sem evidência registrada: " + note.Path,
+                              write.status, "success", EventData::Of(item)));
+    written.push_back(std::move(item));
+  }
+  return written;
 }
 
 std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files) {

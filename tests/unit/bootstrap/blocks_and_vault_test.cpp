@@ -267,6 +267,19 @@ TEST(BootstrapVaultFile, StaleTemporariesAreSwept) {
   EXPECT_EQ(left, (std::set<std::string>{".zelvo-tmp-keep", ".zelvo-tmp-n0w000", "nota.md", "rascunho.md"}));
 }
 
+TEST(BootstrapVaultFile, KeepModeCreatesOnlyWhatIsMissing) {
+  TempFolder vault("bs-keep");
+  WriteAll(vault / "K/a.md", "# Minha nota\n");
+  auto kept = writeBootstrapVaultFile(vault.path(), "K/a.md", "lacuna\n", ExistingNote::kKeep);
+  ASSERT_TRUE(kept.result);
+  EXPECT_EQ(kept.status, "unchanged");
+  EXPECT_EQ(ReadAll(vault / "K/a.md"), "# Minha nota\n");
+  auto created = writeBootstrapVaultFile(vault.path(), "K/b.md", "lacuna\n", ExistingNote::kKeep);
+  ASSERT_TRUE(created.result);
+  EXPECT_EQ(created.status, "created");
+  EXPECT_EQ(ReadAll(vault / "K/b.md"), "lacuna\n");
+}
+
 TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
   TempFolder vault("bs-append");
   const std::string index = vault / "AI/Index.md";
@@ -294,6 +307,31 @@ TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
   EXPECT_EQ(listed->size(), 4u);
   // Nothing but the records: no temporary file stays behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(project / ".zelvo/bootstrap"), {}), 4);
+}
+
+// The wizard's defaults come from the newest record of the chosen folder; a
+// damaged record, or something else under a record's name, is passed over.
+TEST(BootstrapSessions, LastSessionForAFolder) {
+  TempFolder project("bs-last");
+  const std::string records = project / ".zelvo/bootstrap";
+  auto record = [&](const std::string& id, const std::string& path, const std::string& name, const char* at) {
+    WriteAll(records + "/session-" + id + ".json",
+             R"({"id":")" + id + R"(","project_path":")" + path + R"(","project_name":")" + name +
+                 R"(","runtime":"claude","updated_at":")" + at + R"("})");
+  };
+  EXPECT_FALSE(lastBootstrapSessionFor(project.path(), "/code/loja"));
+  record("1", "/code/loja", "Loja Antiga", "2026-01-01T10:00:00Z");
+  record("2", "/code/loja/", "Loja Nova", "2026-01-02T10:00:00Z");
+  record("3", "/code/outra", "Outra", "2026-01-03T10:00:00Z");
+  WriteAll(records + "/session-4.json", R"({"id":"4","project_path":"/code/loja","project_name":7})");
+  WriteAll(records + "/session-5.json", "{\"id\":\"5\",\"project_path\":\"/code/lo");
+  ASSERT_EQ(::mkfifo((records + "/session-6.json").c_str(), 0600), 0);
+  auto last = lastBootstrapSessionFor(project.path(), "/code/./loja");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->ProjectName, "Loja Nova");
+  EXPECT_EQ(last->Runtime, "claude");
+  EXPECT_EQ(lastBootstrapSessionFor(project.path(), "/code/outra")->ProjectName, "Outra");
+  EXPECT_FALSE(lastBootstrapSessionFor(project.path(), "/code"));
 }
 
 TEST(BootstrapSessions, CountsMustBeWholeNumbersInRange) {

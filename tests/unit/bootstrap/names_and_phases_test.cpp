@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/bootstrap/note_links.hpp"
 #include "core/bootstrap/phases.hpp"
 #include "core/bootstrap/request.hpp"
 #include "core/bootstrap/run.hpp"
@@ -22,6 +23,7 @@ TEST(BootstrapNames, FolderNameAndSlug) {
       {" .config. ", "config", "config"},
       {"Análise Fiscal", "Análise Fiscal", "an-lise-fiscal"},
       {"a|b<c>\"d\"", "a-bcd", "a-b-c-d"},
+      {"C# [API] ^2", "C- -API- -2", "c-api-2"},  // Obsidian cannot link through these
       {"", "Projeto", "projeto"},
   };
   for (const auto& c : cases) {
@@ -75,6 +77,62 @@ TEST(BootstrapPhases, PromptOfPhaseOneListsTheExpectedFilesOnly) {
   EXPECT_EQ(second->find("Arquivos esperados"), std::string::npos);
   EXPECT_EQ(second->find("Cloud Agents"), std::string::npos);
   EXPECT_TRUE(second->starts_with("# Zelvo Bootstrap — Fase 2 — Mapa de arquitetura"));
+}
+
+// Obsidian opens [[X]] only for a note name unique in the vault, and every
+// project has its own "Arquitetura" and README notes: links name the path.
+TEST(BootstrapLinks, LinksNameTheNotesByTheirPath) {
+  BootstrapRequest request;
+  request.ProjectName = "Loja Pedidos";
+  EXPECT_EQ(projectNotePath(request), "Knowledge/Projetos/Loja Pedidos/README.md");
+  EXPECT_EQ(projectLink(request), "[[Knowledge/Projetos/Loja Pedidos/README|Loja Pedidos]]");
+  request.ProjectName = "C# [Api] | Web";
+  EXPECT_EQ(projectLink(request), "[[Knowledge/Projetos/C- -Api- - Web/README|C# Api - Web]]");
+  EXPECT_EQ(wikiLink("a/b.md", "x]]y\nz"), "[[a/b|xy z]]");
+  EXPECT_EQ(wikiLink("a/b", "b"), "[[a/b|b]]");
+
+  request.ProjectName = "Loja";
+  const auto notes = phaseNotes(bootstrapPhases(), request);
+  std::vector<std::string> links;
+  for (const auto& note : notes) links.push_back(wikiLink(note.Path, note.Title));
+  EXPECT_EQ(links, (std::vector<std::string>{
+                       "[[Knowledge/Projetos/Loja/Inventário Técnico|Inventário Técnico]]",
+                       "[[Knowledge/Projetos/Loja/Referências de Arquivos|Referências de Arquivos]]",
+                       "[[Knowledge/Projetos/Loja/Arquitetura|Arquitetura]]",
+                       "[[Knowledge/Projetos/Loja/Domínios/README|Domínios]]",
+                       "[[Knowledge/Projetos/Loja/Fluxos/README|Fluxos]]",
+                       "[[Knowledge/Projetos/Loja/ADRs/README|ADRs]]",
+                       "[[AI/Memory/learnings/domains/loja|Learnings — Domínios]]",
+                       "[[AI/Memory/learnings/flows/loja|Learnings — Fluxos]]",
+                   }));
+  EXPECT_EQ(noteLinks({notes[2], notes[3]}),
+            "[[Knowledge/Projetos/Loja/Arquitetura|Arquitetura]], [[Knowledge/Projetos/Loja/Domínios/README|Domínios]]");
+}
+
+// The prompts teach the same links the notes use, for the phases that run,
+// and the example blocks use the project's folder name.
+TEST(BootstrapLinks, PromptsTeachPathLinks) {
+  BootstrapRequest request;
+  request.ProjectName = "Loja: Web";
+  request.ProjectPath = "/p";
+  request.Runtime = "codex";
+  request.Items = {{"architecture", true}, {"memory", true}};
+  for (const auto& phase : bootstrapPhases()) {
+    auto prompt = renderBootstrapPrompt(phase, request, "/vault", projectInventory{}, {});
+    ASSERT_TRUE(prompt) << phase.ID;
+    EXPECT_NE(prompt->find("[[Knowledge/Projetos/Loja- Web/README|Loja: Web]], "
+                           "[[Knowledge/Projetos/Loja- Web/Inventário Técnico|Inventário Técnico]], "
+                           "[[Knowledge/Projetos/Loja- Web/Referências de Arquivos|Referências de Arquivos]], "
+                           "[[Knowledge/Projetos/Loja- Web/Arquitetura|Arquitetura]], "
+                           "[[AI/Memory/learnings/domains/loja-web|Learnings — Domínios]], "
+                           "[[AI/Memory/learnings/flows/loja-web|Learnings — Fluxos]]."),
+              std::string::npos)
+        << phase.ID;
+    EXPECT_EQ(prompt->find("[[Domínios]]"), std::string::npos) << phase.ID;
+    EXPECT_EQ(prompt->find("Knowledge/Projetos/Loja: Web"), std::string::npos) << phase.ID;
+    EXPECT_NE(prompt->find("Projeto: [[Knowledge/Projetos/Loja- Web/README|Loja: Web]]\n..."), std::string::npos)
+        << phase.ID;
+  }
 }
 
 TEST(BootstrapRequestNormalization, RuntimeDestinationAndItems) {
@@ -160,9 +218,9 @@ TEST(BootstrapFormats, BytesDurationsAndPercents) {
 }
 
 TEST(BootstrapDocuments, FallbackDocumentAndFileList) {
-  EXPECT_EQ(ensureMarkdownDocument("T", "# Arquitetura\nx", "P"), "# Arquitetura\nx\n");
-  EXPECT_EQ(ensureMarkdownDocument("T", "  ", "P"), "# T\n\nProjeto: [[P]]\n\nNão identificado na análise atual.\n");
-  EXPECT_EQ(ensureMarkdownDocument("T", "texto", "P"), "# T\n\nProjeto: [[P]]\n\ntexto\n");
+  EXPECT_EQ(ensureMarkdownDocument("T", "# Arquitetura\nx", "[[P]]"), "# Arquitetura\nx\n");
+  EXPECT_EQ(ensureMarkdownDocument("T", "  ", "[[P]]"), "# T\n\nProjeto: [[P]]\n\nNão identificado na análise atual.\n");
+  EXPECT_EQ(ensureMarkdownDocument("T", "texto", "[[P]]"), "# T\n\nProjeto: [[P]]\n\ntexto\n");
   EXPECT_EQ(bootstrapFilesMarkdown({}), "- Não identificado na análise atual.\n");
   EXPECT_EQ(bootstrapFilesMarkdown({{"a.md", "created"}, {"b.md", "updated"}}), "- `a.md` (created)\n- `b.md` (updated)\n");
 }

@@ -54,6 +54,38 @@ TEST(BootstrapScan, WalkOrderExclusionsAndLinks) {
   EXPECT_EQ(inventory->Stack, (std::vector<std::string>{"Python", "TypeScript"}));
 }
 
+// zelvo's own state and the vault the notes go to are not project files,
+// however the vault's path is written; a vault elsewhere changes nothing.
+TEST(BootstrapScan, ZelvoStateAndTheVaultInsideTheProjectAreNotCounted) {
+  TempFolder root("bs-scan");
+  WriteAll(root / "src/app.ts", "1");
+  WriteAll(root / ".zelvo/logs/init-2024-01-01.log", "log");
+  WriteAll(root / ".zelvo/manifest.json", "{}");
+  WriteAll(root / ".zelvo/bootstrap/session-1.json", "{}");
+  WriteAll(root / "pkg/.zelvo/config.json", "{}");
+  WriteAll(root / "docs/Vault/AI/Index.md", "- [[Loja]]");
+  WriteAll(root / "docs/vault-notes.md", "x");
+  TempFolder elsewhere("bs-scan-vault");
+  std::filesystem::create_directory_symlink(root.path(), elsewhere / "link-to-project");
+  const std::vector<std::vector<std::string>> ways = {
+      {root / "docs/Vault"},
+      {elsewhere / "link-to-project/docs/Vault/", elsewhere.path()},
+      {root / "docs/./Vault", root / "docs/Vault/AI/../"},
+  };
+  for (const auto& excluded : ways) {
+    auto inventory = scanBootstrapProject(root.path(), {}, 2, excluded);
+    ASSERT_TRUE(inventory);
+    std::vector<std::string> paths;
+    for (const auto& f : inventory->Files) paths.push_back(f.Path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"docs/vault-notes.md", "src/app.ts"})) << excluded.front();
+    EXPECT_EQ(inventory->Skipped, (std::vector<std::string>{".zelvo", "docs/Vault", "pkg/.zelvo"}));
+    EXPECT_EQ(inventory->DirCount, 4);  // root, docs, pkg, src
+  }
+  auto without_vault = scanBootstrapProject(root.path(), {}, 1, {elsewhere.path()});
+  ASSERT_TRUE(without_vault);
+  EXPECT_EQ(without_vault->FileCount, 3);
+}
+
 TEST(BootstrapScan, RootNamedLikeAnExclusionIsScanned) {
   TempFolder parent("bs-scan");
   WriteAll(parent / "build/main.go", "x");

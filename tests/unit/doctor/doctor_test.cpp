@@ -13,8 +13,15 @@
 #include "../support/scoped_env.hpp"
 #include "config/setup.hpp"
 #include "doctor/doctor.hpp"
+#include "doctor/fixes.hpp"
 
 namespace zelvo::doctor {
+
+void PrintTo(const Check& check, std::ostream* out) {
+  *out << "{" << check.Name << ", " << check.Status << ", \"" << check.Detail << "\", "
+       << (check.NonBlocking ? "non-blocking" : "blocking") << ", fix \"" << check.Fix << "\"}";
+}
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -94,7 +101,7 @@ TEST_F(DoctorTest, EighteenRowsWhenObsidianIsFoundAndAVaultIsSet) {
   auto checks = RunChecks(SetupFor("claude", root_ / "vault"));
   EXPECT_THAT(Names(checks), ElementsAreArray(with_vault));
   EXPECT_EQ(Row(checks, "Obsidian").Status, kOK);
-  EXPECT_EQ(Row(checks, "Obsidian Vault"), (Check{"Obsidian Vault", kMissing, "", false}));
+  EXPECT_EQ(Row(checks, "Obsidian Vault"), (Check{"Obsidian Vault", kMissing, "", false, "`zelvo repair`"}));
   EXPECT_THAT(Names(RunChecks(SetupFor("claude", " "))), ElementsAreArray(kRows)) << "blank vault: no vault row";
 }
 
@@ -106,12 +113,17 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
   EXPECT_EQ(Row(checks, "Codex"), (Check{"Codex", kOK, "codex-cli 0.50.0", false}));
   EXPECT_EQ(Row(checks, "Package Manager"), (Check{"Package Manager", kOK, "Apt, Snap", true}));
   EXPECT_EQ(Row(checks, "Apt"), (Check{"Apt", kOK, "", true}));
-  EXPECT_EQ(Row(checks, "Dnf"), (Check{"Dnf", kMissing, "", true}));
+  // Managers this system does not use are not what it lacks.
+  for (const char* name : {"Dnf", "Yum", "Pacman"}) {
+    EXPECT_EQ(Row(checks, name), (Check{name, kSkip, "não usado neste sistema (Apt)", true})) << name;
+  }
+  EXPECT_FALSE(doctor::HasFailure({Row(checks, "Dnf")}));
 
   zelvo::testing::ScopedEnv exit_status("FAKE_NODE_EXIT", "3");
   zelvo::testing::ScopedEnv complaint("FAKE_NODE_STDERR", "node: libnode.so ausente");
   checks = RunChecks(SetupFor("claude", root_ / "vault"));
-  EXPECT_EQ(Row(checks, "Node"), (Check{"Node", kMissing, "exit status 3: node: libnode.so ausente", false}));
+  EXPECT_EQ(Row(checks, "Node"), (Check{"Node", kMissing, "exit status 3: node: libnode.so ausente", false,
+                                        "`sudo zelvo repair --install-tools`"}));
   EXPECT_EQ(Row(checks, "Codex"), (Check{"Codex", kSkip, "", false}));
   EXPECT_EQ(Row(checks, "Codex Config"), (Check{"Codex Config", kSkip, "", false}));
   EXPECT_EQ(Row(checks, "Claude Config").Status, kMissing);
@@ -138,7 +150,8 @@ TEST_F(DoctorTest, MCPServersAreCheckedInEachWantedRuntimesOwnFile) {
   for (const auto& c : cases) {
     auto checks = RunChecks(SetupFor(c.runtime, ""));
     for (const auto& [name, missing] : {std::pair{"Filesystem MCP", c.filesystem}, std::pair{"Memory MCP", c.memory}}) {
-      const Check expected = missing.empty() ? Check{name, kOK, "", false} : Check{name, kMissing, missing, false};
+      const Check expected =
+          missing.empty() ? Check{name, kOK, "", false} : Check{name, kMissing, missing, false, "`zelvo repair`"};
       EXPECT_EQ(Row(checks, name), expected) << c.runtime << " " << name;
     }
   }
@@ -147,18 +160,74 @@ TEST_F(DoctorTest, MCPServersAreCheckedInEachWantedRuntimesOwnFile) {
 TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
   auto checks = RunChecks(SetupFor("both", ""));
   EXPECT_EQ(Row(checks, "Permissões").Status, kOK);
+  const std::string node_site = "instale o Node.js de https://nodejs.org/pt/download";
   EXPECT_EQ(Row(checks, "Package Manager"),
             (Check{"Package Manager", kMissing,
-                   "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis", true}));
-  for (const char* name : {"Node", "Claude", "Codex", "Obsidian", "Claude Config", "Codex Config", "Zelvo Config"}) {
-    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", false})) << name;
+                   "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis", true, node_site}));
+  for (const char* name : {"Apt", "Dnf", "Yum", "Pacman", "Snap"}) {
+    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", true, node_site})) << name;
   }
+  // Every missing row says what mends it; without npm the runtimes come
+  // with the tool install, which brings Node.js first.
+  const std::pair<const char*, std::string> fixes[] = {
+      {"Node", "`sudo zelvo repair --install-tools`"},
+      {"Claude", "`sudo zelvo repair --install-tools`"},
+      {"Codex", "`sudo zelvo repair --install-tools`"},
+      {"Obsidian", "`sudo zelvo init` ou baixe de https://obsidian.md/download (AppImage em "
+                   "~/.local/bin/obsidian.AppImage) e rode `zelvo repair`"},
+      {"Claude Config", "`zelvo repair`"},
+      {"Codex Config", "`zelvo repair`"},
+      {"Zelvo Config", "`sudo zelvo init`"},
+  };
+  for (const auto& [name, fix] : fixes) EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", false, fix})) << name;
   const std::string both = root_ / "home/.claude/mcp.json" + ", " + (root_ / "home/.codex/config.toml");
   for (const char* name : {"Filesystem MCP", "Memory MCP"}) {
-    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, both, false})) << name;
+    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, both, false, "`zelvo repair`"})) << name;
   }
-  EXPECT_EQ(Row(checks, "Vault"), (Check{"Vault", kMissing, "not configured", false}));
+  EXPECT_EQ(Row(checks, "Vault"), (Check{"Vault", kMissing, "not configured", false,
+                                         "`zelvo repair --vault <pasta do Vault>` ou `sudo zelvo init`"}));
   EXPECT_TRUE(doctor::HasFailure(checks));
+}
+
+// With npm there, a runtime's fix is its npm command; asked to, the MCP
+// rows also say when the server's package is not installed, whose fix is
+// the tool install (it registers the servers too).
+TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
+  Fakes({"npm"});
+  zelvo::testing::ScopedEnv prefix("FAKE_NPM_PREFIX", root_ / "npm");
+  auto checks = RunChecks(SetupFor("both", ""));
+  EXPECT_EQ(Row(checks, "Claude").Fix,
+            "`sudo npm install -g @anthropic-ai/claude-code` ou `sudo zelvo repair --install-tools`");
+  EXPECT_EQ(Row(checks, "Codex").Fix, "`sudo npm install -g @openai/codex` ou `sudo zelvo repair --install-tools`");
+
+  const std::string claude = root_ / "home/.claude/mcp.json";
+  std::filesystem::create_directories(root_ / "home/.claude");
+  std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
+  const config::Setup setup = SetupFor("claude", "");
+  checks = doctor::Run(Context::Background(), project(), setup, {.MCPPackages = true});
+  EXPECT_EQ(Row(checks, "Filesystem MCP"),
+            (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
+                   "`sudo zelvo repair --install-tools`"}));
+  EXPECT_EQ(Row(checks, "Memory MCP"),
+            (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
+                   false, "`sudo zelvo repair --install-tools`"}));
+  std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
+  checks = doctor::Run(Context::Background(), project(), setup, {.MCPPackages = true});
+  EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
+  EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
+}
+
+// Snap is only ever detected: alone it installs nothing, so the others
+// stay missing.
+TEST_F(DoctorTest, SnapAloneLeavesTheOtherManagersMissing) {
+  Fakes({"snap"});
+  auto checks = RunChecks(SetupFor("both", ""));
+  EXPECT_EQ(Row(checks, "Snap"), (Check{"Snap", kOK, "", true}));
+  EXPECT_EQ(Row(checks, "Package Manager"), (Check{"Package Manager", kOK, "Snap", true}));
+  for (const char* name : {"Apt", "Dnf", "Yum", "Pacman"}) {
+    EXPECT_EQ(Row(checks, name), (Check{name, kMissing, "", true, "instale o Node.js de https://nodejs.org/pt/download"}))
+        << name;
+  }
 }
 
 TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
@@ -173,8 +242,8 @@ TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
 TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
   std::ofstream(root_ / "arquivo") << "não é pasta";
   auto checks = doctor::Run(Context::Background(), root_ / "arquivo", SetupFor("both", ""));
-  EXPECT_EQ(checks.front(),
-            (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false}));
+  EXPECT_EQ(checks.front(), (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
+                                   "`sudo chown -R \"$USER\": " + root_ / "arquivo" + "`"}));
 }
 
 TEST_F(DoctorTest, ZelvoConfigFollowsTheProjectFile) {
