@@ -32,6 +32,18 @@ Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& 
   return item;
 }
 
+// Appends `line` to a shared note once (the timeline, the index) and reports
+// it; a note the user made read-only is reported and left alone.
+Result<BootstrapFileItem> AppendLine(const std::string& vault_path, const std::string& rel, const std::string& line,
+                                     const std::string& step, const std::string& message, Emitter& emitter) {
+  if (auto appended = appendIfMissing(vault_path, utils::JoinPath(vault_path, rel), line); !appended) {
+    return ReportReadOnly(appended.error(), step, rel, emitter);
+  }
+  BootstrapFileItem item{rel, "updated"};
+  emitter.Emit(NewEventData("bootstrap:file:updated", step, rel, message, "updated", "success", EventData::Of(item)));
+  return item;
+}
+
 // One line per note: the notes this run's phases are expected to leave.
 std::string NoteList(const std::vector<linkedNote>& notes) {
   if (notes.empty()) return fmt::format("- {}\n", kGapPhrase);
@@ -113,26 +125,10 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
                   "conectada; registrado em {}.\n",
                   projectLink(request), runtimeLabel(request.Runtime), wikiLink(snapshot.clean_path, snapshot_name));
   completion.TimelinePath = kTimelinePath;
-  if (auto timeline = appendIfMissing(vault_path, utils::JoinPath(vault_path, kTimelinePath), timeline_line);
-      !timeline) {
-    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(timeline.error(), "timeline", kTimelinePath, emitter)));
-  } else {
-    BootstrapFileItem timeline_item{kTimelinePath, "updated"};
-    completion.Files.push_back(timeline_item);
-    emitter.Emit(NewEventData("bootstrap:file:updated", "timeline", kTimelinePath, "Timeline atualizada.", "updated",
-                              "success", EventData::Of(timeline_item)));
-  }
-
-  if (auto index = appendIfMissing(vault_path, utils::JoinPath(vault_path, kIndexPath),
-                                   "- " + projectLink(request) + "\n");
-      !index) {
-    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(index.error(), "index", kIndexPath, emitter)));
-  } else {
-    BootstrapFileItem index_item{kIndexPath, "updated"};
-    completion.Files.push_back(index_item);
-    emitter.Emit(NewEventData("bootstrap:file:updated", "index", kIndexPath, "Index atualizado.", "updated",
-                              "success", EventData::Of(index_item)));
-  }
+  completion.Files.push_back(ZELVO_TRY(
+      AppendLine(vault_path, kTimelinePath, timeline_line, "timeline", "Timeline atualizada.", emitter)));
+  completion.Files.push_back(ZELVO_TRY(AppendLine(vault_path, kIndexPath, "- " + projectLink(request) + "\n", "index",
+                                                  "Index atualizado.", emitter)));
   return completion;
 }
 
