@@ -95,12 +95,16 @@ class DebianPackageTest(test_sudo.SudoInitTestCase):
 
     @staticmethod
     def packages_of_needed_libraries():
-        dynamic = subprocess.run(["readelf", "-d", ZELVO_BIN], capture_output=True, text=True, check=True).stdout
-        needed = [line.split("[", 1)[1].split("]", 1)[0] for line in dynamic.splitlines() if "(NEEDED)" in line]
+        """The package of each shared library the binary loads at start, by the
+        path the loader really takes (ldd), so another architecture's copy of a
+        library never answers for it."""
+        loaded = subprocess.run(["ldd", ZELVO_BIN], capture_output=True, text=True, check=True).stdout
+        paths = [part for line in loaded.splitlines() for part in line.split() if part.startswith("/")]
         packages = []
-        for library in needed:
-            found = subprocess.run(["dpkg", "-S", "*/" + library], capture_output=True, text=True).stdout
-            packages.append(found.split(":", 1)[0])
+        for path in paths:
+            found = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True).stdout
+            if found:
+                packages.append(found.split(":", 1)[0])
         return packages
 
     def test_the_package_declares_its_libraries_and_sudo_finds_zelvo(self):
