@@ -1,5 +1,5 @@
-// MCP messages a client sends, decoded into requests: any body is skipped
-// or decodes, and every decoded request's id, cut from the text as written,
+// MCP messages a client sends, decoded into requests: any body is skipped,
+// refused as a whole or decodes, and every decoded request's id, cut from the text as written,
 // is one JSON value equal to the id the parser read, so an answer built
 // from it is valid JSON that carries the client's id back unchanged.
 #include <string>
@@ -24,7 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body = zelvo::fuzz::AsText(data, size);
   const auto message = zelvo::mcpcloud::decodeMessage(body);
   if (!message) return 0;
-  // A batch of anything but objects decodes to no request, and gets no answer.
+  // A message that cannot be answered request by request (a number out of
+  // range, an empty batch, a value that is no object) is answered once, with
+  // id null.
+  if (message->Refusal) {
+    Require(message->Requests.empty(), "a refused message holds no request", body);
+    CheckAnswer(zelvo::mcpcloud::errorResponse("null", message->Refusal->Code, message->Refusal->Message), nullptr,
+                body);
+    return 0;
+  }
   Require(message->Batch || message->Requests.size() == 1, "a single message holds one request", body);
   std::vector<std::string> answers;
   for (const auto& request : message->Requests) {
