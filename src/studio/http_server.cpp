@@ -539,6 +539,11 @@ bool HttpServer::Stop(std::chrono::steady_clock::time_point deadline) {
     state->io.stop();
   });
   network_.join();
+  // A stop right after the start can queue the accept that the first close
+  // cancelled behind the loop's stop; such a completion holds the state (and
+  // its loop holds the completion), so it is run here to let both go.
+  state_->io.restart();
+  state_->io.poll();
   return joined;
 }
 
