@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "studio/http_exchange.hpp"
-#include "studio/worker_pool.hpp"
+#include "http/http_exchange.hpp"
+#include "http/worker_pool.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 struct HttpLimits {
   std::size_t maxBodyBytes = 1 << 20;
@@ -86,4 +86,4 @@ class HttpServer {
   std::thread network_;
 };
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -1,4 +1,4 @@
-#include "studio/http_server.hpp"
+#include "http/http_server.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +14,12 @@
 
 #include "utils/files.hpp"
 
-namespace zelvo::studio {
+namespace zelvo::http {
 namespace {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 using tcp = net::ip::tcp;
 using ErrorCode = beast::error_code;
 
@@ -59,7 +59,7 @@ bool FramingHeader(std::string_view name) {
 }
 
 std::string StatusLine(int status) {
-  return fmt::format("HTTP/1.1 {} {}\r\n", status, std::string_view(http::obsolete_reason(http::int_to_status(
+  return fmt::format("HTTP/1.1 {} {}\r\n", status, std::string_view(bhttp::obsolete_reason(bhttp::int_to_status(
                                                          static_cast<unsigned>(status)))));
 }
 
@@ -101,8 +101,8 @@ Response PlainAnswer(int status, std::string_view message) {
 
 // A request the parser refused, as opposed to a connection that ended.
 bool IsMalformed(const ErrorCode& ec) {
-  return ec.category() == http::make_error_code(http::error::bad_method).category() &&
-         ec != http::error::end_of_stream && ec != http::error::partial_message;
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
 }
 
 bool AcceptFailureIsShortage(const ErrorCode& ec) {
@@ -197,14 +197,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_->header_limit(static_cast<std::uint32_t>(state_.limits.maxHeaderBytes));
     parser_->body_limit(state_.limits.maxBodyBytes);
     stream_.expires_after(state_.limits.headerDeadline);
-    http::async_read_header(stream_, buffer_, *parser_,
+    bhttp::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnHeader(ec); });
   }
 
   void OnHeader(ErrorCode ec) {
     if (closed_) return;
-    if (ec == http::error::header_limit) return AnswerAndClose(431, "cabeçalho da requisição grande demais");
-    if (ec == http::error::body_limit) return AnswerAndClose(413, "corpo da requisição grande demais");
+    if (ec == bhttp::error::header_limit) return AnswerAndClose(431, "cabeçalho da requisição grande demais");
+    if (ec == bhttp::error::body_limit) return AnswerAndClose(413, "corpo da requisição grande demais");
     if (IsMalformed(ec)) return AnswerAndClose(400, "requisição inválida");
     if (ec) return Close();
     const auto& header = parser_->get();
@@ -212,7 +212,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return AnswerAndClose(413, "corpo da requisição grande demais");
     }
     if (parser_->is_done()) return Dispatch();
-    if (beast::iequals(header[http::field::expect], "100-continue")) {
+    if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
       pending_ = "HTTP/1.1 100 Continue\r\n\r\n";
       stream_.expires_after(state_.limits.writeDeadline);
       net::async_write(stream_, net::buffer(pending_), [self = shared_from_this()](ErrorCode ec, std::size_t) {
@@ -227,9 +227,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ReadBody() {
     if (closed_) return;
     stream_.expires_after(state_.limits.bodyDeadline);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](ErrorCode ec, std::size_t) {
+    bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](ErrorCode ec, std::size_t) {
       if (self->closed_) return;
-      if (ec == http::error::body_limit) return self->AnswerAndClose(413, "corpo da requisição grande demais");
+      if (ec == bhttp::error::body_limit) return self->AnswerAndClose(413, "corpo da requisição grande demais");
       if (IsMalformed(ec)) return self->AnswerAndClose(400, "requisição inválida");
       if (ec) return self->Close();
       self->Dispatch();
@@ -256,7 +256,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Dispatch() {
     stream_.expires_never();
     keepAlive_ = parser_->get().keep_alive() && !state_.stopping;
-    headRequest_ = parser_->get().method() == http::verb::head;
+    headRequest_ = parser_->get().method() == bhttp::verb::head;
     Request request = TakeRequest();
     parser_.reset();
     Response response;
@@ -368,7 +368,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   State& state_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::string pending_;
   std::array<char, 4096> scratch_{};
   std::size_t drained_ = 0;
@@ -544,4 +544,4 @@ bool HttpServer::Stop(std::chrono::steady_clock::time_point deadline) {
 
 std::size_t HttpServer::OpenConnections() const { return state_->open.load(); }
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 struct Request {
   std::string method;
@@ -52,4 +52,4 @@ struct Response {
 // escape is kept as it is).
 std::string DecodedPath(std::string_view target);
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http
