@@ -117,6 +117,7 @@ Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std:
   lifetime = context;
   http::HttpLimits limits;
   limits.maxBodyBytes = kMaxBodyBytes;
+  limits.busyMessage = "conexões demais com o bridge; tente de novo";
   http::HttpHandlers handlers;
   handlers.answerAtOnce = [this](const http::Request& request, http::Response& response) {
     return AnswerAtOnce(request, response);
