@@ -5,6 +5,7 @@
 #include "cloud_service/request_body.hpp"
 #include "cloud_service/service_error.hpp"
 #include "utils/json.hpp"
+#include "utils/printable_text.hpp"
 
 namespace zelvo::cloud_server {
 namespace {
@@ -51,18 +52,133 @@ std::string QueryValue(std::string_view target, std::string_view name) {
   return "";
 }
 
+struct Encoding {
+  int status = 200;
+  std::string body;
+};
+
+// 200, or 201 for what a request created (an account, a workspace, an invite).
 template <class T>
-Result<std::string> Encoded(Result<T> answer) {
+Result<Encoding> Encoded(Result<T> answer, int status = 200) {
   if (!answer) return Fail(answer.error());
   utils::OrderedJson json = *answer;
-  return utils::DumpJSON(json);
+  return Encoding{status, utils::DumpJSON(json)};
 }
+
+constexpr int kCreated = 201;
 
 Error MethodNotAllowed(const http::Request& request) {
   return ServiceErrorf(405, "método {} não permitido em {}", request.method, request.path);
 }
 
 Error NotFound() { return ServiceError(404, "rota não encontrada"); }
+
+// Identifiers are printable UTF-8: anything else is refused here, before it
+// reaches a database that would reject the text itself (PostgreSQL refuses
+// invalid UTF-8 and NUL).
+bool PlainSegment(std::string_view segment) {
+  if (!utils::IsValidUTF8(segment)) return false;
+  for (unsigned char c : segment) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+Result<Encoding> Route(cloud_service::Service& service, const http::Request& request) {
+  const auto segments_found = ApiSegments(request.path);
+  if (!segments_found) return Fail(NotFound());
+  const std::vector<std::string>& s = *segments_found;
+  for (const std::string& segment : s) {
+    if (!PlainSegment(segment)) return Fail(ServiceError(400, "identificador inválido no caminho"));
+  }
+  const std::string& method = request.method;
+  const std::size_t n = s.size();
+  const auto is = [&](std::initializer_list<std::string_view> expected) {
+    if (expected.size() != n) return false;
+    std::size_t i = 0;
+    for (std::string_view part : expected) {
+      if (part != "*" && s[i] != part) return false;
+      ++i;
+    }
+    return true;
+  };
+  const auto body = [&] { return cloud_service::ParseRequestBody(request.body, Routes::kMaxBodyBytes); };
+
+  // Accounts: the first four need no access token.
+  if (n == 2 && s[0] == "auth") {
+    const std::string& action = s[1];
+    if (action == "me") {
+      if (method != "GET") return Fail(MethodNotAllowed(request));
+    } else if (action == "register" || action == "login" || action == "refresh" || action == "logout") {
+      if (method != "POST") return Fail(MethodNotAllowed(request));
+      const utils::Json parsed = ZELVO_TRY(body());
+      if (action == "register") return Encoded(service.Register(parsed, request.peer), kCreated);
+      if (action == "login") return Encoded(service.Login(parsed, request.peer));
+      if (action == "refresh") return Encoded(service.Refresh(parsed));
+      return Encoded(service.Logout(parsed));
+    } else {
+      return Fail(NotFound());
+    }
+  }
+  const bool known = (n >= 1 && (s[0] == "auth" || s[0] == "workspaces" || s[0] == "cloud-agents"));
+  if (!known) return Fail(NotFound());
+
+  const Caller caller = ZELVO_TRY(service.Authenticate(cloud_service::BearerToken(request.Header("authorization"))));
+  if (is({"auth", "me"})) return Encoded(service.Me(caller));
+
+  if (is({"cloud-agents"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.ListCloudAgents(caller));
+  }
+  if (is({"cloud-agents", "*"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.GetCloudAgent(caller, s[1]));
+  }
+
+  if (is({"workspaces"})) {
+    if (method == "GET") return Encoded(service.ListWorkspaces(caller));
+    if (method == "POST") return Encoded(service.CreateWorkspace(caller, ZELVO_TRY(body())), kCreated);
+    return Fail(MethodNotAllowed(request));
+  }
+  if (is({"workspaces", "invites", "accept"})) {
+    if (method != "POST") return Fail(MethodNotAllowed(request));
+    return Encoded(service.AcceptInvite(caller, ZELVO_TRY(body())));
+  }
+  if (is({"workspaces", "*"})) {
+    if (method != "DELETE") return Fail(MethodNotAllowed(request));
+    return Encoded(service.DeleteWorkspace(caller, s[1]));
+  }
+  if (is({"workspaces", "*", "invites"})) {
+    if (method != "POST") return Fail(MethodNotAllowed(request));
+    return Encoded(service.InviteMember(caller, s[1], ZELVO_TRY(body())), kCreated);
+  }
+  if (is({"workspaces", "*", "members"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.ListMembers(caller, s[1]));
+  }
+  if (is({"workspaces", "*", "members", "*"})) {
+    if (method == "PATCH") return Encoded(service.UpdateMemberRole(caller, s[1], s[3], ZELVO_TRY(body())));
+    if (method == "DELETE") return Encoded(service.RemoveMember(caller, s[1], s[3]));
+    return Fail(MethodNotAllowed(request));
+  }
+  if (is({"workspaces", "*", "files"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.ListFiles(caller, s[1]));
+  }
+  if (is({"workspaces", "*", "sync", "logs"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.ListSyncLogs(caller, s[1]));
+  }
+  if (is({"workspaces", "*", "sync", "pull"})) {
+    if (method != "GET") return Fail(MethodNotAllowed(request));
+    return Encoded(service.Pull(caller, s[1], QueryValue(request.target, "sinceRevision")));
+  }
+  if (is({"workspaces", "*", "sync", "push"})) {
+    if (method != "POST") return Fail(MethodNotAllowed(request));
+    return Encoded(service.Push(caller, s[1], ZELVO_TRY(body())));
+  }
+  return Fail(NotFound());
+}
 
 }  // namespace
 
@@ -81,7 +197,7 @@ Routes::Routes(cloud_service::Service& service, std::function<void(const RouteLo
     : service_(service), log_(std::move(log)) {}
 
 void Routes::Answer(const http::Request& request, http::Response& response) {
-  Result<std::string> answer = Dispatch(request);
+  Result<Reply> answer = Dispatch(request);
   if (!answer) {
     const int status = cloud_service::StatusOf(answer.error());
     response = ErrorAnswer(status, cloud_service::PublicMessage(answer.error()));
@@ -89,104 +205,16 @@ void Routes::Answer(const http::Request& request, http::Response& response) {
     if (log_) log_(RouteLog{request, status, &answer.error()});
     return;
   }
-  response.status = 200;
-  response.SetContent(std::move(*answer), "application/json; charset=utf-8");
+  response.status = answer->status;
+  response.SetContent(std::move(answer->body), "application/json; charset=utf-8");
   response.SetHeader("Cache-Control", "no-store");
   response.SetHeader("X-Content-Type-Options", "nosniff");
-  if (log_) log_(RouteLog{request, 200, nullptr});
+  if (log_) log_(RouteLog{request, answer->status, nullptr});
 }
 
-Result<std::string> Routes::Dispatch(const http::Request& request) {
-  const auto segments_found = ApiSegments(request.path);
-  if (!segments_found) return Fail(NotFound());
-  const std::vector<std::string>& s = *segments_found;
-  const std::string& method = request.method;
-  const std::size_t n = s.size();
-  const auto is = [&](std::initializer_list<std::string_view> expected) {
-    if (expected.size() != n) return false;
-    std::size_t i = 0;
-    for (std::string_view part : expected) {
-      if (part != "*" && s[i] != part) return false;
-      ++i;
-    }
-    return true;
-  };
-  const auto body = [&] { return cloud_service::ParseRequestBody(request.body, kMaxBodyBytes); };
-
-  // Accounts: the first four need no access token.
-  if (n == 2 && s[0] == "auth") {
-    const std::string& action = s[1];
-    if (action == "me") {
-      if (method != "GET") return Fail(MethodNotAllowed(request));
-    } else if (action == "register" || action == "login" || action == "refresh" || action == "logout") {
-      if (method != "POST") return Fail(MethodNotAllowed(request));
-      const utils::Json parsed = ZELVO_TRY(body());
-      if (action == "register") return Encoded(service_.Register(parsed, request.peer));
-      if (action == "login") return Encoded(service_.Login(parsed, request.peer));
-      if (action == "refresh") return Encoded(service_.Refresh(parsed));
-      return Encoded(service_.Logout(parsed));
-    } else {
-      return Fail(NotFound());
-    }
-  }
-  const bool known = (n >= 1 && (s[0] == "auth" || s[0] == "workspaces" || s[0] == "cloud-agents"));
-  if (!known) return Fail(NotFound());
-
-  const Caller caller = ZELVO_TRY(service_.Authenticate(cloud_service::BearerToken(request.Header("authorization"))));
-  if (is({"auth", "me"})) return Encoded(service_.Me(caller));
-
-  if (is({"cloud-agents"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.ListCloudAgents(caller));
-  }
-  if (is({"cloud-agents", "*"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.GetCloudAgent(caller, s[1]));
-  }
-
-  if (is({"workspaces"})) {
-    if (method == "GET") return Encoded(service_.ListWorkspaces(caller));
-    if (method == "POST") return Encoded(service_.CreateWorkspace(caller, ZELVO_TRY(body())));
-    return Fail(MethodNotAllowed(request));
-  }
-  if (is({"workspaces", "invites", "accept"})) {
-    if (method != "POST") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.AcceptInvite(caller, ZELVO_TRY(body())));
-  }
-  if (is({"workspaces", "*"})) {
-    if (method != "DELETE") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.DeleteWorkspace(caller, s[1]));
-  }
-  if (is({"workspaces", "*", "invites"})) {
-    if (method != "POST") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.InviteMember(caller, s[1], ZELVO_TRY(body())));
-  }
-  if (is({"workspaces", "*", "members"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.ListMembers(caller, s[1]));
-  }
-  if (is({"workspaces", "*", "members", "*"})) {
-    if (method == "PATCH") return Encoded(service_.UpdateMemberRole(caller, s[1], s[3], ZELVO_TRY(body())));
-    if (method == "DELETE") return Encoded(service_.RemoveMember(caller, s[1], s[3]));
-    return Fail(MethodNotAllowed(request));
-  }
-  if (is({"workspaces", "*", "files"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.ListFiles(caller, s[1]));
-  }
-  if (is({"workspaces", "*", "sync", "logs"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.ListSyncLogs(caller, s[1]));
-  }
-  if (is({"workspaces", "*", "sync", "pull"})) {
-    if (method != "GET") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.Pull(caller, s[1], QueryValue(request.target, "sinceRevision")));
-  }
-  if (is({"workspaces", "*", "sync", "push"})) {
-    if (method != "POST") return Fail(MethodNotAllowed(request));
-    return Encoded(service_.Push(caller, s[1], ZELVO_TRY(body())));
-  }
-  return Fail(NotFound());
+Result<Routes::Reply> Routes::Dispatch(const http::Request& request) {
+  Encoding encoded = ZELVO_TRY(Route(service_, request));
+  return Reply{encoded.status, std::move(encoded.body)};
 }
 
 }  // namespace zelvo::cloud_server

@@ -30,7 +30,11 @@ class Routes {
   void Answer(const http::Request& request, http::Response& response);
 
  private:
-  Result<std::string> Dispatch(const http::Request& request);
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
+  Result<Reply> Dispatch(const http::Request& request);
 
   cloud_service::Service& service_;
   std::function<void(const RouteLog&)> log_;
