@@ -3,6 +3,8 @@
 // and password-hash libraries the service needs.
 //   zelvo-cloud [--data DIR | --database URL] [--addr HOST:PORT] [--tls-cert F --tls-key F]
 //   zelvo-cloud publish-agent FOLDER [--data DIR | --database URL]
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
@@ -21,6 +23,9 @@ void AddStoreOptions(CLI::App& app, zelvo::cloud_server::ServerOptions& options)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The database, its journal and its WAL hold password hashes and every
+  // team's notes: whatever folder they land in, they are the owner's alone.
+  ::umask(077);
   zelvo::cloud_server::ServerOptions options;
   CLI::App app{"Zelvo Cloud: contas, workspaces de equipe, sincronização e agentes de nuvem", "zelvo-cloud"};
   app.set_help_flag("-h,--help", "mostra esta ajuda");
