@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
                "aceita HTTP sem TLS num endereço que não é de loopback (senhas e tokens passam abertos)");
   app.add_option("--max-pull-bytes", options.max_pull_bytes, "tamanho a partir do qual uma resposta de pull é cortada")
       ->group("");
+  app.add_option("--max-push-mib", options.max_push_mib,
+                 "maior push aceito, em MiB (padrão 512): o primeiro envio de uma pasta leva todas as notas")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--max-push-files", options.max_push_files, "mais arquivos aceitos num push (padrão 100000)")
+      ->check(CLI::Range(1, 10000000));
   app.add_option("--database-connections", options.database_connections, "conexões abertas com o banco")
       ->check(CLI::Range(1, 64));
   app.add_flag("--test-limits", options.test_limits, "hash de senha mínimo e sem limite de contas (só para testes)")

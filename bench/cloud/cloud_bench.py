@@ -51,6 +51,27 @@ def make_notes(folder, count):
             f.write("# Nota %d\n\n" % i + body)
 
 
+class PeakMemory:
+    """The largest resident size of a process while the block runs."""
+
+    def __init__(self, pid):
+        self.pid, self.peak, self.done = pid, rss_kib(pid), threading.Event()
+        self.thread = threading.Thread(target=self._sample)
+
+    def _sample(self):
+        while not self.done.is_set():
+            self.peak = max(self.peak, rss_kib(self.pid))
+            time.sleep(0.02)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+
+
 def tar_pipe_seconds(source):
     target = tempfile.mkdtemp(prefix="zelvo-bench-tar-")
     started = time.monotonic()
@@ -212,7 +233,8 @@ def run_backend(name, args, source, tar_seconds, cluster):
         server = Server(args.cloud_bin, bulk_args)
         idle = rss_kib(server.proc.pid)
         try:
-            push, pull = bulk_round(args.zelvo_bin, server, source, root)
+            with PeakMemory(server.proc.pid) as bulk_peak:
+                push, pull = bulk_round(args.zelvo_bin, server, source, root)
         finally:
             server.stop()
         server = Server(args.cloud_bin, load_args)
@@ -232,7 +254,8 @@ def run_backend(name, args, source, tar_seconds, cluster):
                                                      "sim" if load["exact"] else "NÃO"))
     if load["first_failure"]:
         print("first failure: %r" % (load["first_failure"][0],))
-    print("resident memory: idle %.1f MiB, peak under load %.1f MiB" % (idle / 1024, load["peak_kib"] / 1024))
+    print("resident memory: idle %.1f MiB, peak under load %.1f MiB, peak during the push and clone %.1f MiB" % (
+        idle / 1024, load["peak_kib"] / 1024, bulk_peak.peak / 1024))
     return load["exact"] and load["failures"] == 0
 
 

@@ -84,7 +84,7 @@ bool PlainSegment(std::string_view segment) {
   return true;
 }
 
-Result<Encoding> Route(cloud_service::Service& service, const http::Request& request) {
+Result<Encoding> Route(cloud_service::Service& service, const http::Request& request, std::size_t max_push_bytes) {
   const auto segments_found = ApiSegments(request.path);
   if (!segments_found) return Fail(NotFound());
   const std::vector<std::string>& s = *segments_found;
@@ -175,7 +175,7 @@ Result<Encoding> Route(cloud_service::Service& service, const http::Request& req
   }
   if (is({"workspaces", "*", "sync", "push"})) {
     if (method != "POST") return Fail(MethodNotAllowed(request));
-    return Encoded(service.Push(caller, s[1], ZELVO_TRY(body())));
+    return Encoded(service.Push(caller, s[1], ZELVO_TRY(cloud_service::ParseRequestBody(request.body, max_push_bytes))));
   }
   return Fail(NotFound());
 }
@@ -193,8 +193,9 @@ http::Response ErrorAnswer(int status, std::string_view message) {
   return response;
 }
 
-Routes::Routes(cloud_service::Service& service, std::function<void(const RouteLog&)> log)
-    : service_(service), log_(std::move(log)) {}
+Routes::Routes(cloud_service::Service& service, std::function<void(const RouteLog&)> log,
+               std::size_t max_push_bytes)
+    : service_(service), log_(std::move(log)), max_push_bytes_(max_push_bytes) {}
 
 void Routes::Answer(const http::Request& request, http::Response& response) {
   Result<Reply> answer = Dispatch(request);
@@ -213,7 +214,7 @@ void Routes::Answer(const http::Request& request, http::Response& response) {
 }
 
 Result<Routes::Reply> Routes::Dispatch(const http::Request& request) {
-  Encoding encoded = ZELVO_TRY(Route(service_, request));
+  Encoding encoded = ZELVO_TRY(Route(service_, request, max_push_bytes_));
   return Reply{encoded.status, std::move(encoded.body)};
 }
 

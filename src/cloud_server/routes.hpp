@@ -23,9 +23,14 @@ struct RouteLog {
 
 class Routes {
  public:
+  // Every body but a push's.
   static constexpr std::size_t kMaxBodyBytes = 32 * 1024 * 1024;
+  // A push's: the client sends every change of a sync in one push, so the
+  // first push of a folder is as large as the folder's notes.
+  static constexpr std::size_t kDefaultMaxPushBytes = 512 * 1024 * 1024;
 
-  Routes(cloud_service::Service& service, std::function<void(const RouteLog&)> log);
+  Routes(cloud_service::Service& service, std::function<void(const RouteLog&)> log,
+         std::size_t max_push_bytes = kDefaultMaxPushBytes);
 
   void Answer(const http::Request& request, http::Response& response);
 
@@ -38,6 +43,7 @@ class Routes {
 
   cloud_service::Service& service_;
   std::function<void(const RouteLog&)> log_;
+  std::size_t max_push_bytes_;
 };
 
 // {"message": "..."} with the status, as the client reads every refusal.

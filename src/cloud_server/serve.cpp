@@ -1,5 +1,6 @@
 #include "cloud_server/serve.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -79,12 +80,13 @@ int Serve(const ServerOptions& options) {
     return 1;
   }
   cloud_service::Service service(**store, ServiceOptionsOf(options));
-  Routes routes(service, LogRequest);
+  const std::size_t max_push_bytes = options.max_push_mib << 20;
+  Routes routes(service, LogRequest, max_push_bytes);
 
   http::HttpLimits limits;
-  // A push of the largest size the client sends, and a little room for
-  // the JSON around it: the routes answer 413 themselves past their cap.
-  limits.maxBodyBytes = Routes::kMaxBodyBytes + (1 << 20);
+  // The largest push, and a little room: the routes answer 413 themselves
+  // past each route's own cap.
+  limits.maxBodyBytes = std::max(max_push_bytes, Routes::kMaxBodyBytes) + (1 << 20);
   limits.busyMessage = "conexões demais com o Zelvo Cloud; tente de novo";
   http::HttpHandlers handlers;
   handlers.answer = [&routes](const http::Request& request, http::Response& response) {

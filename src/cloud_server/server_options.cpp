@@ -42,6 +42,7 @@ Result<http::ListenAddress> CheckedAddress(const ServerOptions& options) {
 cloud_service::ServiceOptions ServiceOptionsOf(const ServerOptions& options) {
   cloud_service::ServiceOptions service;
   if (options.max_pull_bytes > 0) service.max_pull_bytes = options.max_pull_bytes;
+  service.max_push_files = options.max_push_files;
   if (options.test_limits) {
     service.password_cost = cloud_service::PasswordCost::Minimum();
     service.registrations_per_address = std::numeric_limits<std::size_t>::max();

@@ -25,6 +25,8 @@ struct ServerOptions {
   // on accounts per address; never for a real deployment.
   bool test_limits = false;
   std::size_t max_pull_bytes = 0;  // 0: the service's default
+  std::size_t max_push_mib = 512;
+  std::size_t max_push_files = 100000;
   int database_connections = 4;
 };
 

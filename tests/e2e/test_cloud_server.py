@@ -345,27 +345,24 @@ class HostileInput(ServerPerClass):
                 return b""
 
     def test_bodies_past_the_cap_and_broken_requests(self):
-        # Announced too large: refused from the header, with the JSON message.
-        answer = self.raw_exchange(b"POST /api/v1/workspaces HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
-                                   b"Authorization: Bearer %s\r\n\r\n{" % (34 << 20, self.token.encode()))
+        # Announced past the largest push: refused from the header, in JSON.
+        answer = self.raw_exchange(b"POST /api/v1/workspaces/%s/sync/push HTTP/1.1\r\nHost: x\r\n"
+                                   b"Content-Length: %d\r\nAuthorization: Bearer %s\r\n\r\n{" % (
+                                       self.ws.encode(), 600 << 20, self.token.encode()))
         self.assertRegex(answer, rb"^HTTP/1\.1 413 ")
         self.assertIn(b'{"message":', answer)
-        # Chunked past the cap: refused while it streams in.
+        # Chunked, past the 32 MiB of every route but a push: refused in JSON.
         chunk = b"x" * (1 << 20)
         host, port = self.cloud.origin.rsplit("//", 1)[1].split(":")
-        with socket.create_connection((host, int(port)), timeout=10) as conn:
-            conn.sendall(b"POST /api/v1/workspaces HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")
-            try:
-                for _ in range(40):
-                    conn.sendall(b"%x\r\n%s\r\n" % (len(chunk), chunk))
-            except (ConnectionResetError, BrokenPipeError):
-                pass
-            try:
-                answer = conn.recv(65536)
-            except ConnectionResetError:
-                answer = b""
-        if answer:
-            self.assertRegex(answer, rb"^HTTP/1\.1 413 ")
+        with socket.create_connection((host, int(port)), timeout=30) as conn:
+            conn.sendall(b"POST /api/v1/workspaces HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                         b"Authorization: Bearer %s\r\n\r\n" % self.token.encode())
+            for _ in range(40):
+                conn.sendall(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            conn.sendall(b"0\r\n\r\n")
+            answer = conn.recv(65536)
+        self.assertRegex(answer, rb"^HTTP/1\.1 413 ")
+        self.assertIn(b'{"message":', answer)
         for raw in [b"GARBAGE\r\n\r\n", b"GET / HTTP/1.1\r\nHost: x\r\n" + b"X-A: " + b"a" * 70000 + b"\r\n\r\n",
                     b"POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
                     b"POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n",

@@ -128,6 +128,20 @@ TEST_F(RoutesTest, TheLogNamesThePathNeverTheQueryOrBody) {
   EXPECT_EQ(logged_[2], "GET /api/v1/workspaces/ws/sync/pull 401");
 }
 
+TEST_F(RoutesTest, APushHasItsOwnCap) {
+  const std::string token = Register("ana@zelvo.dev");
+  Answer created = Call("POST", "/api/v1/workspaces", R"({"name": "Time", "slug": "time"})", token);
+  const std::string ws = created.body.value("id", "");
+  routes_ = std::make_unique<Routes>(*service_, nullptr, 64);
+  const std::string large_push = Json{{"baseRevision", 0}, {"files", Json::array()}, {"x", std::string(100, 'a')}}.dump();
+  EXPECT_EQ(Call("POST", "/api/v1/workspaces/" + ws + "/sync/push", large_push, token).status, 413);
+  EXPECT_EQ(Call("POST", "/api/v1/workspaces/" + ws + "/sync/push", R"({"baseRevision": 0, "files": []})", token).status,
+            200);
+  // Every other route keeps the 32 MiB cap, whatever the push's.
+  const std::string named = Json{{"name", std::string(100, 'b')}, {"slug", "outro"}}.dump();
+  EXPECT_NE(Call("POST", "/api/v1/workspaces", named, token).status, 413);
+}
+
 TEST(ServerOptions, PlainHttpOnlyOnLoopbackAndTlsNeedsBothFiles) {
   struct Case {
     const char* address;
