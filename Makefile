@@ -83,15 +83,16 @@ test-sanitize: build-sanitize
 
 # ThreadSanitizer (GCC) over what runs threads: the unit programs of the
 # event hub, the process runner and utilities, the project scan, the
-# workspace sync, the MCP server and the bridge, then the end-to-end tests
-# of the bridge and of signals against the instrumented binary. The cloud
+# workspace sync, the MCP server, the HTTP server's worker pool and the
+# bridge, then the end-to-end tests of the bridge and of signals against
+# the instrumented binary. The cloud
 # client's tests are left out: libcurl, loaded at run time and built
 # without the sanitizer, frees memory on resolver threads ThreadSanitizer
 # does not know, and its runtime crashes there. halt_on_error makes the
 # first report a failed test.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_studio
+TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_http unit_studio
 TSAN_TARGETS := zelvo $(TSAN_UNITS) fake_cloud fake_release fake_release_service
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \

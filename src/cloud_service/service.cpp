@@ -75,4 +75,13 @@ Result<Service::Membership> Service::RequireMember(Connection& connection, const
   return Membership{row->Text(0), *role};
 }
 
+Result<Service::Membership> Service::RequireMemberFirst(const Caller& caller, std::string_view workspace_id) {
+  Membership membership;
+  ZELVO_TRY(store_.Transaction(TransactionMode::kRead, [&](Connection& connection) -> Result<void> {
+    membership = ZELVO_TRY(RequireMember(connection, caller, workspace_id));
+    return {};
+  }));
+  return membership;
+}
+
 }  // namespace zelvo::cloud_service

@@ -140,6 +140,9 @@ class Service {
   Result<utils::OrderedJson> IssueTokens(Connection& connection, const std::string& user_id,
                                          const std::string& family);
   Result<Membership> RequireMember(Connection& connection, const Caller& caller, std::string_view workspace_id);
+  // The caller's membership, checked before its request body is: someone
+  // outside the workspace learns nothing but 403/404, whatever it sends.
+  Result<Membership> RequireMemberFirst(const Caller& caller, std::string_view workspace_id);
   Result<std::string> HashPasswordLimited(std::string_view password);
   bool VerifyPasswordLimited(std::string_view password, const std::string& encoded);
 

@@ -51,6 +51,7 @@ Result<std::optional<cloud::WorkspaceMember>> MemberByID(Connection& connection,
 
 Result<cloud::WorkspaceInvite> Service::InviteMember(const Caller& caller, std::string_view workspace_id,
                                                      const utils::Json& body) {
+  ZELVO_TRY(RequireMemberFirst(caller, workspace_id));
   std::string email = ZELVO_TRY(NormalizedEmail(ZELVO_TRY(TextMember(body, "email"))));
   Role role = ZELVO_TRY(InvitedRole(ZELVO_TRY(TextMember(body, "role"))));
   cloud::WorkspaceInvite invite;
@@ -132,6 +133,7 @@ Result<std::vector<cloud::WorkspaceMember>> Service::ListMembers(const Caller& c
 
 Result<cloud::WorkspaceMember> Service::UpdateMemberRole(const Caller& caller, std::string_view workspace_id,
                                                          std::string_view member_id, const utils::Json& body) {
+  ZELVO_TRY(RequireMemberFirst(caller, workspace_id));
   std::string role_text = ZELVO_TRY(TextMember(body, "role"));
   std::optional<Role> role = AssignableRole(role_text);
   if (!role) return Fail(ServiceError(400, "papel inválido: use admin, contributor ou viewer"));

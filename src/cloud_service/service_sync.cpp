@@ -211,6 +211,7 @@ Result<cloud::WorkspacePullResult> Service::Pull(const Caller& caller, std::stri
 
 Result<cloud::WorkspacePushResult> Service::Push(const Caller& caller, std::string_view workspace_id,
                                                  const utils::Json& body) {
+  ZELVO_TRY(RequireMemberFirst(caller, workspace_id));
   // Every file is checked before anything is written: a push with one bad
   // file is refused whole.
   PushRequest request = ZELVO_TRY(DecodePushRequest(body, options_.max_push_files));

@@ -3,7 +3,7 @@
 namespace zelvo::studio {
 namespace {
 
-void WriteJSONText(Response& response, std::string text) {
+void WriteJSONText(http::Response& response, std::string text) {
   response.status = 200;
   std::string body = EscapedJSONText(std::move(text));
   body += '\n';
@@ -28,15 +28,15 @@ std::string EscapedJSONText(std::string text) {
   return out;
 }
 
-void writeJSON(Response& response, const utils::OrderedJson& value) {
+void writeJSON(http::Response& response, const utils::OrderedJson& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeJSON(Response& response, const utils::Json& value) {
+void writeJSON(http::Response& response, const utils::Json& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeError(Response& response, int status, std::string_view message) {
+void writeError(http::Response& response, int status, std::string_view message) {
   response.status = status;
   response.SetHeader("X-Content-Type-Options", "nosniff");
   std::string body(message);

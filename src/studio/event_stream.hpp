@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/events/hub.hpp"
-#include "studio/http_exchange.hpp"
+#include "http/http_exchange.hpp"
 
 namespace zelvo::studio {
 
-class EventStreamBody final : public StreamBody {
+class EventStreamBody final : public http::StreamBody {
  public:
   // A comment line goes out after this long without an event: EventSource
   // ignores it, and writing it is the only way to learn that a silent client

@@ -7,7 +7,7 @@
 
 namespace zelvo::studio {
 
-void Server::bootstrapStart(const Request& request, Response& response) {
+void Server::bootstrapStart(const http::Request& request, http::Response& response) {
   auto start = decodeBootstrapRequest(request.body);
   if (!start) return writeError(response, 400, kInvalidPayload);
   if (auto expanded = expandReceivedBootstrapPaths(**start); !expanded) {
@@ -35,7 +35,7 @@ void Server::bootstrapStart(const Request& request, Response& response) {
   writeJSON(response, utils::Json{{"status", "started"}});
 }
 
-void Server::bootstrapHistoryRoute(const Request&, Response& response) {
+void Server::bootstrapHistoryRoute(const http::Request&, http::Response& response) {
   auto sessions = bootstrapHistory(projectDir);
   if (!sessions) return writeError(response, 500, sessions.error().message());
   writeJSON(response, *sessions);

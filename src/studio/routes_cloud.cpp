@@ -17,14 +17,14 @@ core::Event AccountEvent(std::string message, std::string status, std::string le
 
 }  // namespace
 
-void Server::cloudStatus(const Request&, Response& response) {
+void Server::cloudStatus(const http::Request&, http::Response& response) {
   const ContextPtr& ctx = lifetime;
   auto status = cloud::LocalStatus(*ctx, "");
   if (!status) return writeError(response, 500, status.error().message());
   writeJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudAuth(const Request& request, Response& response, bool registering) {
+void Server::cloudAuth(const http::Request& request, http::Response& response, bool registering) {
   auto body = DecodeBody<cloudAuthRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   const ContextPtr& ctx = lifetime;
@@ -35,7 +35,7 @@ void Server::cloudAuth(const Request& request, Response& response, bool register
   writeJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudLogout(const Request&, Response& response) {
+void Server::cloudLogout(const http::Request&, http::Response& response) {
   const ContextPtr& ctx = lifetime;
   auto session = cloud::LoadSession();
   if (session) {

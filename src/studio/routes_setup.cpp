@@ -16,22 +16,22 @@
 
 namespace zelvo::studio {
 
-void Server::health(Response& response) const {
+void Server::health(http::Response& response) const {
   writeJSON(response, utils::Json{{"name", "Zelvo Studio Core Bridge"}, {"status", "ok"}});
 }
 
-void Server::status(Response& response) {
+void Server::status(http::Response& response) {
   auto setup = core::StudioSetup(projectDir);
   writeJSON(response, utils::OrderedJson(core::StudioEnvironment(lifetime, projectDir, setup)));
 }
 
-void Server::events(Response& response) {
+void Server::events(http::Response& response) {
   response.SetHeader("Content-Type", "text/event-stream");
   response.SetHeader("Cache-Control", "no-cache");
   response.stream = std::make_shared<EventStreamBody>(hub->Subscribe());
 }
 
-void Server::run(const Request&, Response& response) {
+void Server::run(const http::Request&, http::Response& response) {
   if (!claim(running)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = core::StudioSetup(projectDir);
   auto self = shared_from_this();
@@ -49,7 +49,7 @@ void Server::run(const Request&, Response& response) {
   writeJSON(response, utils::Json{{"status", "started"}});
 }
 
-void Server::vault(const Request& request, Response& response, bool create) {
+void Server::vault(const http::Request& request, http::Response& response, bool create) {
   auto body = DecodeBody<vaultPathRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   // A blank path keeps the setup's own message.
@@ -65,7 +65,7 @@ void Server::vault(const Request& request, Response& response, bool create) {
   writeJSON(response, utils::OrderedJson(*analysis));
 }
 
-void Server::open(const Request& request, Response& response) {
+void Server::open(const http::Request& request, http::Response& response) {
   auto body = DecodeBody<openPathRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   auto target = resolveOpenPath(projectDir, body->Path, body->Base);

@@ -40,7 +40,7 @@ struct CloudCall {
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(Response& response, const ContextPtr& context, core::Emitter& events) {
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, core::Emitter& events) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -97,7 +97,7 @@ void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud:
 }
 
 template <class T>
-void AnswerCloud(Response& response, const CloudCall& call, const Result<T>& result) {
+void AnswerCloud(http::Response& response, const CloudCall& call, const Result<T>& result) {
   call.saveIfChanged();
   if (!result) return writeError(response, 502, result.error().message());
   writeJSON(response, utils::OrderedJson(*result));
@@ -105,7 +105,7 @@ void AnswerCloud(Response& response, const CloudCall& call, const Result<T>& res
 
 }  // namespace
 
-void Server::workspaces(const Request& request, Response& response) {
+void Server::workspaces(const http::Request& request, http::Response& response) {
   auto call = OpenCloudCall(response, lifetime, emitter);
   if (!call) return;
   if (request.method == "GET") {
@@ -145,7 +145,7 @@ void Server::workspaces(const Request& request, Response& response) {
   writeJSON(response, answer);
 }
 
-void Server::workspaceSync(const Request& request, Response& response) {
+void Server::workspaceSync(const http::Request& request, http::Response& response) {
   auto body = DecodeBody<workspaceSyncRequest>(request.body);
   if (!body) return writeError(response, 400, body.error().message());
   std::string vault_path;
@@ -167,7 +167,7 @@ void Server::workspaceSync(const Request& request, Response& response) {
   writeJSON(response, synced->Summary);
 }
 
-void Server::workspaceResource(const Request& request, Response& response) {
+void Server::workspaceResource(const http::Request& request, http::Response& response) {
   auto call = OpenCloudCall(response, lifetime, emitter);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);

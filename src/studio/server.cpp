@@ -4,15 +4,15 @@
 
 #include "studio/answers.hpp"
 #include "studio/caller_check.hpp"
-#include "studio/http_server.hpp"
+#include "http/http_server.hpp"
 #include "studio/listen_address.hpp"
 
 namespace zelvo::studio {
 namespace {
 
-bool IsMethod(const Request& request, std::string_view method) { return request.method == method; }
+bool IsMethod(const http::Request& request, std::string_view method) { return request.method == method; }
 
-void SetCrossOriginHeaders(const Request& request, Response& response) {
+void SetCrossOriginHeaders(const http::Request& request, http::Response& response) {
   // An allowed origin is named back, so no other page may read the answers.
   const std::string origin = request.Header("origin");
   response.SetHeader("Access-Control-Allow-Origin", origin.empty() ? "*" : origin);
@@ -39,18 +39,18 @@ Server::Server(std::string project_dir, std::vector<std::string> named_origins)
       namedOrigins(std::move(named_origins)),
       hub(core::NewHub(kHistoryLimit)),
       emitter(*hub, [this] {
-        if (http) http->WakeStreams();
+        if (listener) listener->WakeStreams();
       }) {}
 
 Server::~Server() {
-  if (http) http->Stop(std::chrono::steady_clock::time_point::max());
+  if (listener) listener->Stop(std::chrono::steady_clock::time_point::max());
 }
 
 std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins) {
   return std::make_shared<Server>(project_dir, std::move(named_origins));
 }
 
-bool Server::Screen(const Request& request, Response& response) const {
+bool Server::Screen(const http::Request& request, http::Response& response) const {
   if (!AllowedHost(request.Header("host"), port.load(), boundIP)) {
     writeError(response, 403, "host não permitido");
     return true;
@@ -67,7 +67,7 @@ bool Server::Screen(const Request& request, Response& response) const {
   return false;
 }
 
-bool Server::AnswerAtOnce(const Request& request, Response& response) const {
+bool Server::AnswerAtOnce(const http::Request& request, http::Response& response) const {
   if (Screen(request, response)) return true;
   if (NamedRoute(request.path)) return false;
   health(response);
@@ -86,9 +86,9 @@ void Server::release(bool& flag) {
   flag = false;
 }
 
-bool Server::StartRun(std::function<void()> run) { return http && http->RunInBackground(std::move(run)); }
+bool Server::StartRun(std::function<void()> run) { return listener && listener->RunInBackground(std::move(run)); }
 
-void Server::Route(const Request& request, Response& response) {
+void Server::Route(const http::Request& request, http::Response& response) {
   const std::string& path = request.path;
   auto only = [&](std::string_view method, auto&& handle) {
     if (!IsMethod(request, method)) return writeError(response, 405, "método inválido");
@@ -115,28 +115,29 @@ void Server::Route(const Request& request, Response& response) {
 Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std::string& address) {
   const ListenAddress listen = ZELVO_TRY(ParseLoopbackAddress(address));
   lifetime = context;
-  HttpLimits limits;
+  http::HttpLimits limits;
   limits.maxBodyBytes = kMaxBodyBytes;
-  HttpHandlers handlers;
-  handlers.answerAtOnce = [this](const Request& request, Response& response) {
+  limits.busyMessage = "conexões demais com o bridge; tente de novo";
+  http::HttpHandlers handlers;
+  handlers.answerAtOnce = [this](const http::Request& request, http::Response& response) {
     return AnswerAtOnce(request, response);
   };
-  handlers.answer = [this](const Request& request, Response& response) { Route(request, response); };
-  http = std::make_unique<HttpServer>(std::move(handlers), limits);
-  auto bound = http->Listen(listen.ip, listen.port);
+  handlers.answer = [this](const http::Request& request, http::Response& response) { Route(request, response); };
+  listener = std::make_unique<http::HttpServer>(std::move(handlers), limits);
+  auto bound = listener->Listen(listen.ip, listen.port);
   if (!bound) {
-    http.reset();
+    listener.reset();
     return Fail(bound.error());
   }
   boundIP = bound->ip;
   port = bound->port;
-  http->Serve();
+  listener->Serve();
   return "http://" + URLHost(bound->ip) + ":" + std::to_string(bound->port);
 }
 
 bool Server::Shutdown(std::chrono::milliseconds limit) {
-  if (!http) return true;
-  const bool joined = http->Stop(std::chrono::steady_clock::now() + limit);
+  if (!listener) return true;
+  const bool joined = listener->Stop(std::chrono::steady_clock::now() + limit);
   hub->Close();
   return joined;
 }

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "core/events/hub.hpp"
+#include "http/http_exchange.hpp"
 #include "studio/event_stream.hpp"
-#include "studio/http_exchange.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::studio {
-
+namespace zelvo::http {
 class HttpServer;
+}
+
+namespace zelvo::studio {
 
 class Server : public std::enable_shared_from_this<Server> {
  public:
@@ -33,9 +35,9 @@ class Server : public std::enable_shared_from_this<Server> {
 
   // Answers what needs no blocking work on the network thread (the caller
   // checks, OPTIONS, the health answer); true when it answered.
-  bool AnswerAtOnce(const Request& request, Response& response) const;
+  bool AnswerAtOnce(const http::Request& request, http::Response& response) const;
   // Answers one request that passed the caller checks.
-  void Route(const Request& request, Response& response);
+  void Route(const http::Request& request, http::Response& response);
 
   // Listens on `address` (a loopback "host:port"; port 0 picks a free one),
   // serves on the server's own threads and returns "http://ip:port", the
@@ -51,24 +53,24 @@ class Server : public std::enable_shared_from_this<Server> {
  private:
   // The caller checks, the cross-origin headers and OPTIONS; true when the
   // request has been answered here.
-  bool Screen(const Request& request, Response& response) const;
+  bool Screen(const http::Request& request, http::Response& response) const;
   // Starts a run on the server's threads; false when shutting down.
   bool StartRun(std::function<void()> run);
 
-  void health(Response& response) const;
-  void status(Response& response);
-  void events(Response& response);
-  void run(const Request& request, Response& response);
-  void vault(const Request& request, Response& response, bool create);
-  void open(const Request& request, Response& response);
-  void cloudStatus(const Request& request, Response& response);
-  void cloudAuth(const Request& request, Response& response, bool registering);
-  void cloudLogout(const Request& request, Response& response);
-  void workspaces(const Request& request, Response& response);
-  void workspaceSync(const Request& request, Response& response);
-  void workspaceResource(const Request& request, Response& response);
-  void bootstrapStart(const Request& request, Response& response);
-  void bootstrapHistoryRoute(const Request& request, Response& response);
+  void health(http::Response& response) const;
+  void status(http::Response& response);
+  void events(http::Response& response);
+  void run(const http::Request& request, http::Response& response);
+  void vault(const http::Request& request, http::Response& response, bool create);
+  void open(const http::Request& request, http::Response& response);
+  void cloudStatus(const http::Request& request, http::Response& response);
+  void cloudAuth(const http::Request& request, http::Response& response, bool registering);
+  void cloudLogout(const http::Request& request, http::Response& response);
+  void workspaces(const http::Request& request, http::Response& response);
+  void workspaceSync(const http::Request& request, http::Response& response);
+  void workspaceResource(const http::Request& request, http::Response& response);
+  void bootstrapStart(const http::Request& request, http::Response& response);
+  void bootstrapHistoryRoute(const http::Request& request, http::Response& response);
 
   // Test-and-set of a run flag under `mu`; false when that run is going on.
   bool claim(bool& flag);
@@ -79,7 +81,7 @@ class Server : public std::enable_shared_from_this<Server> {
   std::shared_ptr<core::Hub> hub;
   // What every route and run emits through: the hub, then the open streams.
   StreamingEmitter emitter;
-  std::unique_ptr<HttpServer> http;
+  std::unique_ptr<http::HttpServer> listener;
   // The serving context: what the requests and runs started here follow.
   ContextPtr lifetime = Context::Background();
   std::mutex mu;

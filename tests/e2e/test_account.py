@@ -14,9 +14,12 @@ HINT = "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta."
 
 
 class AccountCommands(ZelvoTestCase):
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
+
     def setUp(self):
         super().setUp()
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.origin
         self.session_file = self.home.env["ZELVO_CLOUD_SESSION_FILE"]
@@ -242,10 +245,12 @@ def lock_folder(test, folder):
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class AccountPrompts(ZelvoTestCase):
     """Credentials asked in a real terminal."""
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
 
     def setUp(self):
         super().setUp()
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.origin
         status, _ = self.cloud.api("POST", "/auth/register",

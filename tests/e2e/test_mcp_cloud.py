@@ -70,9 +70,12 @@ def result_text(result):
 
 
 class MCPCloudTestCase(ZelvoTestCase):
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
+
     def setUp(self):
         super().setUp()
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.session_file = self.home.env["ZELVO_CLOUD_SESSION_FILE"]
 

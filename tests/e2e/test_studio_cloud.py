@@ -14,9 +14,12 @@ PASSWORD = "Senha-Forte 9"
 
 
 class StudioCloud(ZelvoTestCase):
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
+
     def setUp(self):
         super().setUp()
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.origin
         self.bridge = Bridge(self.home, env={"ZELVO_PROJECT_DIR": self.home.project})

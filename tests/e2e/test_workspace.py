@@ -76,9 +76,11 @@ class Machine:
 
 class TeamFixture(unittest.TestCase):
     """Ana and Bruno, each with a login, and the fake service."""
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
 
     def setUp(self):
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.ana = Machine(self.cloud, "Ana Souza", "ana@zelvo.dev")
         self.addCleanup(self.ana.home.cleanup)
@@ -88,7 +90,7 @@ class TeamFixture(unittest.TestCase):
     def create_team(self, slug="nucleo"):
         """Ana creates the workspace and Bruno joins it: the identifier."""
         done = self.ana.run_ok("workspace", "create", "--name", "Time Núcleo", "--slug", slug)
-        workspace_id = re.search(r"id:(ws_\d+)", done.stdout).group(1)
+        workspace_id = re.search(r"id:(ws_\w+)", done.stdout).group(1)
         invite = self.ana.run_ok("workspace", "invite", "--workspace", workspace_id, "--email", "bruno@zelvo.dev")
         token = re.search(r"Token: (\S+)", invite.stdout).group(1)
         self.bruno.run_ok("workspace", "accept", "--token", token)
@@ -103,7 +105,7 @@ class WorkspaceTeam(TeamFixture):
         created = self.ana.run_ok("workspace", "create", "--name", " Time Núcleo ", "--slug", "nucleo")
         self.assertIn("Workspace criado\n\nworkspace: map[", created.stdout)
         self.assertIn("name:Time Núcleo", created.stdout)
-        workspace_id = re.search(r"id:(ws_\d+)", created.stdout).group(1)
+        workspace_id = re.search(r"id:(ws_\w+)", created.stdout).group(1)
 
         invite = self.ana.run_ok("workspace", "invite", "--workspace", workspace_id, "--email", " bruno@zelvo.dev ")
         self.assertIn("Convite criado para bruno@zelvo.dev como contributor.\nToken: ", invite.stdout)
@@ -119,8 +121,8 @@ class WorkspaceTeam(TeamFixture):
         lines = members.stdout.splitlines()
         self.assertEqual(lines[0], "Membros")
         self.assertEqual(len(lines), 3)
-        self.assertRegex(lines[1], r"^- usr_\d+ papel=owner id=mem_\d+$")
-        self.assertRegex(lines[2], r"^- usr_\d+ papel=contributor id=mem_\d+$")
+        self.assertRegex(lines[1], r"^- usr_\w+ papel=owner id=mem_\w+$")
+        self.assertRegex(lines[2], r"^- usr_\w+ papel=contributor id=mem_\w+$")
 
         listed = self.bruno.run_ok("workspace", "list")
         self.assertIn("- Time Núcleo (%s) papel=contributor slug=nucleo\n" % workspace_id, listed.stdout)
@@ -524,9 +526,12 @@ class WorkspaceFaults(TeamFixture):
 
 
 class WorkspaceWithoutLogin(ZelvoTestCase):
+    # The service the tests talk to: the fake (faults on demand) or zelvo-cloud.
+    cloud_class = FakeCloud
+
     def setUp(self):
         super().setUp()
-        self.cloud = FakeCloud()
+        self.cloud = self.cloud_class()
         self.addCleanup(self.cloud.stop)
         self.home.env["ZELVO_CLOUD_API_URL"] = self.cloud.origin
 

@@ -129,6 +129,10 @@ TEST_P(WorkspacesTest, AnOutsiderReachesNothingOfAnotherTeam) {
       {"remove", StatusOfResult(service_->RemoveMember(b, workspace, owner_member))},
       {"delete", StatusOfResult(service_->DeleteWorkspace(b, workspace))},
       {"accept", StatusOfResult(service_->AcceptInvite(b, Json{{"token", invite->Token}}))},
+      // Bodies the service would refuse: the outsider is told 403/404 first.
+      {"bad push", StatusOfResult(service_->Push(b, workspace, PushBody(1, Json::array({PushFile("../x", "x")}))))},
+      {"bad invite", StatusOfResult(service_->InviteMember(b, workspace, Json{{"email", "?"}, {"role", "rei"}}))},
+      {"bad role", StatusOfResult(service_->UpdateMemberRole(b, workspace, owner_member, Json{{"role", "owner"}}))},
   };
   for (const auto& [operation, status] : outcomes) {
     EXPECT_TRUE(status == 403 || status == 404) << operation << " answered " << status;

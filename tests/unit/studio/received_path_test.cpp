@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "studio/http_exchange.hpp"
 
 namespace zelvo::studio {
 namespace {
@@ -22,13 +21,6 @@ TEST(ExpandReceivedPath, TildeOnlyAndNoEnvironment) {
     EXPECT_EQ(expanded.error().message().find(home), std::string::npos) << expanded.error().message();
   }
   EXPECT_FALSE(ExpandReceivedPath("  ").has_value());
-}
-
-TEST(DecodedPath, QueryCutAndEscapesDecoded) {
-  EXPECT_EQ(DecodedPath("/api/%6fpen?x=%20"), "/api/open");
-  EXPECT_EQ(DecodedPath("/a%2Fb"), "/a/b");
-  EXPECT_EQ(DecodedPath("/a%zz%4"), "/a%zz%4");
-  EXPECT_EQ(DecodedPath("/"), "/");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "studio/worker_pool.hpp"
+#include "http/worker_pool.hpp"
 
 #include <system_error>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 WorkerPool::WorkerPool(std::size_t max_threads, std::chrono::milliseconds idle_limit)
     : maxThreads_(max_threads), idleLimit_(idle_limit) {}
@@ -92,4 +92,4 @@ std::size_t WorkerPool::Threads() const {
   return live_;
 }
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -1,11 +1,11 @@
-#include "studio/worker_pool.hpp"
+#include "http/worker_pool.hpp"
 
 #include <atomic>
 #include <future>
 
 #include <gtest/gtest.h>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -47,4 +47,4 @@ TEST(WorkerPool, StopGivesUpAtTheDeadlineAndIdleThreadsEnd) {
 }
 
 }  // namespace
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -1,10 +1,10 @@
-// The bridge's HTTP/1.1 server, on Boost.Beast and Asio. One network thread
-// reads every connection without blocking, so an idle connection costs a
-// socket and a small buffer, never a thread; a request read in full is
-// answered at once when that cannot block, else on a pool thread. The
-// limits hold whatever the client does: a body cap for every framing, one
-// deadline for the whole header, a ceiling on connections beyond which new
-// ones are refused at once.
+// The HTTP/1.1 server of the bridge and of the cloud service, on Boost.Beast
+// and Asio. One network thread reads every connection without blocking, so
+// an idle connection costs a socket and a small buffer, never a thread; a
+// request read in full is answered at once when that cannot block, else on
+// a pool thread. The limits hold whatever the client does: a body cap for
+// every framing, one deadline for the whole header, a ceiling on
+// connections beyond which new ones are refused at once.
 #pragma once
 
 #include <atomic>
@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "studio/http_exchange.hpp"
-#include "studio/worker_pool.hpp"
+#include "http/http_exchange.hpp"
+#include "http/worker_pool.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 struct HttpLimits {
   std::size_t maxBodyBytes = 1 << 20;
@@ -33,6 +33,8 @@ struct HttpLimits {
   // Open connections, event streams included. Past it a new connection gets
   // 503 and is closed; a desktop's default of 1024 descriptors stays far off.
   std::size_t maxConnections = 256;
+  // The 503 a connection past the ceiling is told.
+  std::string busyMessage = "conexões demais; tente de novo";
 };
 
 struct HttpHandlers {
@@ -40,6 +42,10 @@ struct HttpHandlers {
   std::function<bool(const Request&, Response&)> answerAtOnce;
   // On a pool thread: everything else, with the answer as answerAtOnce left it.
   std::function<void(const Request&, Response&)> answer;
+  // The answer to a request refused before it reached the handlers (a body
+  // or header too large, a malformed request, too many connections) or
+  // whose handler threw; by default the message as plain text.
+  std::function<Response(int status, std::string_view message)> refuse;
 };
 
 class HttpServer {
@@ -75,6 +81,8 @@ class HttpServer {
   std::size_t OpenConnections() const;
 
   struct State;
+  // For the TLS variant (http/tls), before Serve.
+  State& Internals() { return *state_; }
 
  private:
   // Beside one thread per connection at most: the install and bootstrap runs.
@@ -86,4 +94,4 @@ class HttpServer {
   std::thread network_;
 };
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 class WorkerPool {
  public:
@@ -55,4 +55,4 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

@@ -1,8 +1,8 @@
-#include "studio/http_exchange.hpp"
+#include "http/http_exchange.hpp"
 
 #include <strings.h>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 namespace {
 
 int HexValue(char c) {
@@ -53,4 +53,4 @@ std::string DecodedPath(std::string_view target) {
   return out;
 }
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http

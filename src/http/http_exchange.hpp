@@ -1,4 +1,4 @@
-// One HTTP exchange as the bridge's routes see it, free of the network
+// One HTTP exchange as the routes see it, free of the network
 // library: the request read in full and the answer to send, either whole or
 // as a stream that goes on (the event stream).
 #pragma once
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelvo::studio {
+namespace zelvo::http {
 
 struct Request {
   std::string method;
@@ -17,6 +17,7 @@ struct Request {
   std::string path;    // the target without its query, percent-decoded
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
+  std::string peer;  // the client's IP address
 
   bool HasHeader(const std::string& lower_name) const { return headers.contains(lower_name); }
   // The value, or "" when the header is absent.
@@ -52,4 +53,4 @@ struct Response {
 // escape is kept as it is).
 std::string DecodedPath(std::string_view target);
 
-}  // namespace zelvo::studio
+}  // namespace zelvo::http
