@@ -41,6 +41,13 @@ def rss_kib(pid):
     return 0
 
 
+def print_ratio(name, values, target):
+    """One row of bench/run's closing table (tab-separated: name, median, min, max, target)."""
+    ordered = sorted(values)
+    median = ordered[len(ordered) // 2]
+    print("razão\t%s\t%.3f\t%.3f\t%.3f\t%s" % (name, median, ordered[0], ordered[-1], target))
+
+
 def make_notes(folder, count):
     line = "Uma linha de nota do time, com acentuação: ação, órgão, maçã. " * 2 + "\n"
     body = (line * (NOTE_BYTES // len(line) + 1))[:NOTE_BYTES]
@@ -245,17 +252,19 @@ def run_backend(name, args, source, tar_seconds, cluster):
     finally:
         shutil.rmtree(root, ignore_errors=True)
     print("\n== %s" % name)
-    print("push of %d notes: %.2f s (%.1f× tar|tar)" % (args.notes, push, push / tar_seconds))
-    print("clone by a teammate: %.2f s (%.1f× tar|tar)" % (pull, pull / tar_seconds))
-    print("%d clients × %d pushes: %d accepted, %d failed in %.2f s: %.0f pushes/s, p99 %.1f ms" % (
+    print("push de %d notas: %.2f s (%.1f× tar|tar)" % (args.notes, push, push / tar_seconds))
+    print("clone por um colega: %.2f s (%.1f× tar|tar)" % (pull, pull / tar_seconds))
+    print("%d clientes × %d pushes: %d aceitos, %d falhas em %.2f s: %.0f pushes/s, p99 %.1f ms" % (
         args.clients, PUSHES_PER_CLIENT, load["pushes"], load["failures"], load["seconds"], load["rate"],
         load["p99_ms"]))
-    print("revisions 1..%d each answered once: %s" % (args.clients * PUSHES_PER_CLIENT,
-                                                     "sim" if load["exact"] else "NÃO"))
+    print("revisões 1..%d respondidas uma vez cada: %s" % (args.clients * PUSHES_PER_CLIENT,
+                                                         "sim" if load["exact"] else "NÃO"))
     if load["first_failure"]:
-        print("first failure: %r" % (load["first_failure"][0],))
-    print("resident memory: idle %.1f MiB, peak under load %.1f MiB, peak during the push and clone %.1f MiB" % (
+        print("primeira falha: %r" % (load["first_failure"][0],))
+    print("memória residente: ociosa %.1f MiB, pico sob carga %.1f MiB, pico no push e no clone %.1f MiB" % (
         idle / 1024, load["peak_kib"] / 1024, bulk_peak.peak / 1024))
+    print_ratio("cloud %s: push / tar|tar" % name, [push / tar_seconds], "")
+    print_ratio("cloud %s: clone / tar|tar" % name, [pull / tar_seconds], "")
     return load["exact"] and load["failures"] == 0
 
 
@@ -274,7 +283,7 @@ def main():
         make_notes(source_root, args.notes)
         size = int(subprocess.run(["du", "-sb", source_root], capture_output=True, text=True).stdout.split()[0])
         tar_seconds = tar_pipe_seconds(source_root)
-        print("%d notes, %.0f MB; tar | tar: %.2f s" % (args.notes, size / 1e6, tar_seconds))
+        print("%d notas, %.0f MB; tar | tar: %.2f s" % (args.notes, size / 1e6, tar_seconds))
         for name in args.backends.split(","):
             cluster = None
             if name == "postgresql":
@@ -283,7 +292,7 @@ def main():
                 from real_cloud import PostgresCluster
                 cluster = PostgresCluster.shared()
                 if not cluster.url:
-                    print("\n== postgresql: SKIPPED LOUDLY: %s" % cluster.reason)
+                    print("\n== postgresql: IGNORADO (não foi possível iniciar um cluster): %s" % cluster.reason)
                     continue
             # Each backend starts from a folder never synchronised.
             source = os.path.join(source_root, "vault-" + name)
