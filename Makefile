@@ -121,7 +121,7 @@ fuzz: deps
 
 # Runs every fuzz target for FUZZ_SECONDS from its committed corpus.
 fuzz-smoke: fuzz
-	./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(JOBS) ./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # The benchmarks use the test fixtures: the optimised build gets them too.
 bench: deps
