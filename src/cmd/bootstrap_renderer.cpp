@@ -40,7 +40,7 @@ std::string bootstrapRuntimeLabel(std::string_view text) {
   return std::string(text);
 }
 
-utils::Json eventDataMap(const core::EventData& data) { return data.AsMap(); }
+utils::Json eventDataMap(const events::EventData& data) { return data.AsMap(); }
 
 bootstrapTerminalRenderer::bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live)
     : out_(out), verbose_(verbose), live_enabled_(live) {
@@ -68,7 +68,7 @@ int bootstrapTerminalRenderer::phaseNumber(const std::string& id) const {
   return static_cast<int>(found - phase_order_.begin()) + 1;
 }
 
-void bootstrapTerminalRenderer::Emit(const core::Event& event) {
+void bootstrapTerminalRenderer::Emit(const events::Event& event) {
   const std::string& kind = event.Type;
   // Log events come from the runtime's reader threads: they touch nothing
   // but the output, which Print guards.

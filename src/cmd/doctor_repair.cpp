@@ -8,7 +8,7 @@
 #include "cmd/project_lock.hpp"
 #include "cmd/root_context.hpp"
 #include "cmd/setup_loading.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "doctor/doctor.hpp"
 #include "installer/installer.hpp"
 #include "provision/provision.hpp"
@@ -45,9 +45,9 @@ Result<void> RunDoctor(const DoctorFlags& flags) {
 
 // Repair's lines: one per configuration it rewrites, nothing for installs
 // (the installers print their own plans and output).
-class RepairLines final : public core::Emitter {
+class RepairLines final : public events::Emitter {
  public:
-  void Emit(const core::Event& event) override {
+  void Emit(const events::Event& event) override {
     if (event.Type != "config:start") return;
     static constexpr std::pair<const char*, const char*> kLines[] = {
         {provision::target::kVault, "Repairing Vault structure..."},

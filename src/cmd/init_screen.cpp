@@ -60,12 +60,12 @@ constexpr ScreenChange kScreenChanges[] = {
     {"notice:running", target::kValidation, 8, "Validação final", nullptr, nullptr, nullptr},
 };
 
-std::string ChangeKind(const core::Event& event) {
+std::string ChangeKind(const events::Event& event) {
   if (event.Type == "log" && event.Step == provision::kNoticeStep) return "notice:" + event.Status;
   return event.Type;
 }
 
-const ScreenChange* FindScreenChange(const core::Event& event) {
+const ScreenChange* FindScreenChange(const events::Event& event) {
   const std::string kind = ChangeKind(event);
   for (const ScreenChange& change : kScreenChanges) {
     if (change.kind == kind && change.target == event.Target) return &change;
@@ -77,7 +77,7 @@ const char* kInitDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesys
 
 }  // namespace
 
-void InitScreen::Emit(const core::Event& event) {
+void InitScreen::Emit(const events::Event& event) {
   const ScreenChange* change = FindScreenChange(event);
   if (change == nullptr) return;
   if (change->title != nullptr) ui::SetStep(screen_, change->step, kTotalSteps, change->title);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "doctor/doctor.hpp"
 #include "preflight/preflight.hpp"
 #include "provision/request.hpp"
@@ -16,12 +16,12 @@
 
 namespace zelvo::cmd {
 
-class InitScreen final : public core::Emitter {
+class InitScreen final : public events::Emitter {
  public:
   InitScreen(ui::Session* screen, const config::Setup& setup, bool dry_run)
       : screen_(screen), setup_(setup), dry_run_(dry_run) {}
 
-  void Emit(const core::Event& event) override;
+  void Emit(const events::Event& event) override;
 
  private:
   void SetRow(const std::string& row, const std::string& status);

@@ -48,7 +48,7 @@ Result<void> expandReceivedBootstrapPaths(BootstrapStart& start) {
 }
 
 Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapStart& start, core::Emitter& emitter) {
+                          const BootstrapStart& start, events::Emitter& emitter) {
   return core::RunBootstrap(context ? context : Context::Background(), project_dir, setup, start.request, &emitter);
 }
 

@@ -24,7 +24,7 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
       self->emitter.Emit(
-          core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
+          events::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
     }
     self->release(self->bootstrapRunning);
   });

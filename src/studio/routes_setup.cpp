@@ -38,7 +38,7 @@ void Server::run(const http::Request&, http::Response& response) {
   const bool started = StartRun([self, setup] {
     auto done = core::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
     if (!done) {
-      self->emitter.Emit(core::NewEvent("install:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(events::NewEvent("install:error", "done", "", done.error().message(), "error", "error"));
     }
     self->release(self->running);
   });

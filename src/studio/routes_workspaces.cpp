@@ -28,19 +28,19 @@ struct CloudCall {
   cloud::Session session;
   std::optional<cloud::Client> client;
   ContextPtr context = Context::Background();
-  core::Emitter* events = nullptr;
+  events::Emitter* events = nullptr;
 
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
   void saveIfChanged() const {
     (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
-      events->Emit(core::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
+      events->Emit(events::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
                                "warning"));
     });
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, core::Emitter& events) {
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, events::Emitter& events) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -162,7 +162,7 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    emitter.Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+    emitter.Emit(events::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
   }
   writeJSON(response, synced->Summary);
 }
@@ -201,7 +201,7 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    emitter.Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
+    emitter.Emit(events::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
                              "success"));
     return writeJSON(response, utils::OrderedJson(*found));
   }

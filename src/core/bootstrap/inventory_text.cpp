@@ -53,13 +53,13 @@ std::string inventoryMarkdown(const projectInventory& inv) {
   return text;
 }
 
-void emitInventoryEvents(Emitter& emitter, const projectInventory& inventory) {
+void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inventory) {
   const std::size_t shown = std::min<std::size_t>(inventory.Categories.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) {
     const auto& category = inventory.Categories[i];
-    emitter.Emit(NewEventData("bootstrap:analysis:update", "analysis", category.Name,
+    emitter.Emit(events::NewEventData("bootstrap:analysis:update", "analysis", category.Name,
                               fmt::format("{} detectado: {}", category.Name, category.Count), "configured", "success",
-                              EventData::Of(category)));
+                              events::EventData::Of(category)));
   }
 }
 

@@ -64,10 +64,10 @@ std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, 
   return selected;
 }
 
-void emitPhaseSeed(Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
+void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
   for (const auto& phase : phases) {
-    emitter.Emit(NewEventData("bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
-                              EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
+    emitter.Emit(events::NewEventData("bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
+                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
   }
 }
 

@@ -9,7 +9,7 @@
 #include "cloud/cloud_agent_records.hpp"
 #include "core/bootstrap/request.hpp"
 #include "core/bootstrap/scan.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::core {
@@ -42,7 +42,7 @@ const std::vector<bootstrapPhase>& bootstrapPhases();
 std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, bool>& items);
 
 // One "pending" announcement per selected phase, in order.
-void emitPhaseSeed(Emitter& emitter, const std::vector<bootstrapPhase>& phases);
+void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases);
 
 std::vector<std::string> resolveBootstrapPhaseFiles(const bootstrapPhase& phase, const BootstrapRequest& request);
 

@@ -30,7 +30,7 @@ using Clock = utils::Clock;
 // One run's state, touched only by the run's thread.
 class Run {
  public:
-  Run(const ContextPtr& ctx, std::string project_dir, Emitter& events)
+  Run(const ContextPtr& ctx, std::string project_dir, events::Emitter& events)
       : ctx_(ctx), project_dir_(std::move(project_dir)), events_(events) {}
 
   Result<void> Execute(const config::Setup& setup, const BootstrapRequest& received) {
@@ -91,7 +91,7 @@ class Run {
 
   void Log(std::string message, std::string level, std::string step = "bootstrap", std::string target = {},
            std::string status = {}) {
-    events_.Emit(NewEvent("bootstrap:log", std::move(step), std::move(target), std::move(message), std::move(status),
+    events_.Emit(events::NewEvent("bootstrap:log", std::move(step), std::move(target), std::move(message), std::move(status),
                           std::move(level)));
   }
 
@@ -112,8 +112,8 @@ class Run {
         {"items", request_.Items},
         {"selectedItems", selectedItemLabels(request_.Items)},
     };
-    events_.Emit(NewEventData("bootstrap:start", "bootstrap", "", "Bootstrap iniciado.", "running", "info",
-                              EventData::FromJSON(data)));
+    events_.Emit(events::NewEventData("bootstrap:start", "bootstrap", "", "Bootstrap iniciado.", "running", "info",
+                              events::EventData::FromJSON(data)));
     Log("Carregando projeto selecionado com leitura restrita.", "info");
   }
 
@@ -131,8 +131,8 @@ class Run {
                               {"folders", inventory_.DirCount},
                               {"size_bytes", inventory_.SizeBytes},
                               {"stack", inventory_.Stack}};
-    events_.Emit(NewEventData("bootstrap:analysis:update", "bootstrap", "summary", "Inventário técnico concluído.",
-                              "configured", "success", EventData::FromJSON(summary)));
+    events_.Emit(events::NewEventData("bootstrap:analysis:update", "bootstrap", "summary", "Inventário técnico concluído.",
+                              "configured", "success", events::EventData::FromJSON(summary)));
     Log(fmt::format("Projeto carregado: {} arquivos e {} pastas.", inventory_.FileCount, inventory_.DirCount),
         "success");
     if (!inventory_.Stack.empty()) Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.Stack, " / ")), "success");
@@ -153,16 +153,16 @@ class Run {
   }
 
   Result<void> PhaseError(const bootstrapPhase& phase, const Error& error) {
-    events_.Emit(NewEvent("bootstrap:phase:error", phase.ID, "", error.message(), "error", "error"));
+    events_.Emit(events::NewEvent("bootstrap:phase:error", phase.ID, "", error.message(), "error", "error"));
     return Fail(error);
   }
 
   void Progress(const bootstrapPhase& phase, int index, double phase_progress, std::string message,
                 std::string level) {
     const int total = static_cast<int>(phases_.size());
-    events_.Emit(NewEventData(
+    events_.Emit(events::NewEventData(
         "bootstrap:phase:progress", phase.ID, "", std::move(message), "running", std::move(level),
-        EventData::Of(BootstrapProgress{progressPercent(index, total, phase_progress), index + 1, total, Elapsed()})));
+        events::EventData::Of(BootstrapProgress{progressPercent(index, total, phase_progress), index + 1, total, Elapsed()})));
   }
 
   Result<void> RunPhase(int index) {
@@ -170,8 +170,8 @@ class Run {
     const auto phase_started = Clock::now();
     session_.CurrentPhase = phase.Number;
     Save();
-    events_.Emit(NewEventData("bootstrap:phase:start", phase.ID, "", "Executando " + phase.Title, "running", "purple",
-                              EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})));
+    events_.Emit(events::NewEventData("bootstrap:phase:start", phase.ID, "", "Executando " + phase.Title, "running", "purple",
+                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})));
     Progress(phase, index, 0, phase.Title + " em andamento.", "purple");
 
     auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_);
@@ -189,9 +189,9 @@ class Run {
     const std::string phase_time = formatDuration(Clock::now() - phase_started);
     session_.CompletedPhase.push_back(phase.ID);
     Save();
-    events_.Emit(NewEventData("bootstrap:phase:success", phase.ID, "", phase.Title + " concluída em " + phase_time,
+    events_.Emit(events::NewEventData("bootstrap:phase:success", phase.ID, "", phase.Title + " concluída em " + phase_time,
                               "done", "success",
-                              EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "done",
+                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "done",
                                                                  phase_time})));
     Progress(phase, index, 1, phase.Title + " concluída.", "success");
     return {};
@@ -221,16 +221,16 @@ class Run {
     BootstrapFileItem item{written.clean_path, written.status};
     session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
     Save();
-    events_.Emit(NewEventData(written.status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created",
+    events_.Emit(events::NewEventData(written.status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created",
                               phase.ID, path, "Arquivo " + written.status + ": " + path, written.status, "success",
-                              EventData::Of(item)));
+                              events::EventData::Of(item)));
     return {};
   }
 
   Result<void> FileError(const bootstrapPhase& phase, const std::string& path, const std::string& clean_path,
                          const Error& error) {
-    events_.Emit(NewEventData("bootstrap:file:error", phase.ID, path, error.message(), "error", "error",
-                              EventData::Of(BootstrapFileItem{clean_path, "error"})));
+    events_.Emit(events::NewEventData("bootstrap:file:error", phase.ID, path, error.message(), "error", "error",
+                              events::EventData::Of(BootstrapFileItem{clean_path, "error"})));
     return Fail(error);
   }
 
@@ -275,14 +275,14 @@ class Run {
         {"snapshot_path", session_.SnapshotPath},
         {"timeline_path", session_.TimelinePath},
     };
-    events_.Emit(NewEventData("bootstrap:done", "bootstrap", "", "Bootstrap concluído em " + Elapsed() + ".", "done",
-                              "success", EventData::FromJSON(done)));
+    events_.Emit(events::NewEventData("bootstrap:done", "bootstrap", "", "Bootstrap concluído em " + Elapsed() + ".", "done",
+                              "success", events::EventData::FromJSON(done)));
     return {};
   }
 
   ContextPtr ctx_;
   std::string project_dir_;
-  Emitter& events_;
+  events::Emitter& events_;
   BootstrapRequest request_;
   std::string vault_;
   std::string target_;
@@ -307,8 +307,8 @@ int progressPercent(int index, int total, double phase_progress) {
 }
 
 Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapRequest& request, Emitter* emitter) {
-  Run run(ctx ? ctx : Context::Background(), project_dir, OrNop(emitter));
+                          const BootstrapRequest& request, events::Emitter* emitter) {
+  Run run(ctx ? ctx : Context::Background(), project_dir, events::OrNop(emitter));
   return run.Execute(setup, request);
 }
 

@@ -6,7 +6,7 @@
 
 #include "config/setup.hpp"
 #include "core/bootstrap/request.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
@@ -30,6 +30,6 @@ int progressPercent(int index, int total, double phase_progress);
 // notes into the target folder. `project_dir` receives the session record;
 // only the setup's vault path is read. Stops at the first error.
 Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapRequest& request, Emitter* emitter);
+                          const BootstrapRequest& request, events::Emitter* emitter);
 
 }  // namespace zelvo::core

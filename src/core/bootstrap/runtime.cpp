@@ -17,10 +17,10 @@ constexpr std::size_t kRelayLimit = 220;
 // How much of the runtime's standard error the failure message quotes.
 constexpr std::size_t kStderrLinesKept = 20;
 
-void RelayLine(Emitter& emitter, std::string_view line, const char* level) {
+void RelayLine(events::Emitter& emitter, std::string_view line, const char* level) {
   const std::string_view trimmed = utils::TrimSpace(line);
   if (trimmed.empty() || trimmed.size() >= kRelayLimit) return;
-  emitter.Emit(NewEvent("bootstrap:log", "runtime", "", std::string(trimmed), "", level));
+  emitter.Emit(events::NewEvent("bootstrap:log", "runtime", "", std::string(trimmed), "", level));
 }
 
 // The last lines of the runtime's standard error, for the failure message.
@@ -70,7 +70,7 @@ Result<std::vector<std::string>> bootstrapRuntimeArgs(const BootstrapRequest& re
   return Fail(Errorf("runtime inválido: {}", request.Runtime));
 }
 
-Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, Emitter& emitter,
+Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request) {
   const auto program = utils::ResolveCommand(request.Runtime);
   if (!program) return Fail(Errorf("runtime `{}` não encontrado no PATH", request.Runtime));
@@ -78,12 +78,12 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
   const std::vector<std::string> args = ZELVO_TRY(bootstrapRuntimeArgs(request, as_root));
   const std::string label = runtimeLabel(request.Runtime);
   if (as_root && request.Runtime == "claude" && request.AllowDangerousReadOnly) {
-    emitter.Emit(NewEvent("bootstrap:log", "runtime", request.Runtime,
+    emitter.Emit(events::NewEvent("bootstrap:log", "runtime", request.Runtime,
                           "Claude Code não aceita --dangerously-skip-permissions como root; executando com as "
                           "aprovações padrão do runtime.",
                           "", "warning"));
   }
-  emitter.Emit(NewEvent("bootstrap:log", "runtime", request.Runtime, "Chamando runtime local: " + label, "", "info"));
+  emitter.Emit(events::NewEvent("bootstrap:log", "runtime", request.Runtime, "Chamando runtime local: " + label, "", "info"));
 
   // Only the reader thread of standard output touches `answer`; the caller
   // reads it after RunProcess has joined both readers.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/bootstrap/request.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -22,7 +22,7 @@ Result<std::vector<std::string>> bootstrapRuntimeArgs(const BootstrapRequest& re
 // lines are relayed as warnings and end up in the failure message; they are
 // never part of the answer (Codex CLI prints its whole transcript there).
 // Cancelling `ctx` kills the runtime and everything it started.
-Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, Emitter& emitter,
+Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request);
 
 // The file blocks of an answer: path as written by the runtime → content

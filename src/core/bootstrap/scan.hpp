@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
@@ -63,7 +63,7 @@ void detectStack(std::string_view rel, std::set<std::string>& stack);
 std::string detectCategory(std::string_view rel);
 
 std::string inventoryMarkdown(const projectInventory& inventory);
-void emitInventoryEvents(Emitter& emitter, const projectInventory& inventory);
+void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inventory);
 // "512 B", "1.5 KiB", "1.0 MiB"
 std::string humanBytes(std::int64_t size);
 // The stack labels joined by " / ", or the gap phrase when there are none.

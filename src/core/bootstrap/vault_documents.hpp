@@ -16,7 +16,7 @@
 #include "core/bootstrap/request.hpp"
 #include "core/bootstrap/scan.hpp"
 #include "core/bootstrap/session.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 #include "utils/time_format.hpp"
 
@@ -76,11 +76,11 @@ VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_vi
 Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line);
 
 Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
-                                        const projectInventory& inventory, BootstrapSession& session, Emitter& emitter);
+                                        const projectInventory& inventory, BootstrapSession& session, events::Emitter& emitter);
 
 Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
                                                    const projectInventory& inventory, const BootstrapSession& session,
-                                                   utils::TimePoint started, Emitter& emitter);
+                                                   utils::TimePoint started, events::Emitter& emitter);
 
 // The body as a note: as it is when it starts with a heading, else under
 // the title and the project's link (`[[...]]` text, see note_links.hpp).
@@ -91,7 +91,7 @@ std::string ensureMarkdownDocument(std::string_view title, std::string_view body
 // with the gap phrase, so that no link of the run leads nowhere; a note that
 // is there stays as it is. The notes written, and those that failed.
 std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
-                                                      Emitter& emitter);
+                                                      events::Emitter& emitter);
 std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
 // "07:05", "01:00:00", "100:00:00"; negative counts as zero.
 std::string formatDuration(std::chrono::nanoseconds duration);

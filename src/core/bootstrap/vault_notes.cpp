@@ -25,22 +25,22 @@ std::string FileKind(const std::string& status) {
 // A closing note the user made read-only is reported and left as it is; any
 // other failure stops the run.
 Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& step, const std::string& rel,
-                                         Emitter& emitter) {
+                                         events::Emitter& emitter) {
   if (!Is(error, utils::ErrReadOnly)) return Fail(error);
   BootstrapFileItem item{rel, "error"};
-  emitter.Emit(NewEventData("bootstrap:file:error", step, rel, error.message(), "error", "error", EventData::Of(item)));
+  emitter.Emit(events::NewEventData("bootstrap:file:error", step, rel, error.message(), "error", "error", events::EventData::Of(item)));
   return item;
 }
 
 // Appends `line` to a shared note once (the timeline, the index) and reports
 // it; a note the user made read-only is reported and left alone.
 Result<BootstrapFileItem> AppendLine(const std::string& vault_path, const std::string& rel, const std::string& line,
-                                     const std::string& step, const std::string& message, Emitter& emitter) {
+                                     const std::string& step, const std::string& message, events::Emitter& emitter) {
   if (auto appended = appendIfMissing(vault_path, utils::JoinPath(vault_path, rel), line); !appended) {
     return ReportReadOnly(appended.error(), step, rel, emitter);
   }
   BootstrapFileItem item{rel, "updated"};
-  emitter.Emit(NewEventData("bootstrap:file:updated", step, rel, message, "updated", "success", EventData::Of(item)));
+  emitter.Emit(events::NewEventData("bootstrap:file:updated", step, rel, message, "updated", "success", events::EventData::Of(item)));
   return item;
 }
 
@@ -84,25 +84,25 @@ std::string SnapshotContent(const std::string& vault_path, const BootstrapReques
 
 Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
                                         const projectInventory& inventory, BootstrapSession& session,
-                                        Emitter& emitter) {
+                                        events::Emitter& emitter) {
   const std::string rel = projectNotePath(request);
   VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
   if (!written.result) {
-    emitter.Emit(NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
-                              EventData::Of(BootstrapFileItem{rel, "error"})));
+    emitter.Emit(events::NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
+                              events::EventData::Of(BootstrapFileItem{rel, "error"})));
     return written.result;
   }
   BootstrapFileItem item{written.clean_path, written.status};
   session.Files = upsertBootstrapFile(std::move(session.Files), item);
   session.ReadmePath = written.clean_path;
-  emitter.Emit(NewEventData(FileKind(written.status), "seed", rel, "Arquivo " + written.status + ": " + rel,
-                            written.status, "success", EventData::Of(item)));
+  emitter.Emit(events::NewEventData(FileKind(written.status), "seed", rel, "Arquivo " + written.status + ": " + rel,
+                            written.status, "success", events::EventData::Of(item)));
   return {};
 }
 
 Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
                                                    const projectInventory& inventory, const BootstrapSession& session,
-                                                   utils::TimePoint started, Emitter& emitter) {
+                                                   utils::TimePoint started, events::Emitter& emitter) {
   BootstrapCompletion completion;
   const std::string rel = "AI/Memory/snapshots/" + utils::FormatDate(utils::Clock::now()) + "-bootstrap-" +
                           utils::slugify(request.ProjectName) + ".md";
@@ -114,8 +114,8 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   } else {
     BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
     completion.Files.push_back(snapshot_item);
-    emitter.Emit(NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
-                              snapshot.status, "success", EventData::Of(snapshot_item)));
+    emitter.Emit(events::NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
+                              snapshot.status, "success", events::EventData::Of(snapshot_item)));
   }
 
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
@@ -139,22 +139,22 @@ std::string ensureMarkdownDocument(std::string_view title, std::string_view body
 }
 
 std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
-                                                      Emitter& emitter) {
+                                                      events::Emitter& emitter) {
   std::vector<BootstrapFileItem> written;
   for (const auto& note : RunNotes(request)) {
     const std::string content = ensureMarkdownDocument(note.Title, "", projectLink(request));
     VaultWrite write = writeBootstrapVaultFile(vault_path, note.Path, content, ExistingNote::kKeep);
     if (!write.result) {
       BootstrapFileItem item{write.clean_path, "error"};
-      emitter.Emit(NewEventData("bootstrap:file:error", "notes", note.Path, write.result.error().message(), "error",
-                                "error", EventData::Of(item)));
+      emitter.Emit(events::NewEventData("bootstrap:file:error", "notes", note.Path, write.result.error().message(), "error",
+                                "error", events::EventData::Of(item)));
       written.push_back(std::move(item));
       continue;
     }
     if (write.status != "created") continue;
     BootstrapFileItem item{write.clean_path, write.status};
-    emitter.Emit(NewEventData("bootstrap:file:created", "notes", note.Path, "Nota sem evidência registrada: " + note.Path,
-                              write.status, "success", EventData::Of(item)));
+    emitter.Emit(events::NewEventData("bootstrap:file:created", "notes", note.Path, "Nota sem evidência registrada: " + note.Path,
+                              write.status, "success", events::EventData::Of(item)));
     written.push_back(std::move(item));
   }
   return written;

@@ -9,7 +9,7 @@
 
 #include "cloud/cloud_agent_records.hpp"
 #include "core/cloud_agents/agent_item.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -31,7 +31,7 @@ struct CloudAgentPhase {
 // Never fails: every problem is a warning event and a disabled (or smaller)
 // bundle. `runtime` is the run's runtime id, shown in the agent events.
 bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
-                                                    std::string_view runtime, Emitter& emit);
+                                                    std::string_view runtime, events::Emitter& emit);
 
 // manifest.json and one file per agent under <project>/.zelvo/cloud-agents
 // (folder 0700, files 0600); the first failure is returned.

@@ -15,12 +15,12 @@ constexpr const char* kNoSession = "Cloud Agents: disabled - sessao Zelvo Cloud 
 constexpr const char* kNoCatalogue = "Cloud Agents: disabled - catalogo indisponivel";
 constexpr const char* kNoAgents = "Cloud Agents: disabled - nenhum agente premium disponivel";
 
-void Log(Emitter& emit, std::string target, std::string message, std::string status, std::string level) {
-  emit.Emit(NewEvent("bootstrap:log", "cloud-agents", std::move(target), std::move(message), std::move(status),
+void Log(events::Emitter& emit, std::string target, std::string message, std::string status, std::string level) {
+  emit.Emit(events::NewEvent("bootstrap:log", "cloud-agents", std::move(target), std::move(message), std::move(status),
                      std::move(level)));
 }
 
-bootstrapCloudAgentsBundle Disabled(Emitter& emit, const std::string& reason, const std::string& detail = {}) {
+bootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& reason, const std::string& detail = {}) {
   Log(emit, "", detail.empty() ? reason : reason + ": " + detail, "disabled", "warning");
   return {false, reason, {}};
 }
@@ -28,7 +28,7 @@ bootstrapCloudAgentsBundle Disabled(Emitter& emit, const std::string& reason, co
 }  // namespace
 
 bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
-                                                    std::string_view runtime, Emitter& emit) {
+                                                    std::string_view runtime, events::Emitter& emit) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) return Disabled(emit, kNoSession);

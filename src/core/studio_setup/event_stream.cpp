@@ -4,7 +4,7 @@
 
 namespace zelvo::core {
 
-EventLogStream::EventLogStream(Emitter& events, std::string step, std::string level)
+EventLogStream::EventLogStream(events::Emitter& events, std::string step, std::string level)
     : std::ostream(nullptr), buffer_(writer_) {
   writer_.Emitter = &events;
   writer_.Level = std::move(level);

@@ -7,31 +7,31 @@
 #include <ostream>
 #include <streambuf>
 
-#include "core/events/event_writer.hpp"
+#include "events/event_writer.hpp"
 
 namespace zelvo::core {
 
 class EventLogStream : public std::ostream {
  public:
-  EventLogStream(Emitter& events, std::string step, std::string level);
+  EventLogStream(events::Emitter& events, std::string step, std::string level);
   // Emits the unfinished last line.
   ~EventLogStream() override;
 
  private:
   class Buffer : public std::streambuf {
    public:
-    explicit Buffer(EventWriter& writer) : writer_(writer) {}
+    explicit Buffer(events::EventWriter& writer) : writer_(writer) {}
 
    protected:
     int overflow(int c) override;
     std::streamsize xsputn(const char* text, std::streamsize count) override;
 
    private:
-    EventWriter& writer_;
+    events::EventWriter& writer_;
     std::mutex mutex_;
   };
 
-  EventWriter writer_;
+  events::EventWriter writer_;
   Buffer buffer_;
 };
 

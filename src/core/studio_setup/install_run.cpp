@@ -11,8 +11,8 @@
 namespace zelvo::core {
 namespace {
 
-void EmitDiagnostics(const ContextPtr& context, Emitter& events, const std::string& project_dir) {
-  events.Emit(NewEvent("log", "diagnostic", "", "Iniciando diagnóstico do ambiente...", "", "info"));
+void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
+  events.Emit(events::NewEvent("log", "diagnostic", "", "Iniciando diagnóstico do ambiente...", "", "info"));
   preflight::Info info = preflight::Run(context, project_dir);
   emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
   emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
@@ -20,7 +20,7 @@ void EmitDiagnostics(const ContextPtr& context, Emitter& events, const std::stri
   emitDiagnostic(events, "obsidian", "Obsidian", info.ObsidianFound);
   emitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.FilesystemMCP);
   emitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.MemoryMCP);
-  events.Emit(NewEvent("log", "diagnostic", "", "Diagnóstico concluído.", "", "success"));
+  events.Emit(events::NewEvent("log", "diagnostic", "", "Diagnóstico concluído.", "", "success"));
 }
 
 // The desktop app installs everything before writing anything, without
@@ -44,8 +44,8 @@ provision::Request StudioRequest(const std::string& project_dir, const config::S
 }  // namespace
 
 Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                              Emitter* emitter) {
-  Emitter& events = OrNop(emitter);
+                              events::Emitter* emitter) {
+  events::Emitter& events = events::OrNop(emitter);
   EmitDiagnostics(context, events, project_dir);
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
   {
@@ -57,7 +57,7 @@ Result<void> RunStudioInstall(const ContextPtr& context, const std::string& proj
                            .Confirm = studioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
-  events.Emit(NewEvent("done", "done", "", "Zelvo Studio configurado com sucesso.", "configured", "success"));
+  events.Emit(events::NewEvent("done", "done", "", "Zelvo Studio configurado com sucesso.", "configured", "success"));
   return {};
 }
 

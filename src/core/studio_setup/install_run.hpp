@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/setup.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -16,6 +16,6 @@ namespace zelvo::core {
 // A null emitter drops every event. The run writes through a write session
 // of its own, whose manifest it saves only when everything succeeded.
 Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                              Emitter* emitter);
+                              events::Emitter* emitter);
 
 }  // namespace zelvo::core

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "installer/installer.hpp"
 
 namespace zelvo::core {
 
-void emitDiagnostic(Emitter& events, const std::string& target, const std::string& label, bool found);
-void emitMCPDiagnostic(Emitter& events, const std::string& target, const std::string& label, bool configured);
+void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found);
+void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured);
 
 // Accepts every plan and reports its method and commands as events.
-installer::Confirmer studioConfirmer(Emitter& events);
+installer::Confirmer studioConfirmer(events::Emitter& events);
 
 }  // namespace zelvo::core

@@ -31,9 +31,9 @@ Result<void> RegisterWhenObsidianInstalled(const std::string& vault_path) {
   return obsidian::EnsureVaultConfigured(vault_path);
 }
 
-Event VaultEvent(std::string type, const VaultAnalysis& analysis) {
-  return analysis.Complete ? NewEvent(std::move(type), "vault", "vault", analysis.Message, "configured", "success")
-                           : NewEvent(std::move(type), "vault", "vault", analysis.Message, "pending", "warning");
+events::Event VaultEvent(std::string type, const VaultAnalysis& analysis) {
+  return analysis.Complete ? events::NewEvent(std::move(type), "vault", "vault", analysis.Message, "configured", "success")
+                           : events::NewEvent(std::move(type), "vault", "vault", analysis.Message, "pending", "warning");
 }
 
 std::string JoinMissing(const std::vector<std::string>& missing) {
@@ -54,7 +54,7 @@ void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis) {
 }
 
 Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const std::string& chosen_path,
-                                         Emitter* emitter) {
+                                         events::Emitter* emitter) {
   VaultAnalysis analysis;
   analysis.Path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   struct stat info {};
@@ -87,13 +87,13 @@ Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const s
                                    analysis.Missing->size());
   }
   ZELVO_TRY(SaveVaultChoice(project_dir, analysis.Path));
-  OrNop(emitter).Emit(VaultEvent("vault:analyzed", analysis));
+  events::OrNop(emitter).Emit(VaultEvent("vault:analyzed", analysis));
   return analysis;
 }
 
 Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, const std::string& chosen_path,
-                                                Emitter* emitter) {
-  Emitter& events = OrNop(emitter);
+                                                events::Emitter* emitter) {
+  events::Emitter& events = events::OrNop(emitter);
   std::string path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   if (!utils::IsDir(path)) return Fail(Errorf("diretório do Vault inválido: {}", path));
   config::Setup setup = StudioSetup(project_dir);
@@ -101,9 +101,9 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
   setup.ApplyDefaults(project_dir);
 
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
-  events.Emit(NewEvent("config:start", "vault", "vault", "Criando template base do Vault...", "installing", "info"));
+  events.Emit(events::NewEvent("config:start", "vault", "vault", "Criando template base do Vault...", "installing", "info"));
   if (auto written = vault::Ensure(*session, false, setup); !written) {
-    events.Emit(NewEvent("config:error", "vault", "vault", written.error().message(), "error", "error"));
+    events.Emit(events::NewEvent("config:error", "vault", "vault", written.error().message(), "error", "error"));
     return Fail(written.error());
   }
   ZELVO_TRY(session->Finish());

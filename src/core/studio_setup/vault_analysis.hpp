@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
@@ -29,12 +29,12 @@ void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis);
 // vault (saved in the project configuration). A missing folder or a file
 // is an answer, not an error. A null emitter emits nothing.
 Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const std::string& chosen_path,
-                                         Emitter* emitter);
+                                         events::Emitter* emitter);
 
 // Writes the vault template into an existing folder (keeping what is there)
 // through a write session of its own, and makes the folder the project's
 // vault.
 Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, const std::string& chosen_path,
-                                                Emitter* emitter);
+                                                events::Emitter* emitter);
 
 }  // namespace zelvo::core

@@ -160,7 +160,7 @@ TEST(BootstrapScan, AtMostEightCategoryEvents) {
   projectInventory inventory;
   for (int i = 0; i < 12; ++i) inventory.Categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
   int events = 0;
-  EmitterFunc count([&](const Event& e) {
+  events::EmitterFunc count([&](const events::Event& e) {
     EXPECT_EQ(e.Type, "bootstrap:analysis:update");
     ++events;
   });

@@ -62,8 +62,8 @@ TEST(CloudAgentsBlock, LayoutAndLimits) {
 TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
   testing::TempFolder project("ca-project");
   testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", project / "no-session.json");
-  std::vector<Event> events;
-  EmitterFunc emitter([&](const Event& e) { events.push_back(e); });
+  std::vector<events::Event> events;
+  events::EmitterFunc emitter([&](const events::Event& e) { events.push_back(e); });
   auto bundle = loadBootstrapCloudAgents(Context::Background(), project.path(), "codex", emitter);
   EXPECT_FALSE(bundle.Enabled);
   EXPECT_EQ(bundle.Reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "core/events/event_data.hpp"
+#include "events/event_data.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 // Every field but Data is text; empty texts (other than Type and Timestamp)
 // are left out of the JSON form.
@@ -38,4 +38,4 @@ utils::OrderedJson EventToJSON(const Event& event);
 
 void to_json(utils::OrderedJson& json, const Event& event);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -1,9 +1,9 @@
-#include "core/events/event_queue.hpp"
+#include "events/event_queue.hpp"
 
 #include <algorithm>
 #include <thread>
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 EventQueue::EventQueue(std::shared_ptr<EventSignal> signal) : signal_(std::move(signal)) {}
 
@@ -73,4 +73,4 @@ EventPtr EventQueue::TryReceive() {
   return PopLocked();
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

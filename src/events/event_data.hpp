@@ -11,7 +11,7 @@
 
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 class EventData {
  public:
@@ -69,4 +69,4 @@ class EventData {
   std::shared_ptr<const Holder> holder_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

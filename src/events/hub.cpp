@@ -1,8 +1,8 @@
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 
 #include <algorithm>
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 Hub::Hub(std::size_t limit) : state_(std::make_shared<State>(limit)) {}
 
@@ -73,4 +73,4 @@ std::size_t Hub::SubscriberCount() const {
   return state_->clients.size();
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -1,6 +1,6 @@
-#include "core/events/event_signal.hpp"
+#include "events/event_signal.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 void EventSignal::Notify() {
   generation_.fetch_add(1);
@@ -27,4 +27,4 @@ bool EventSignal::WaitPast(std::uint64_t seen, std::optional<Clock::time_point> 
   return result;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

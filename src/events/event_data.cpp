@@ -1,6 +1,6 @@
-#include "core/events/event_data.hpp"
+#include "events/event_data.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 utils::Json EventData::AsMap() const {
   try {
@@ -12,4 +12,4 @@ utils::Json EventData::AsMap() const {
   return utils::Json::object();
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -5,9 +5,9 @@
 #include <functional>
 #include <utility>
 
-#include "core/events/event.hpp"
+#include "events/event.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 // Emitting never fails and never reports back to the emitting operation.
 class Emitter {
@@ -37,4 +37,4 @@ class EmitterFunc final : public Emitter {
 Emitter& NopEmitter();
 inline Emitter& OrNop(Emitter* emitter) { return emitter != nullptr ? *emitter : NopEmitter(); }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -1,9 +1,9 @@
-#include "core/events/event_writer.hpp"
+#include "events/event_writer.hpp"
 
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 std::size_t EventWriter::Write(std::string_view chunk) {
   // A line feed or a carriage return is never part of a longer UTF-8
@@ -27,4 +27,4 @@ void EventWriter::FinishLine() {
   Emitter->Emit(NewEvent("log", Step, Target, std::move(text), "", Level));
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 class EventSignal {
  public:
@@ -38,4 +38,4 @@ class EventSignal {
   std::condition_variable changed_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

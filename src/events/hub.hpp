@@ -13,10 +13,10 @@
 #include <mutex>
 #include <vector>
 
-#include "core/events/emitter.hpp"
-#include "core/events/event_queue.hpp"
+#include "events/emitter.hpp"
+#include "events/event_queue.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 struct Subscription {
   // Where live events arrive; closed when the subscription ends.
@@ -69,4 +69,4 @@ class Hub final : public Emitter {
 
 std::shared_ptr<Hub> NewHub(std::size_t limit);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

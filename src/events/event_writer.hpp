@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 // Fed from one thread at a time: when two output streams share a writer,
 // send them through one pipe or guard the writer with a lock.
@@ -16,7 +16,7 @@ class EventWriter {
  public:
   // Where finished lines go; may be null (the writer then only consumes).
   // Not owned: it must outlive the writer.
-  core::Emitter* Emitter = nullptr;
+  events::Emitter* Emitter = nullptr;
   std::string Level;
   std::string Target;
   std::string Step;
@@ -35,4 +35,4 @@ class EventWriter {
   std::string line_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

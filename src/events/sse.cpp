@@ -1,8 +1,8 @@
-#include "core/events/sse.hpp"
+#include "events/sse.hpp"
 
 #include <exception>
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 Result<std::string> SSEMessage(const Event& event) {
   utils::OrderedJson json;
@@ -20,4 +20,4 @@ Result<void> WriteSSE(const SSEWriter& writer, const Event& event) {
   return writer(message);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -1,8 +1,8 @@
-#include "core/events/event.hpp"
+#include "events/event.hpp"
 
 #include "utils/time_format.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 std::string EventTimestamp() { return utils::FormatRFC3339(utils::Clock::now()); }
 
@@ -44,4 +44,4 @@ utils::OrderedJson EventToJSON(const Event& event) {
 
 void to_json(utils::OrderedJson& json, const Event& event) { json = EventToJSON(event); }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/events/event.hpp"
+#include "events/event.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 // "data: " + the event's JSON + two line feeds. Fails when the payload
 // cannot be encoded.
@@ -23,4 +23,4 @@ using SSEWriter = std::function<Result<void>(std::string_view bytes)>;
 // writing anything. Flushing is the caller's business.
 Result<void> WriteSSE(const SSEWriter& writer, const Event& event);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events

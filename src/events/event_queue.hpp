@@ -13,10 +13,10 @@
 #include <mutex>
 #include <optional>
 
-#include "core/events/event.hpp"
-#include "core/events/event_signal.hpp"
+#include "events/event.hpp"
+#include "events/event_signal.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 
 // Events travel shared and immutable: the hub makes one copy per emit and
 // every queue and history slot points at it.
@@ -95,4 +95,4 @@ class EventQueue {
   std::optional<SteadyClock::time_point> woken_at_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::events
