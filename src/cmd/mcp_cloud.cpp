@@ -13,7 +13,7 @@
 #include "cmd/families.hpp"
 #include "cmd/root_context.hpp"
 #include "mcp/mcp.hpp"
-#include "mcpcloud/server.hpp"
+#include "cloud_agents/server.hpp"
 #include "ui/banner.hpp"
 #include "utils/printable_text.hpp"
 #include "write/plain_writer.hpp"
@@ -98,7 +98,7 @@ Result<void> runStatus(std::ostream& out) {
 
 Result<void> runServe() {
   const ContextPtr& ctx = RootContext();
-  return mcpcloud::Serve(*ctx, mcpCloudOpts().apiURL);
+  return cloud_agents::Serve(*ctx, mcpCloudOpts().apiURL);
 }
 
 }  // namespace

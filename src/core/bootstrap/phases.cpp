@@ -1,7 +1,7 @@
 #include "core/bootstrap/phases.hpp"
 
 #include "core/bootstrap/note_links.hpp"
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 #include "templates/render.hpp"
 #include "utils/time_format.hpp"
 #include "utils/vault_names.hpp"
@@ -114,7 +114,7 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"ReadOnlyWarning", kReadOnlyWarning},
   };
   std::string prompt = ZELVO_TRY(templates::RenderAny(phase.TemplatePath, data));
-  return prompt + formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title}, request.Runtime, cloud_agents);
+  return prompt + cloud_agents::formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title}, request.Runtime, cloud_agents);
 }
 
 }  // namespace zelvo::core

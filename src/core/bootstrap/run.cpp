@@ -12,7 +12,7 @@
 #include "core/bootstrap/session.hpp"
 #include "core/bootstrap/vault_documents.hpp"
 #include "core/bootstrap/workspace_record.hpp"
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -146,9 +146,9 @@ class Run {
   }
 
   void LoadCloudAgents() {
-    auto bundle = loadBootstrapCloudAgents(ctx_, project_dir_, request_.Runtime, events_);
+    auto bundle = cloud_agents::loadBootstrapCloudAgents(ctx_, project_dir_, request_.Runtime, events_);
     agents_ = std::move(bundle.Agents);
-    session_.CloudAgents = bootstrapCloudAgentItems(agents_);
+    session_.CloudAgents = cloud_agents::bootstrapCloudAgentItems(agents_);
     Save();
   }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/bootstrap/request.hpp"
-#include "core/cloud_agents/agent_item.hpp"
+#include "cloud_agents/agent_item.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 #include "utils/time_format.hpp"
@@ -29,7 +29,7 @@ struct BootstrapSession {
   bool WorkspaceDirty = false;
   std::map<std::string, bool> Items;
   bool AllowDangerousReadOnly = false;
-  std::vector<BootstrapCloudAgentItem> CloudAgents;
+  std::vector<cloud_agents::BootstrapCloudAgentItem> CloudAgents;
   std::string VaultPath;
   int CurrentPhase = 0;
   std::vector<std::string> CompletedPhase;  // "completed_phases": null until the first phase ends

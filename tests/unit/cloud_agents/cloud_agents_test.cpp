@@ -1,4 +1,4 @@
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 cloud::CloudAgentDetail Agent(std::string slug, std::string phase = {}) {
@@ -90,4 +90,4 @@ TEST(CloudAgentsCache, PrivateFilesNamedBySafeSlugs) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cloud/cloud_agent_records.hpp"
-#include "core/cloud_agents/agent_item.hpp"
+#include "cloud_agents/agent_item.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 
 struct bootstrapCloudAgentsBundle {
   bool Enabled = false;
@@ -51,4 +51,4 @@ std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string
 // Trimmed, and cut to `limit` code points with a note when longer.
 std::string trimForPrompt(std::string_view value, int limit);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "mcpcloud/stream.hpp"
+#include "cloud_agents/stream.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 enum class Framing { kLine, kHeader };
 
@@ -80,4 +80,4 @@ class FrameWriter {
   std::string pending_;
 };
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "cloud/client.hpp"
-#include "mcpcloud/framing.hpp"
-#include "mcpcloud/message.hpp"
-#include "mcpcloud/stream.hpp"
+#include "cloud_agents/framing.hpp"
+#include "cloud_agents/message.hpp"
+#include "cloud_agents/stream.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 // The largest reply written for one message: a tool result past it becomes
 // a tool error, and a batch stops making calls once its replies pass it.
@@ -52,4 +52,4 @@ class Server {
 // Runs a server on standard input and output until the input ends.
 Result<void> Serve(const Context& ctx, std::string_view base_url);
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

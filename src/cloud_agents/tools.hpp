@@ -9,7 +9,7 @@
 #include "utils/context.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 inline constexpr std::string_view kListTool = "zelvo_cloud_agents_list";
 inline constexpr std::string_view kReadTool = "zelvo_cloud_agent_read";
@@ -25,4 +25,4 @@ utils::OrderedJson toolResult(std::string_view text, bool is_error = false);
 // session's service when the session names another one.
 utils::OrderedJson callTool(const Context& ctx, cloud::Client& client, const std::optional<utils::Json>& params);
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -1,8 +1,8 @@
-#include "mcpcloud/message.hpp"
+#include "cloud_agents/message.hpp"
 
-#include "mcpcloud/raw_json.hpp"
+#include "cloud_agents/raw_json.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 request decodeRequest(const utils::Json& value, std::string_view text) {
@@ -86,4 +86,4 @@ std::string batchResponse(const std::vector<std::string>& responses) {
   return text;
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -4,14 +4,14 @@
 
 #include <cerrno>
 
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/time_format.hpp"
 #include "utils/vault_names.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 Result<void> EnsurePrivateDir(const std::string& path) {
@@ -58,4 +58,4 @@ Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std:
   return {};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -4,12 +4,12 @@
 #include <array>
 #include <set>
 
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 constexpr int kInstructionsLimit = 9000;
@@ -106,4 +106,4 @@ std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string
   return block;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -1,10 +1,10 @@
-#include "mcpcloud/server.hpp"
+#include "cloud_agents/server.hpp"
 
 #include <unistd.h>
 
-#include "mcpcloud/tools.hpp"
+#include "cloud_agents/tools.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 // Answers are written once this much is waiting, and whenever the server
@@ -117,4 +117,4 @@ Result<void> Serve(const Context& ctx, std::string_view base_url) {
   return server.Run(ctx);
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

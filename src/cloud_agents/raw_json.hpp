@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 // The text of the member `key` of the object `object` (the last one when the
 // key repeats, as the parser keeps it); nullopt when absent. `object` must be
@@ -18,4 +18,4 @@ std::optional<std::string_view> RawMember(std::string_view object, std::string_v
 // The texts of the elements of the list `list`, which must be valid JSON.
 std::vector<std::string_view> RawElements(std::string_view list);
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -5,10 +5,10 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 constexpr const char* kNoSession = "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel";
@@ -69,4 +69,4 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
   return {true, "", std::move(agents)};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

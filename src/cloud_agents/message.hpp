@@ -8,7 +8,7 @@
 
 #include "utils/json.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 // JSON-RPC error codes the server answers with.
 inline constexpr int kParseError = -32700;
@@ -56,4 +56,4 @@ std::string errorResponse(std::string_view id, int code, std::string_view text);
 // The answers of a batch as one JSON list.
 std::string batchResponse(const std::vector<std::string>& responses);
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

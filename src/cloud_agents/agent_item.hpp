@@ -8,7 +8,7 @@
 #include "cloud/cloud_agent_records.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 
 struct BootstrapCloudAgentItem {
   std::string Slug;      // "slug"
@@ -27,4 +27,4 @@ void from_json(const utils::Json& json, BootstrapCloudAgentItem& item);
 // One item per agent, in the agents' order.
 std::vector<BootstrapCloudAgentItem> bootstrapCloudAgentItems(const std::vector<cloud::CloudAgentDetail>& agents);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -1,8 +1,8 @@
-#include "core/cloud_agents/agent_item.hpp"
+#include "cloud_agents/agent_item.hpp"
 
 #include "cloud/record_fields.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 constexpr auto kAgentItemFields = std::tuple{
@@ -39,4 +39,4 @@ std::vector<BootstrapCloudAgentItem> bootstrapCloudAgentItems(const std::vector<
   return items;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mcpcloud/framing.hpp"
+#include "cloud_agents/framing.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 // An input delivered `chunk` bytes per read.
@@ -141,4 +141,4 @@ TEST(FrameWriter, WritesEachFramingWholeOnFlush) {
 }
 
 }  // namespace
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "../support/scoped_env.hpp"
-#include "mcpcloud/server.hpp"
+#include "cloud_agents/server.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 using utils::Json;
@@ -222,4 +222,4 @@ TEST(Server, AnUnreadableSessionAsksForALoginWithTheSameText) {
 }
 
 }  // namespace
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

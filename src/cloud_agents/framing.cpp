@@ -1,4 +1,4 @@
-#include "mcpcloud/framing.hpp"
+#include "cloud_agents/framing.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "utils/quote.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 // Longest header line: far more than any real header needs.
@@ -196,4 +196,4 @@ Result<void> FrameWriter::Flush() {
   return written;
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

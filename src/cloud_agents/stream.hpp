@@ -9,7 +9,7 @@
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 // Reads up to `size` bytes into `data`; 0 means the input has ended.
 using ReadFunc = std::function<Result<std::size_t>(char* data, std::size_t size)>;
@@ -21,4 +21,4 @@ using WriteFunc = std::function<Result<void>(std::string_view bytes)>;
 ReadFunc DescriptorReader(int fd, const Context& ctx);
 WriteFunc DescriptorWriter(int fd);
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -1,4 +1,4 @@
-#include "mcpcloud/stream.hpp"
+#include "cloud_agents/stream.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "utils/files.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 
 namespace {
 
@@ -44,4 +44,4 @@ WriteFunc DescriptorWriter(int fd) {
   };
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

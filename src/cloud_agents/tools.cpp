@@ -1,11 +1,11 @@
-#include "mcpcloud/tools.hpp"
+#include "cloud_agents/tools.hpp"
 
 #include <string>
 
 #include "cloud/session_store.hpp"
 #include "cloud/text.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 constexpr std::string_view kInvalidParams = "Parâmetros inválidos.";
@@ -116,4 +116,4 @@ utils::OrderedJson callTool(const Context& ctx, cloud::Client& client, const std
   return toolResult(kUnknownTool, true);
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents

@@ -1,10 +1,10 @@
-#include "mcpcloud/raw_json.hpp"
+#include "cloud_agents/raw_json.hpp"
 
 #include <cstring>
 
 #include "utils/json.hpp"
 
-namespace zelvo::mcpcloud {
+namespace zelvo::cloud_agents {
 namespace {
 
 // Walks a text already known to be valid JSON.
@@ -104,4 +104,4 @@ std::vector<std::string_view> RawElements(std::string_view list) {
   return elements;
 }
 
-}  // namespace zelvo::mcpcloud
+}  // namespace zelvo::cloud_agents
