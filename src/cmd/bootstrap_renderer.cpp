@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/bootstrap/phases.hpp"
+#include "bootstrap/phases.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
@@ -94,7 +94,7 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
     Print(text + "\n");
     return;
   }
-  const auto* phase = event.Data.As<core::BootstrapPhaseStatus>();
+  const auto* phase = event.Data.As<bootstrap::BootstrapPhaseStatus>();
   const int total = static_cast<int>(phase_order_.size());
   if (kind == "bootstrap:phase:progress") {
     if (phase != nullptr && phase->Status == "pending") registerPhase(phase->ID);
@@ -118,7 +118,7 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
     return;
   }
   if (kind == "bootstrap:file:created" || kind == "bootstrap:file:updated" || kind == "bootstrap:file:error") {
-    const auto* item = event.Data.As<core::BootstrapFileItem>();
+    const auto* item = event.Data.As<bootstrap::BootstrapFileItem>();
     if (item == nullptr) return;
     auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.Path == item->Path; });
     if (same != files_.end()) {

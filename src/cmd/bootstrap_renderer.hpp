@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 #include "events/emitter.hpp"
 #include "utils/json.hpp"
 
@@ -41,7 +41,7 @@ class bootstrapTerminalRenderer final : public events::Emitter {
   bool verbose_;
   bool live_enabled_;
   std::vector<std::string> phase_order_;
-  std::vector<core::BootstrapFileItem> files_;
+  std::vector<bootstrap::BootstrapFileItem> files_;
   std::string elapsed_;
 
   std::mutex lock_;  // the output, and the live line's state

@@ -8,14 +8,14 @@
 
 #include <filesystem>
 
-#include "core/bootstrap/runtime.hpp"
-#include "core/bootstrap/session.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/runtime.hpp"
+#include "bootstrap/session.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/files.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -457,4 +457,4 @@ TEST_F(FakeRuntime, HugeLinesNeverBlockTheRuntime) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/bootstrap/note_links.hpp"
-#include "core/bootstrap/phases.hpp"
-#include "core/bootstrap/request.hpp"
-#include "core/bootstrap/run.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/note_links.hpp"
+#include "bootstrap/phases.hpp"
+#include "bootstrap/request.hpp"
+#include "bootstrap/run.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/vault_names.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using Items = std::map<std::string, bool>;
@@ -226,4 +226,4 @@ TEST(BootstrapDocuments, FallbackDocumentAndFileList) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -9,11 +9,11 @@
 
 #include <filesystem>
 
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/scan.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using testing::TempFolder;
@@ -207,4 +207,4 @@ TEST(BootstrapScan, DeepTreeCostsNeitherStackNorDescriptors) {
   EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/d'").c_str()), 0);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

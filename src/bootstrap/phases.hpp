@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cloud/cloud_agent_records.hpp"
-#include "core/bootstrap/request.hpp"
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/request.hpp"
+#include "bootstrap/scan.hpp"
 #include "events/emitter.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 struct bootstrapPhase {
   std::string ID;
@@ -55,4 +55,4 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
                                           const std::string& vault_path, const projectInventory& inventory,
                                           const std::vector<cloud::CloudAgentDetail>& cloud_agents);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,4 +1,4 @@
-#include "core/bootstrap/runtime.hpp"
+#include "bootstrap/runtime.hpp"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "utils/process.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // Lines longer than this go into the answer but are not relayed as events.
@@ -122,4 +122,4 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
   return std::string(trimmed);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

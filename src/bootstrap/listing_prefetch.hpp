@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/bootstrap/folder_listing.hpp"
+#include "bootstrap/folder_listing.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 class ListingPrefetch {
  public:
@@ -52,4 +52,4 @@ class ListingPrefetch {
   std::vector<std::thread> helpers_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "core/bootstrap/request.hpp"
-#include "core/bootstrap/scan.hpp"
-#include "core/bootstrap/session.hpp"
+#include "bootstrap/request.hpp"
+#include "bootstrap/scan.hpp"
+#include "bootstrap/session.hpp"
 #include "events/emitter.hpp"
 #include "utils/error.hpp"
 #include "utils/time_format.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 struct BootstrapCompletion {
   std::string SnapshotPath;
@@ -96,4 +96,4 @@ std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
 // "07:05", "01:00:00", "100:00:00"; negative counts as zero.
 std::string formatDuration(std::chrono::nanoseconds duration);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

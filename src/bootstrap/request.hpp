@@ -9,7 +9,7 @@
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 // One file a run wrote: its path relative to the target folder ("/"
 // separators) and "created", "updated" or "error".
@@ -53,4 +53,4 @@ Result<std::string> resolveBootstrapTargetPath(const std::string& vault_path, co
 // "Codex CLI" for codex, "Claude Code" for claude, anything else unchanged.
 std::string runtimeLabel(std::string_view value);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -3,16 +3,16 @@
 // the last.
 #include <fmt/format.h>
 
-#include "core/bootstrap/gap_phrases.hpp"
-#include "core/bootstrap/note_links.hpp"
-#include "core/bootstrap/phases.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/gap_phrases.hpp"
+#include "bootstrap/note_links.hpp"
+#include "bootstrap/phases.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 #include "utils/vault_names.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 constexpr const char* kTimelinePath = "AI/Memory/timeline.md";
@@ -173,4 +173,4 @@ std::string formatDuration(std::chrono::nanoseconds duration) {
   return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

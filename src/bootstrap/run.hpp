@@ -5,13 +5,13 @@
 #include <string>
 
 #include "config/setup.hpp"
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 // Event payload of the run's progress.
 struct BootstrapProgress {
@@ -32,4 +32,4 @@ int progressPercent(int index, int total, double phase_progress);
 Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
                           const BootstrapRequest& request, events::Emitter* emitter);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,12 +1,12 @@
-#include "core/bootstrap/phases.hpp"
+#include "bootstrap/phases.hpp"
 
-#include "core/bootstrap/note_links.hpp"
+#include "bootstrap/note_links.hpp"
 #include "cloud_agents/cloud_agents.hpp"
 #include "templates/render.hpp"
 #include "utils/time_format.hpp"
 #include "utils/vault_names.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 constexpr const char* kReadOnlyWarning =
@@ -117,4 +117,4 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
   return prompt + cloud_agents::formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title}, request.Runtime, cloud_agents);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

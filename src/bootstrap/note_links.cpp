@@ -1,8 +1,8 @@
-#include "core/bootstrap/note_links.hpp"
+#include "bootstrap/note_links.hpp"
 
 #include "utils/vault_names.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // "|" would start the alias, "[" and "]" end or open a link, a line break
@@ -55,4 +55,4 @@ std::string noteLinks(const std::vector<linkedNote>& notes) {
   return text;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

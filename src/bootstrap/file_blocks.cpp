@@ -1,10 +1,10 @@
 // Cutting the "---FILE: path" ... "---END FILE---" blocks out of an answer.
 #include <re2/re2.h>
 
-#include "core/bootstrap/runtime.hpp"
+#include "bootstrap/runtime.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 constexpr std::string_view kEndMarker = "---END FILE---";
@@ -40,4 +40,4 @@ std::map<std::string, std::string> parseBootstrapFiles(std::string_view output) 
   return files;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

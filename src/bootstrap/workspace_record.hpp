@@ -1,11 +1,11 @@
 // Registering a finished run in the workspace folder it wrote into.
 #pragma once
 
-#include "core/bootstrap/session.hpp"
+#include "bootstrap/session.hpp"
 #include "utils/error.hpp"
 #include "workspace/bootstrap_record.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 // The workspace's record of a finished session, field for field.
 workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& session);
@@ -14,4 +14,4 @@ workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& sess
 // workspace as holding unsent work.
 Result<void> recordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

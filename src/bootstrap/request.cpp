@@ -1,14 +1,14 @@
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 
 #include "cloud/record_fields.hpp"
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/scan.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
 #include "utils/quote.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 std::string Trimmed(std::string_view text) { return std::string(utils::TrimSpace(text)); }
@@ -161,4 +161,4 @@ Result<std::string> resolveBootstrapTargetPath(const std::string& vault_path, co
   return path;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -2,9 +2,9 @@
 // prompts teach the runtimes the same two.
 #pragma once
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 inline constexpr const char* kGapPhrase = "Não identificado na análise atual.";
 inline constexpr const char* kValidationPhrase = "Requer validação manual.";
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 struct ListedEntry {
   enum class Kind : unsigned char { File, Folder, Link };
@@ -39,4 +39,4 @@ FolderListing ReadFolderListing(int fd);
 // reads it.
 FolderListing ReadSubfolderListing(int parent, const std::string& name);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

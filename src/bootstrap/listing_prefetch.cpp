@@ -1,4 +1,4 @@
-#include "core/bootstrap/listing_prefetch.hpp"
+#include "bootstrap/listing_prefetch.hpp"
 
 #include <fcntl.h>
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // Folders queued and not yet taken. Each batch holds one descriptor of its
@@ -120,4 +120,4 @@ void ListingPrefetch::Serve() {
   }
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

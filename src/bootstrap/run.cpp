@@ -1,17 +1,17 @@
-#include "core/bootstrap/run.hpp"
+#include "bootstrap/run.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
 
-#include "core/bootstrap/note_links.hpp"
-#include "core/bootstrap/phases.hpp"
-#include "core/bootstrap/runtime.hpp"
-#include "core/bootstrap/scan.hpp"
-#include "core/bootstrap/session.hpp"
-#include "core/bootstrap/vault_documents.hpp"
-#include "core/bootstrap/workspace_record.hpp"
+#include "bootstrap/note_links.hpp"
+#include "bootstrap/phases.hpp"
+#include "bootstrap/runtime.hpp"
+#include "bootstrap/scan.hpp"
+#include "bootstrap/session.hpp"
+#include "bootstrap/vault_documents.hpp"
+#include "bootstrap/workspace_record.hpp"
 #include "cloud_agents/cloud_agents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
@@ -19,7 +19,7 @@
 #include "utils/trim_space.hpp"
 #include "utils/time_format.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // The project walk reads listings on a second thread while the first records.
@@ -312,4 +312,4 @@ Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir,
   return run.Execute(setup, request);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bootstrap/phases.hpp"
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/phases.hpp"
+#include "bootstrap/request.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 // A note a run is expected to leave in its target folder.
 struct linkedNote {
@@ -34,4 +34,4 @@ std::vector<linkedNote> phaseNotes(const std::vector<bootstrapPhase>& phases, co
 // The links of the notes joined by ", ".
 std::string noteLinks(const std::vector<linkedNote>& notes);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -13,7 +13,7 @@
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 inline constexpr std::size_t kMaxFileReferences = 1500;
 
@@ -69,4 +69,4 @@ std::string humanBytes(std::int64_t size);
 // The stack labels joined by " / ", or the gap phrase when there are none.
 std::string stackText(const std::vector<std::string>& stack);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -2,10 +2,10 @@
 #include <array>
 #include <utility>
 
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/scan.hpp"
 #include "utils/ascii_case.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 std::string_view LastElement(std::string_view path) {
@@ -82,4 +82,4 @@ std::string detectCategory(std::string_view rel) {
   return {};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

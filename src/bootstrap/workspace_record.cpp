@@ -1,8 +1,8 @@
-#include "core/bootstrap/workspace_record.hpp"
+#include "bootstrap/workspace_record.hpp"
 
 #include "workspace/bootstrap_record.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& s) {
   workspace::BootstrapRecord record;
@@ -30,4 +30,4 @@ Result<void> recordBootstrapInWorkspace(const std::string& target_path, const Bo
   return workspace::RecordBootstrap(target_path, workspaceBootstrapRecord(session));
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,4 +1,4 @@
-#include "core/bootstrap/folder_listing.hpp"
+#include "bootstrap/folder_listing.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // The whole listing in `entries`; the errno of a failure, 0 at its end.
@@ -108,4 +108,4 @@ FolderListing ReadSubfolderListing(int parent, const std::string& name) {
   return ReadFolderListing(fd);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -5,7 +5,7 @@
 // open folders, so depth costs neither call stack nor descriptors. Helper threads read listings ahead of the walk; the
 // walk itself stays on one thread, so the order of everything it records
 // is the same however many threads read.
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/scan.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +18,14 @@
 #include <map>
 #include <optional>
 
-#include "core/bootstrap/folder_listing.hpp"
-#include "core/bootstrap/listing_prefetch.hpp"
+#include "bootstrap/folder_listing.hpp"
+#include "bootstrap/listing_prefetch.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 constexpr int kMaxScanHelpers = 8;
@@ -272,4 +272,4 @@ Result<projectInventory> scanBootstrapProject(const std::string& root, const std
   return walker.Finish();
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

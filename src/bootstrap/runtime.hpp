@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 // The arguments for the runtime id, or "runtime inválido: %s". Claude Code
 // refuses to skip its permission checks as root, so `as_root` leaves that
@@ -29,4 +29,4 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
 // followed by one line feed. Later blocks for a path replace earlier ones.
 std::map<std::string, std::string> parseBootstrapFiles(std::string_view output);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,4 +1,4 @@
-#include "core/bootstrap/session.hpp"
+#include "bootstrap/session.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 // Far above any record a run writes (its file list is bounded by what the
@@ -219,4 +219,4 @@ std::pair<int, int> countBootstrapFiles(const std::vector<BootstrapFileItem>& fi
   return {created, updated};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/bootstrap/gap_phrases.hpp"
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/gap_phrases.hpp"
+#include "bootstrap/scan.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 void to_json(utils::OrderedJson& json, const BootstrapAnalysisItem& item) {
   json = utils::OrderedJson{{"name", item.Name}, {"count", item.Count}};
@@ -63,4 +63,4 @@ void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inven
   }
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

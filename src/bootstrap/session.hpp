@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 #include "cloud_agents/agent_item.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 #include "utils/time_format.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 
 struct BootstrapSession {
   std::string ID;  // start time as 20060102-150405
@@ -74,4 +74,4 @@ std::vector<BootstrapFileItem> upsertBootstrapFile(std::vector<BootstrapFileItem
 // (created, updated)
 std::pair<int, int> countBootstrapFiles(const std::vector<BootstrapFileItem>& files);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

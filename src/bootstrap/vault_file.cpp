@@ -22,14 +22,14 @@
 #include <optional>
 #include <set>
 
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 constexpr std::string_view kSeparator = "\n---\n\n";
@@ -184,4 +184,4 @@ Result<void> appendIfMissing(const std::string& root, const std::string& path, s
   return {};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap
