@@ -6,7 +6,7 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/local_paths.hpp"
 #include "studio/received_path.hpp"
@@ -155,7 +155,7 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = core::LoadStudioSetup(projectDir);
+    auto setup = setup::LoadStudioSetup(projectDir);
     if (!setup) return writeError(response, 400, setup.error().message());
     vault_path = setup->VaultPath;
   }

@@ -9,7 +9,7 @@
 
 #include "events/event_writer.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 class EventLogStream : public std::ostream {
  public:
@@ -35,4 +35,4 @@ class EventLogStream : public std::ostream {
   Buffer buffer_;
 };
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -1,4 +1,4 @@
-#include "core/studio_setup/environment_status.hpp"
+#include "studio/setup/environment_status.hpp"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -10,7 +10,7 @@
 #include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 namespace {
 
 ToolStatus InstalledRow(std::string name, std::string target, bool installed) {
@@ -92,4 +92,4 @@ EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string
   return status;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -10,7 +10,7 @@
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 // Stops at the first failure and returns it; nothing already done is undone.
 // A null emitter drops every event. The run writes through a write session
@@ -18,4 +18,4 @@ namespace zelvo::core {
 Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
                               events::Emitter* emitter);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -7,7 +7,7 @@
 #include "events/emitter.hpp"
 #include "installer/installer.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found);
 void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured);
@@ -15,4 +15,4 @@ void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const
 // Accepts every plan and reports its method and commands as events.
 installer::Confirmer studioConfirmer(events::Emitter& events);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -1,8 +1,8 @@
-#include "core/studio_setup/event_stream.hpp"
+#include "studio/setup/event_stream.hpp"
 
 #include <string_view>
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 EventLogStream::EventLogStream(events::Emitter& events, std::string step, std::string level)
     : std::ostream(nullptr), buffer_(writer_) {
@@ -27,4 +27,4 @@ std::streamsize EventLogStream::Buffer::xsputn(const char* text, std::streamsize
   return count;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -9,7 +9,7 @@
 #include "utils/context.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 struct ToolStatus {
   std::string Name;     // "name"
@@ -42,4 +42,4 @@ EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string
 // $USERNAME, else $USER.
 std::string currentUsername(const std::string& fallback);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

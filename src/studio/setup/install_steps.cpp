@@ -1,6 +1,6 @@
-#include "core/studio_setup/install_steps.hpp"
+#include "studio/setup/install_steps.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found) {
   events.Emit(found ? events::NewEvent("diagnostic:update", "diagnostic", target, label + " encontrado", "installed", "success")
@@ -25,4 +25,4 @@ installer::Confirmer studioConfirmer(events::Emitter& events) {
   };
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

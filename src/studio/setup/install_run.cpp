@@ -1,14 +1,14 @@
-#include "core/studio_setup/install_run.hpp"
+#include "studio/setup/install_run.hpp"
 
-#include "core/studio_setup/event_stream.hpp"
-#include "core/studio_setup/install_steps.hpp"
+#include "studio/setup/event_stream.hpp"
+#include "studio/setup/install_steps.hpp"
 #include "installer/installer.hpp"
 #include "preflight/preflight.hpp"
 #include "provision/provision.hpp"
 #include "utils/runner.hpp"
 #include "write/write_session.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 namespace {
 
 void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
@@ -61,4 +61,4 @@ Result<void> RunStudioInstall(const ContextPtr& context, const std::string& proj
   return {};
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -1,4 +1,4 @@
-#include "core/studio_setup/vault_analysis.hpp"
+#include "studio/setup/vault_analysis.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "config/project_file.hpp"
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "installer/obsidian.hpp"
 #include "obsidian/registration.hpp"
 #include "utils/files.hpp"
@@ -15,7 +15,7 @@
 #include "write/plain_writer.hpp"
 #include "write/write_session.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 namespace {
 
 Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& vault_path) {
@@ -127,4 +127,4 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
   return analysis;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

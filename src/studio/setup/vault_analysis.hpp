@@ -9,7 +9,7 @@
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 struct VaultAnalysis {
   std::string Path;           // "path": expanded and absolute
@@ -37,4 +37,4 @@ Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const s
 Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, const std::string& chosen_path,
                                                 events::Emitter* emitter);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

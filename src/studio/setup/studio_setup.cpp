@@ -1,9 +1,9 @@
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 
 #include "config/project_file.hpp"
 #include "utils/paths.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 config::Setup StudioSetup(const std::string& project_dir) {
   config::Setup setup;
@@ -29,4 +29,4 @@ config::Setup StudioDefaultSetup(const std::string& project_dir) {
   return setup;
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

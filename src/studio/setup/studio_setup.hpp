@@ -7,7 +7,7 @@
 #include "config/setup.hpp"
 #include "utils/error.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 
 // The project's configuration with its defaults applied; StudioDefaultSetup
 // when the file is missing or cannot be read or decoded.
@@ -22,4 +22,4 @@ Result<config::Setup> LoadStudioSetup(const std::string& project_dir);
 // and both MCP servers on.
 config::Setup StudioDefaultSetup(const std::string& project_dir);
 
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup
