@@ -1,12 +1,12 @@
 #include "bootstrap/note_links.hpp"
 
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 
 namespace zelvo::bootstrap {
 namespace {
 
 // "|" would start the alias, "[" and "]" end or open a link, a line break
-// ends it; the folder-safe name (utils::sanitizePathSegment) keeps none of
+// ends it; the folder-safe name (vault::sanitizePathSegment) keeps none of
 // these in the path.
 std::string LinkText(std::string_view title) {
   std::string text;
@@ -31,7 +31,7 @@ std::string wikiLink(std::string_view note_path, std::string_view title) {
 }
 
 std::string projectNotePath(const BootstrapRequest& request) {
-  return "Knowledge/Projetos/" + utils::sanitizePathSegment(request.ProjectName) + "/README.md";
+  return "Knowledge/Projetos/" + vault::sanitizePathSegment(request.ProjectName) + "/README.md";
 }
 
 std::string projectLink(const BootstrapRequest& request) {

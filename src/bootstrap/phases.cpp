@@ -4,7 +4,7 @@
 #include "cloud_agents/cloud_agents.hpp"
 #include "templates/render.hpp"
 #include "utils/time_format.hpp"
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 
 namespace zelvo::bootstrap {
 namespace {
@@ -74,8 +74,8 @@ void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& 
 std::vector<std::string> resolveBootstrapPhaseFiles(const bootstrapPhase& phase, const BootstrapRequest& request) {
   std::vector<std::string> files;
   for (std::string file : phase.DefaultFiles) {
-    ReplaceAll(file, "{{project}}", utils::sanitizePathSegment(request.ProjectName));
-    ReplaceAll(file, "{{slug}}", utils::slugify(request.ProjectName));
+    ReplaceAll(file, "{{project}}", vault::sanitizePathSegment(request.ProjectName));
+    ReplaceAll(file, "{{slug}}", vault::slugify(request.ProjectName));
     files.push_back(std::move(file));
   }
   return files;
@@ -98,10 +98,10 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
                                           const std::vector<cloud::CloudAgentDetail>& cloud_agents) {
   const utils::Json data{
       {"ProjectName", request.ProjectName},
-      {"ProjectFolder", utils::sanitizePathSegment(request.ProjectName)},
+      {"ProjectFolder", vault::sanitizePathSegment(request.ProjectName)},
       {"ProjectLink", projectLink(request)},
       {"DocumentLinks", noteLinks(phaseNotes(selectedBootstrapPhases(request.Items), request))},
-      {"ProjectSlug", utils::slugify(request.ProjectName)},
+      {"ProjectSlug", vault::slugify(request.ProjectName)},
       {"ProjectPath", request.ProjectPath},
       {"Runtime", runtimeLabel(request.Runtime)},
       {"VaultPath", vault_path},

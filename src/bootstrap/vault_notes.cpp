@@ -10,7 +10,7 @@
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/trim_space.hpp"
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 
 namespace zelvo::bootstrap {
 namespace {
@@ -105,7 +105,7 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
                                                    utils::TimePoint started, events::Emitter& emitter) {
   BootstrapCompletion completion;
   const std::string rel = "AI/Memory/snapshots/" + utils::FormatDate(utils::Clock::now()) + "-bootstrap-" +
-                          utils::slugify(request.ProjectName) + ".md";
+                          vault::slugify(request.ProjectName) + ".md";
   VaultWrite snapshot =
       writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started));
   completion.SnapshotPath = snapshot.clean_path;

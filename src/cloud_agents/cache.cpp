@@ -9,7 +9,7 @@
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/time_format.hpp"
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 
 namespace zelvo::cloud_agents {
 namespace {
@@ -49,7 +49,7 @@ Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std:
 
   for (const auto& agent : agents) {
     // The sanitised slug may still hold a slash: keep the file in this folder.
-    std::string name = utils::sanitizePathSegment(agent.Slug);
+    std::string name = vault::sanitizePathSegment(agent.Slug);
     for (char& c : name) {
       if (c == '/' || c == '\\') c = '-';
     }

@@ -2,6 +2,7 @@
 
 #include "config/project_file.hpp"
 #include "utils/paths.hpp"
+#include "vault/default_path.hpp"
 
 namespace zelvo::studio::setup {
 
@@ -22,7 +23,7 @@ Result<config::Setup> LoadStudioSetup(const std::string& project_dir) {
 config::Setup StudioDefaultSetup(const std::string& project_dir) {
   config::Setup setup = config::DefaultSetup(project_dir);
   setup.ProjectDir = project_dir;
-  setup.VaultPath = utils::DefaultVaultPath();
+  setup.VaultPath = vault::DefaultVaultPath();
   setup.Agent = config::AgentChoice("both");
   setup.MCPFilesystem = true;
   setup.MCPMemory = true;

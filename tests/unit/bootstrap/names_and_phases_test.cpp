@@ -6,7 +6,7 @@
 #include "bootstrap/run.hpp"
 #include "bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 #include "../support/scoped_env.hpp"
 
 namespace zelvo::bootstrap {
@@ -27,8 +27,8 @@ TEST(BootstrapNames, FolderNameAndSlug) {
       {"", "Projeto", "projeto"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utils::sanitizePathSegment(c.name), c.folder) << c.name;
-    EXPECT_EQ(utils::slugify(c.name), c.slug) << c.name;
+    EXPECT_EQ(vault::sanitizePathSegment(c.name), c.folder) << c.name;
+    EXPECT_EQ(vault::slugify(c.name), c.slug) << c.name;
   }
 }
 

@@ -1,13 +1,13 @@
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 
 #include "utils/ascii_case.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::utils {
+namespace zelvo::vault {
 
 std::string sanitizePathSegment(std::string_view value) {
   std::string name;
-  for (char c : TrimSpace(value)) {
+  for (char c : utils::TrimSpace(value)) {
     // "#", "^", "[" and "]" too: Obsidian cannot link to a note whose path
     // holds them.
     if (c == ':' || c == '*' || c == '|' || c == '#' || c == '^' || c == '[' || c == ']') {
@@ -24,7 +24,7 @@ std::string sanitizePathSegment(std::string_view value) {
 std::string slugify(std::string_view value) {
   std::string slug;
   bool in_gap = false;
-  for (char c : LowerASCII(TrimSpace(value))) {
+  for (char c : utils::LowerASCII(utils::TrimSpace(value))) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       if (in_gap && !slug.empty()) slug += '-';
       slug += c;
@@ -36,4 +36,4 @@ std::string slugify(std::string_view value) {
   return slug.empty() ? "projeto" : slug;
 }
 
-}  // namespace zelvo::utils
+}  // namespace zelvo::vault

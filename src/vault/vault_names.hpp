@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo::utils {
+namespace zelvo::vault {
 
 // Trimmed; ":", "*", "|", "#", "^", "[" and "]" become "-" (the last four
 // would break the wiki links to the folder's notes); "?", '"', "<", ">" and NUL are
@@ -17,4 +17,4 @@ std::string sanitizePathSegment(std::string_view value);
 // becomes one "-"; dashes at the ends stripped; "projeto" when empty.
 std::string slugify(std::string_view value);
 
-}  // namespace zelvo::utils
+}  // namespace zelvo::vault
