@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "claude/claude.hpp"
-#include "codex/codex.hpp"
+#include "runtimes/claude.hpp"
+#include "runtimes/codex.hpp"
 #include "config/project_file.hpp"
 #include "doctor/fixes.hpp"
 #include "installer/npm.hpp"
@@ -136,9 +136,9 @@ std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir
   checks.push_back(
       ServerCheck(context, "Memory MCP", setup.MCPMemory, setup, mcp::kMemoryPackage, options.MCPPackages));
   checks.push_back(VaultCheck(setup.VaultPath));
-  checks.push_back(setup.Agent.WantsClaude() ? Present("Claude Config", claude::IsComplete(project_dir), fix::kRepair)
+  checks.push_back(setup.Agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(project_dir), fix::kRepair)
                                              : Check{"Claude Config", kSkip, "", false});
-  checks.push_back(setup.Agent.WantsCodex() ? Present("Codex Config", codex::IsComplete(project_dir), fix::kRepair)
+  checks.push_back(setup.Agent.WantsCodex() ? Present("Codex Config", runtimes::IsCodexComplete(project_dir), fix::kRepair)
                                             : Check{"Codex Config", kSkip, "", false});
   checks.push_back(ProjectFileCheck(project_dir));
   return checks;

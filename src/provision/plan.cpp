@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "claude/claude.hpp"
-#include "codex/codex.hpp"
+#include "runtimes/claude.hpp"
+#include "runtimes/codex.hpp"
 #include "config/project_file.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/npm.hpp"
@@ -184,12 +184,12 @@ class PlanBuilder {
     if (IsClaude(runtime)) {
       Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
           Writing([](write::Writer& writer, const Request& request) {
-            return claude::Ensure(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureClaude(writer, request.project_dir, request.force, request.setup);
           }));
     } else {
       Add(StepKind::kConfigure, target::kCodexConfig, "Codex",
           Writing([](write::Writer& writer, const Request& request) {
-            return codex::Ensure(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureCodex(writer, request.project_dir, request.force, request.setup);
           }));
     }
   }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/provisioning.hpp"
-#include "claude/hooks.hpp"
-#include "claude/settings.hpp"
+#include "runtimes/claude_hooks.hpp"
+#include "runtimes/claude_settings.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 namespace {
 
 using testing::Ran;
@@ -68,4 +68,4 @@ TEST(HookCommand, IsTheQuotedScriptPathInTheHooksFolder) {
 }
 
 }  // namespace
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

@@ -10,19 +10,19 @@
 #include "utils/error.hpp"
 #include "write/writer.hpp"
 
-namespace zelvo::codex {
+namespace zelvo::runtimes {
 
 // Writes everything through `writer`. A preserved
 // Codex folder is a silent success; a preserved prompts or agents folder
 // skips only that part. The project folder is not used: all goes to
 // CodexDir().
-Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+Result<void> EnsureCodex(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Whether AGENTS.md, the seven agent files and prompts/RFC.md are there.
-bool IsComplete(const std::string& project_dir);
+bool IsCodexComplete(const std::string& project_dir);
 
 // The three-line agent file of a persona: name, description and
 // developer_instructions, each a one-line quoted TOML string.
-Result<std::string> RenderAgentFile(const agents::Spec& spec);
+Result<std::string> RenderCodexAgentFile(const agents::Spec& spec);
 
-}  // namespace zelvo::codex
+}  // namespace zelvo::runtimes

@@ -5,10 +5,10 @@
 #include "../support/provisioning.hpp"
 #include "agents/role.hpp"
 #include "agents/spec.hpp"
-#include "codex/codex.hpp"
+#include "runtimes/codex.hpp"
 #include "write/write_session.hpp"
 
-namespace zelvo::codex {
+namespace zelvo::runtimes {
 namespace {
 
 using testing::Exists;
@@ -46,12 +46,12 @@ class CodexEnsure : public testing::TempHomeTest {
 };
 
 TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
-  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
   EXPECT_NE(ReadAll(X("AGENTS.md")).find(vault_ + "/AI/START.md"), std::string::npos);
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_FALSE(Exists(X("prompts/bootstrap")));
   EXPECT_FALSE(Exists(X("config.toml")));
-  EXPECT_TRUE(IsComplete(project_));
+  EXPECT_TRUE(IsCodexComplete(project_));
   ExpectAgentFilesMatch(DefaultTestSetup());
 
   const std::string supervisor = ReadAll(X("agents/supervisor.toml"));
@@ -64,7 +64,7 @@ TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
 TEST_F(CodexEnsure, ConfiguredNamesReachTheAgentFiles) {
   config::Setup setup = DefaultTestSetup();
   setup.SupervisorName = "Ana";
-  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
   Json supervisor = testing::ParseTOMLWithPython(X("agents/supervisor.toml"));
   EXPECT_EQ(supervisor["name"], "Ana");
   EXPECT_NE(supervisor["developer_instructions"].get<std::string>().find("Você é Ana"), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(CodexEnsure, HostileNamesStillMakeValidAgentFiles) {
   setup.QAName = std::string("sino\a e \x01 e \x7f", 14);
   setup.KnowledgeName = "bytes \xff\xfe ruins";
   setup.BootloaderName = "name = \"x\"\n[tabela]";
-  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
   ExpectAgentFilesMatch(setup);
   Json qa = testing::ParseTOMLWithPython(X("agents/qa.toml"));
   EXPECT_EQ(qa["name"], std::string("sino\a e \x01 e \x7f", 14));
@@ -99,11 +99,11 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
   options.Resolver = std::make_shared<PreserveAgents>("merge", "preserve");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  ASSERT_TRUE(Ensure(**session, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));
   EXPECT_TRUE(Exists(X("AGENTS.md")));
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_EQ(testing::TreeOf(X("agents")), (std::map<std::string, std::string>{{"meu.toml", "name = \"meu\"\n"}}));
-  EXPECT_FALSE(IsComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(project_));
 }
 
 TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
@@ -113,28 +113,28 @@ TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
   options.Resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  ASSERT_TRUE(Ensure(**session, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));
   EXPECT_EQ(testing::TreeOf(codex_), (std::map<std::string, std::string>{{"config.toml", "model = \"o3\"\n"}}));
 }
 
 TEST_F(CodexEnsure, IsCompleteNeedsTheRFCPromptToo) {
-  EXPECT_FALSE(IsComplete(project_));
-  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(IsComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(project_));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(IsCodexComplete(project_));
   std::filesystem::remove(X("prompts/RFC.md"));
-  EXPECT_FALSE(IsComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(project_));
   std::filesystem::remove(X("prompts/Flow Mapping.md"));
-  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
-  EXPECT_TRUE(IsComplete(project_));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
+  EXPECT_TRUE(IsCodexComplete(project_));
 }
 
 TEST_F(CodexEnsure, ExistingFilesAreKeptUnlessForced) {
   WriteAll(X("agents/qa.toml"), "name = \"meu\"\n");
-  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("agents/qa.toml")), "name = \"meu\"\n");
-  ASSERT_TRUE(Ensure(plain_, project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, project_, true, DefaultTestSetup()));
   EXPECT_TRUE(ReadAll(X("agents/qa.toml")).starts_with("name = \"Vevava\"\n"));
 }
 
 }  // namespace
-}  // namespace zelvo::codex
+}  // namespace zelvo::runtimes

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 
 // In order: session-start, user-prompt-submit, stop.
 const std::array<std::string_view, 3>& hookFiles();
@@ -26,4 +26,4 @@ std::string powerShellHook(std::string_view script);
 // closing "EOF" line; the whole script when it has no such here-document.
 std::string hereDocumentBody(std::string_view script);
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

@@ -1,4 +1,4 @@
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::locations {
+namespace zelvo::runtimes {
 namespace {
 
 // The variable's folder made absolute; nothing when it is unset or blank.
@@ -44,4 +44,4 @@ Result<std::string> CodexDir() {
   return InHome(".codex");
 }
 
-}  // namespace zelvo::locations
+}  // namespace zelvo::runtimes

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "../support/provisioning.hpp"
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 
-namespace zelvo::locations {
+namespace zelvo::runtimes {
 namespace {
 
 using testing::ScopedEnv;
@@ -67,4 +67,4 @@ TEST(Locations, ClaudeConfigDirMovesClaudeCodesFilesUnlessZelvoIsToldOtherwise) 
 }
 
 }  // namespace
-}  // namespace zelvo::locations
+}  // namespace zelvo::runtimes

@@ -8,15 +8,15 @@
 #include "utils/error.hpp"
 #include "write/writer.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 
 // Writes everything through `writer`. `force` governs
 // the folders, instructions, agents, command and hooks; settings.json is
 // merged and written on its own terms. A preserved Claude folder is a
 // silent success. The project folder is not used: all goes to ClaudeDir().
-Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+Result<void> EnsureClaude(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
 
 // Whether the 13 files are there and settings.json names the three hooks.
-bool IsComplete(const std::string& project_dir);
+bool IsClaudeComplete(const std::string& project_dir);
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

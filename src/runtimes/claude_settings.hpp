@@ -9,7 +9,7 @@
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 
 // The text in single quotes, each single quote inside written as '"'"', so
 // that a shell reads it back as exactly one word whatever it holds (spaces,
@@ -29,7 +29,7 @@ utils::Json hookConfig(const std::string& command);
 // is dropped, so a second run changes nothing). Sorted keys, two-space
 // indent, final line feed. Not an object: "settings.json do Claude
 // inválido: <reason>".
-Result<std::string> mergeSettings(std::string_view existing, const config::Setup& setup,
+Result<std::string> mergeClaudeSettings(std::string_view existing, const config::Setup& setup,
                                   const std::string& hooks_dir);
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

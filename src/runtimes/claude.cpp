@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "agents/names.hpp"
-#include "claude/claude.hpp"
-#include "claude/hooks.hpp"
-#include "claude/settings.hpp"
+#include "runtimes/claude.hpp"
+#include "runtimes/claude_hooks.hpp"
+#include "runtimes/claude_settings.hpp"
 #include "embedded/assets.hpp"
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/file_lock.hpp"
@@ -16,7 +16,7 @@
 #include "utils/paths.hpp"
 #include "write/writer.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 namespace {
 
 // Hooks must be executable, also when the user kept an existing script.
@@ -62,7 +62,7 @@ Result<void> MergeSettingsFile(write::Writer& writer, const std::string& path, c
   } else {
     existing = std::string(ZELVO_TRY(embedded::Files().ReadFile("claude/settings.json")));
   }
-  auto merged = mergeSettings(existing, setup, hooks_dir);
+  auto merged = mergeClaudeSettings(existing, setup, hooks_dir);
   if (!merged) return Fail(Wrap(merged.error(), fmt::format("{}: %w", path)));
   // The plain writer always rewrites the merged settings; a write session's
   // own flags and resolver decide about a different file.
@@ -79,10 +79,10 @@ templates::TransformFunc NameTransform(const config::Setup& setup) {
 
 }  // namespace
 
-Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, bool force,
+Result<void> EnsureClaude(write::Writer& writer, const std::string& /*project_dir*/, bool force,
                    const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
-  const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   ZELVO_TRY(templates::WriteRendered(writer, "claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
                                      force, data));
@@ -95,8 +95,8 @@ Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, b
   return WriteSettings(writer, claude_dir, hooks_dir, setup);
 }
 
-bool IsComplete(const std::string& /*project_dir*/) {
-  auto claude_dir = locations::ClaudeDir();
+bool IsClaudeComplete(const std::string& /*project_dir*/) {
+  auto claude_dir = runtimes::ClaudeDir();
   if (!claude_dir) return false;
   static constexpr std::string_view kRequired[] = {
       "CLAUDE.md",           "settings.json",          "agents/supervisor.md",
@@ -116,4 +116,4 @@ bool IsComplete(const std::string& /*project_dir*/) {
   return true;
 }
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

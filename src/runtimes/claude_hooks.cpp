@@ -1,8 +1,8 @@
-#include "claude/hooks.hpp"
+#include "runtimes/claude_hooks.hpp"
 
 #include "utils/trim_space.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 
 const std::array<std::string_view, 3>& hookFiles() {
   static const std::array<std::string_view, 3> names = {"session-start", "user-prompt-submit", "stop"};
@@ -38,4 +38,4 @@ std::string powerShellHook(std::string_view script) {
          body + "'@\nexit 0\n";
 }
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

@@ -1,11 +1,11 @@
-#include "claude/settings.hpp"
+#include "runtimes/claude_settings.hpp"
 
 #include "agents/slug.hpp"
-#include "claude/hooks.hpp"
+#include "runtimes/claude_hooks.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 namespace {
 
 // The event each hook script answers, in hookFiles() order.
@@ -114,7 +114,7 @@ utils::Json hookConfig(const std::string& command) {
   return utils::Json::array({utils::Json{{"hooks", utils::Json::array({hook})}}});
 }
 
-Result<std::string> mergeSettings(std::string_view existing, const config::Setup& setup,
+Result<std::string> mergeClaudeSettings(std::string_view existing, const config::Setup& setup,
                                   const std::string& hooks_dir) {
   utils::Json settings = ZELVO_TRY(ParseSettingsObject(existing));
   ZELVO_TRY(CheckHooksShape(settings));
@@ -131,4 +131,4 @@ Result<std::string> mergeSettings(std::string_view existing, const config::Setup
   return utils::DumpJSONFile(settings);
 }
 
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes

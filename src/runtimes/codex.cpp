@@ -1,19 +1,19 @@
 #include "agents/role.hpp"
-#include "codex/codex.hpp"
-#include "locations/locations.hpp"
+#include "runtimes/codex.hpp"
+#include "runtimes/locations.hpp"
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
 #include "utils/toml_string.hpp"
 #include "write/writer.hpp"
 
-namespace zelvo::codex {
+namespace zelvo::runtimes {
 namespace {
 
 Result<void> WriteAgents(write::Writer& writer, const std::string& agents_dir, bool force, const config::Setup& setup) {
   for (const agents::Role& role : agents::Roles()) {
     agents::Spec spec = ZELVO_TRY(agents::SpecFromClaude(role, setup));
-    std::string content = ZELVO_TRY(RenderAgentFile(spec));
+    std::string content = ZELVO_TRY(RenderCodexAgentFile(spec));
     ZELVO_TRY(writer.WriteFile(utils::JoinPath(agents_dir, spec.RoleID + ".toml"), content, force));
   }
   return {};
@@ -21,7 +21,7 @@ Result<void> WriteAgents(write::Writer& writer, const std::string& agents_dir, b
 
 }  // namespace
 
-Result<std::string> RenderAgentFile(const agents::Spec& spec) {
+Result<std::string> RenderCodexAgentFile(const agents::Spec& spec) {
   const utils::Json data = {
       {"NameLiteral", utils::QuoteTOML(spec.Name)},
       {"DescriptionLiteral", utils::QuoteTOML(spec.Description)},
@@ -30,10 +30,10 @@ Result<std::string> RenderAgentFile(const agents::Spec& spec) {
   return templates::RenderAny("codex/agents/" + spec.RoleID + ".toml.tmpl", data);
 }
 
-Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, bool force,
+Result<void> EnsureCodex(write::Writer& writer, const std::string& /*project_dir*/, bool force,
                    const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
-  const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string prompts_dir = utils::JoinPath(codex_dir, "prompts");
   const bool write_prompts = ZELVO_TRY(write::EnsureWritableDir(writer, prompts_dir, force));
@@ -46,8 +46,8 @@ Result<void> Ensure(write::Writer& writer, const std::string& /*project_dir*/, b
   return {};
 }
 
-bool IsComplete(const std::string& /*project_dir*/) {
-  auto codex_dir = locations::CodexDir();
+bool IsCodexComplete(const std::string& /*project_dir*/) {
+  auto codex_dir = runtimes::CodexDir();
   if (!codex_dir) return false;
   static constexpr std::string_view kRequired[] = {
       "AGENTS.md",        "agents/supervisor.toml", "agents/backend.toml",
@@ -60,4 +60,4 @@ bool IsComplete(const std::string& /*project_dir*/) {
   return true;
 }
 
-}  // namespace zelvo::codex
+}  // namespace zelvo::runtimes

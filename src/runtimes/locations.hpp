@@ -13,7 +13,7 @@
 
 #include "utils/error.hpp"
 
-namespace zelvo::locations {
+namespace zelvo::runtimes {
 
 // ZELVO_CLAUDE_HOME when not blank, else CLAUDE_CONFIG_DIR when not blank
 // (made absolute), else <home>/.claude.
@@ -26,4 +26,4 @@ Result<std::string> ClaudeUserConfigFile();
 // CODEX_HOME when not blank (made absolute), else <home>/.codex.
 Result<std::string> CodexDir();
 
-}  // namespace zelvo::locations
+}  // namespace zelvo::runtimes

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "claude/hooks.hpp"
-#include "claude/settings.hpp"
+#include "runtimes/claude_hooks.hpp"
+#include "runtimes/claude_settings.hpp"
 #include "config/setup.hpp"
 #include "utils/json.hpp"
 
-namespace zelvo::claude {
+namespace zelvo::runtimes {
 namespace {
 
 using utils::Json;
@@ -13,7 +13,7 @@ using utils::Json;
 const std::string kHooksDir = "/home/ana/.claude/hooks";
 
 Result<std::string> MergeInto(const std::string& existing) {
-  return mergeSettings(existing, config::DefaultSetup("/projeto"), kHooksDir);
+  return mergeClaudeSettings(existing, config::DefaultSetup("/projeto"), kHooksDir);
 }
 
 // User files whose hooks are of a shape zelvo cannot merge into: refused,
@@ -59,4 +59,4 @@ TEST(MergeSettings, KeepsEveryHookOfTheUser) {
 }
 
 }  // namespace
-}  // namespace zelvo::claude
+}  // namespace zelvo::runtimes
