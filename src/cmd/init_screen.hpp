@@ -9,8 +9,8 @@
 
 #include "config/setup.hpp"
 #include "events/emitter.hpp"
-#include "doctor/doctor.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/doctor.hpp"
+#include "machine/preflight.hpp"
 #include "provision/request.hpp"
 #include "ui/session.hpp"
 
@@ -33,7 +33,7 @@ class InitScreen final : public events::Emitter {
 };
 
 // The diagnosis rows and lines, drawn and logged.
-void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info);
+void RenderInitDiagnosis(ui::Session* screen, const machine::Info& info);
 
 // The validation rows and log lines, then the closing screen. What the run
 // went on without (a failed Obsidian download, MCP packages not installed)

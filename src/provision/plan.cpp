@@ -220,7 +220,7 @@ class PlanBuilder {
   void AddValidation() {
     Announce(target::kValidation, "Validação final", kNoticeRunning);
     AddQuiet([&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
-      outcome.checks = doctor::Run(context, request.project_dir, request.setup);
+      outcome.checks = machine::Doctor(context, request.project_dir, request.setup);
       return {};
     });
   }

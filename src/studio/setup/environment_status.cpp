@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "obsidian/registration.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
@@ -69,7 +69,7 @@ EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string
                                     const config::Setup& setup) {
   std::string vault_path = setup.VaultPath;
   if (utils::IsBlank(vault_path)) vault_path = utils::JoinPath(project_dir, "Zelvo");
-  preflight::Info info = preflight::Run(context, project_dir);
+  machine::Info info = machine::Preflight(context, project_dir);
 
   EnvironmentStatus status;
   status.OS = info.OS;

@@ -3,7 +3,7 @@
 #include "studio/setup/event_stream.hpp"
 #include "studio/setup/install_steps.hpp"
 #include "installer/installer.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "provision/provision.hpp"
 #include "utils/runner.hpp"
 #include "write/write_session.hpp"
@@ -13,7 +13,7 @@ namespace {
 
 void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
   events.Emit(events::NewEvent("log", "diagnostic", "", "Iniciando diagnóstico do ambiente...", "", "info"));
-  preflight::Info info = preflight::Run(context, project_dir);
+  machine::Info info = machine::Preflight(context, project_dir);
   emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
   emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
   emitDiagnostic(events, "codex", "Codex CLI", info.CodexInstalled);

@@ -1,8 +1,8 @@
-#include "doctor/fixes.hpp"
+#include "machine/doctor_fixes.hpp"
 
 #include <fmt/format.h>
 
-namespace zelvo::doctor::fix {
+namespace zelvo::machine::fix {
 namespace {
 
 // A path as the shell reads it back: as it is when it holds only safe
@@ -39,4 +39,4 @@ std::string VaultNotConfigured() { return fmt::format("`zelvo repair --vault <pa
 
 std::string DamagedProjectFile() { return fmt::format("corrija o arquivo indicado ou rode {}", kInit); }
 
-}  // namespace zelvo::doctor::fix
+}  // namespace zelvo::machine::fix

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zelvo::doctor::fix {
+namespace zelvo::machine::fix {
 
 // Installs Node.js, the wanted runtimes and the MCP packages.
 inline constexpr const char* kInstallTools = "`sudo zelvo repair --install-tools`";
@@ -25,4 +25,4 @@ std::string VaultNotConfigured();
 // A project file that does not load.
 std::string DamagedProjectFile();
 
-}  // namespace zelvo::doctor::fix
+}  // namespace zelvo::machine::fix

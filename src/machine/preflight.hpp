@@ -10,7 +10,7 @@
 #include "installer/package_manager.hpp"
 #include "utils/context.hpp"
 
-namespace zelvo::preflight {
+namespace zelvo::machine {
 
 struct Info {
   std::string OS;    // the build's operating system, "linux"
@@ -35,7 +35,7 @@ struct Info {
 // Widens the search path, then probes. Never fails: a probe that cannot be
 // answered leaves its field false or empty. The context is the caller's; no
 // probe waits long enough to need it.
-Info Run(const ContextPtr& context, const std::string& project_dir);
+Info Preflight(const ContextPtr& context, const std::string& project_dir);
 
 // The user's account as the system's user database has it.
 struct Account {
@@ -50,4 +50,4 @@ std::string ChooseUsername(const std::string& user, const std::string& username,
 // The account's home when known, else $HOME, else empty.
 std::string ChooseHomeDir(const std::optional<Account>& account, const std::string& home_env);
 
-}  // namespace zelvo::preflight
+}  // namespace zelvo::machine

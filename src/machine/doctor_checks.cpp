@@ -1,18 +1,18 @@
-#include "doctor/doctor.hpp"
+#include "machine/doctor.hpp"
 
 #include <algorithm>
 
 #include "runtimes/claude.hpp"
 #include "runtimes/codex.hpp"
 #include "config/project_file.hpp"
-#include "doctor/fixes.hpp"
+#include "machine/doctor_fixes.hpp"
 #include "installer/npm.hpp"
 #include "installer/obsidian.hpp"
 #include "installer/package_manager.hpp"
 #include "installer/plan.hpp"
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
 #include "utils/command_lookup.hpp"
@@ -20,14 +20,14 @@
 #include "utils/trim_space.hpp"
 #include "vault/vault.hpp"
 
-namespace zelvo::doctor {
+namespace zelvo::machine {
 namespace {
 
 Check Present(const std::string& name, bool present, std::string fix) {
   return {name, present ? kOK : kMissing, "", false, present ? "" : std::move(fix)};
 }
 
-Check PermissionsCheck(const preflight::Info& info, const std::string& project_dir) {
+Check PermissionsCheck(const machine::Info& info, const std::string& project_dir) {
   if (!info.ProjectWritable) {
     return {"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
             fix::ProjectNotWritable(project_dir)};
@@ -39,7 +39,7 @@ Check PermissionsCheck(const preflight::Info& info, const std::string& project_d
 
 // The names of the managers found; with `installing_only`, Snap (only ever
 // detected, never used to install) is left out.
-std::string AvailableManagers(const preflight::Info& info, bool installing_only = false) {
+std::string AvailableManagers(const machine::Info& info, bool installing_only = false) {
   std::string names;
   for (const auto& manager : info.PackageManagers) {
     if (installing_only && manager.Command == "snap") continue;
@@ -48,7 +48,7 @@ std::string AvailableManagers(const preflight::Info& info, bool installing_only 
   return names;
 }
 
-Check PackageManagerSummary(const preflight::Info& info) {
+Check PackageManagerSummary(const machine::Info& info) {
   const std::string names = AvailableManagers(info);
   if (names.empty()) {
     return {"Package Manager", kMissing, "nenhum gerenciador detectado; serão usados fallbacks oficiais quando disponíveis",
@@ -113,9 +113,9 @@ Check commandCheck(const ContextPtr& context, const std::string& label, const st
   return {label, kOK, run.output, false};
 }
 
-std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                       RunOptions options) {
-  const preflight::Info info = preflight::Run(context, project_dir);
+std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                       DoctorOptions options) {
+  const machine::Info info = machine::Preflight(context, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
@@ -149,4 +149,4 @@ bool HasFailure(const std::vector<Check>& checks) {
                      [](const Check& check) { return check.Status == kMissing && !check.NonBlocking; });
 }
 
-}  // namespace zelvo::doctor
+}  // namespace zelvo::machine

@@ -12,10 +12,10 @@
 
 #include "../support/scoped_env.hpp"
 #include "config/setup.hpp"
-#include "doctor/doctor.hpp"
-#include "doctor/fixes.hpp"
+#include "machine/doctor.hpp"
+#include "machine/doctor_fixes.hpp"
 
-namespace zelvo::doctor {
+namespace zelvo::machine {
 
 void PrintTo(const Check& check, std::ostream* out) {
   *out << "{" << check.Name << ", " << check.Status << ", \"" << check.Detail << "\", "
@@ -64,7 +64,7 @@ class DoctorTest : public ::testing::Test {
   }
 
   std::vector<Check> RunChecks(const config::Setup& setup) {
-    return doctor::Run(Context::Background(), project(), setup);
+    return machine::Doctor(Context::Background(), project(), setup);
   }
 
   std::string project() const { return root_ / "project"; }
@@ -117,7 +117,7 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
   for (const char* name : {"Dnf", "Yum", "Pacman"}) {
     EXPECT_EQ(Row(checks, name), (Check{name, kSkip, "não usado neste sistema (Apt)", true})) << name;
   }
-  EXPECT_FALSE(doctor::HasFailure({Row(checks, "Dnf")}));
+  EXPECT_FALSE(machine::HasFailure({Row(checks, "Dnf")}));
 
   zelvo::testing::ScopedEnv exit_status("FAKE_NODE_EXIT", "3");
   zelvo::testing::ScopedEnv complaint("FAKE_NODE_STDERR", "node: libnode.so ausente");
@@ -186,7 +186,7 @@ TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
   }
   EXPECT_EQ(Row(checks, "Vault"), (Check{"Vault", kMissing, "not configured", false,
                                          "`zelvo repair --vault <pasta do Vault>` ou `sudo zelvo init`"}));
-  EXPECT_TRUE(doctor::HasFailure(checks));
+  EXPECT_TRUE(machine::HasFailure(checks));
 }
 
 // With npm there, a runtime's fix is its npm command; asked to, the MCP
@@ -204,7 +204,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   std::filesystem::create_directories(root_ / "home/.claude");
   std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
   const config::Setup setup = SetupFor("claude", "");
-  checks = doctor::Run(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"),
             (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
                    "`sudo zelvo repair --install-tools`"}));
@@ -212,7 +212,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
             (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
                    false, "`sudo zelvo repair --install-tools`"}));
   std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
-  checks = doctor::Run(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
 }
@@ -241,7 +241,7 @@ TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
 
 TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
   std::ofstream(root_ / "arquivo") << "não é pasta";
-  auto checks = doctor::Run(Context::Background(), root_ / "arquivo", SetupFor("both", ""));
+  auto checks = machine::Doctor(Context::Background(), root_ / "arquivo", SetupFor("both", ""));
   EXPECT_EQ(checks.front(), (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
                                    "`sudo chown -R \"$USER\": " + root_ / "arquivo" + "`"}));
 }
@@ -277,8 +277,8 @@ TEST(HasFailureTest, OnlyBlockingMissingRowsCount) {
       {{missing_blocking}, true},
       {{odd_status, skipped}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(doctor::HasFailure(c.checks), c.failure) << c.checks.size();
+  for (const Case& c : cases) EXPECT_EQ(machine::HasFailure(c.checks), c.failure) << c.checks.size();
 }
 
 }  // namespace
-}  // namespace zelvo::doctor
+}  // namespace zelvo::machine

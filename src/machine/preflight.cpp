@@ -5,13 +5,13 @@
 #include "installer/obsidian.hpp"
 #include "installer/release.hpp"
 #include "mcp/mcp.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
 #include "utils/process_environment.hpp"
 
-namespace zelvo::preflight {
+namespace zelvo::machine {
 namespace {
 
 // The account zelvo works for: the one that ran sudo, else the effective one.
@@ -35,7 +35,7 @@ std::string ChooseHomeDir(const std::optional<Account>& account, const std::stri
   return home_env;
 }
 
-Info Run(const ContextPtr& /*context*/, const std::string& project_dir) {
+Info Preflight(const ContextPtr& /*context*/, const std::string& project_dir) {
   environment::RefreshProcessPath();
   std::optional<Account> account = LookupAccount();
 
@@ -57,4 +57,4 @@ Info Run(const ContextPtr& /*context*/, const std::string& project_dir) {
   return info;
 }
 
-}  // namespace zelvo::preflight
+}  // namespace zelvo::machine

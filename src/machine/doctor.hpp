@@ -8,7 +8,7 @@
 #include "config/setup.hpp"
 #include "utils/context.hpp"
 
-namespace zelvo::doctor {
+namespace zelvo::machine {
 
 // The three statuses a row can have.
 inline const std::string kOK = "OK";
@@ -25,7 +25,7 @@ struct Check {
   bool operator==(const Check&) const = default;
 };
 
-struct RunOptions {
+struct DoctorOptions {
   // Also ask npm whether each wanted MCP server's package is installed (a
   // server whose package is not there fails when a runtime starts it
   // without a network).
@@ -34,8 +34,8 @@ struct RunOptions {
 
 // The rows in their fixed order. Package managers absent from a system that
 // has another one are "SKIP": they are not what this system lacks.
-std::vector<Check> Run(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                       RunOptions options = {});
+std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                       DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);
@@ -45,4 +45,4 @@ bool HasFailure(const std::vector<Check>& checks);
 Check commandCheck(const ContextPtr& context, const std::string& label, const std::string& command,
                    const std::vector<std::string>& arguments);
 
-}  // namespace zelvo::doctor
+}  // namespace zelvo::machine
