@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_input.hpp"
 #include "cloud_agents/framing.hpp"
+#include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zelvo::fuzz::Require;

@@ -4,8 +4,8 @@
 // from it is valid JSON that carries the client's id back unchanged.
 #include <string>
 
-#include "fuzz_input.hpp"
 #include "cloud_agents/message.hpp"
+#include "fuzz_input.hpp"
 #include "utils/json.hpp"
 
 namespace {

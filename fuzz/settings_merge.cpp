@@ -4,10 +4,10 @@
 // of the three managed events), and a second merge changes nothing.
 #include <string>
 
-#include "runtimes/claude_hooks.hpp"
-#include "runtimes/claude_settings.hpp"
 #include "config/setup.hpp"
 #include "fuzz_input.hpp"
+#include "runtimes/claude_hooks.hpp"
+#include "runtimes/claude_settings.hpp"
 #include "utils/json.hpp"
 #include "utils/trim_space.hpp"
 

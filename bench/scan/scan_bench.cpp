@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/spread.hpp"
 #include "bootstrap/scan.hpp"
+#include "common/spread.hpp"
 
 namespace {
 

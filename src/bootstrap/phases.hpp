@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud_agent_records.hpp"
 #include "bootstrap/request.hpp"
 #include "bootstrap/scan.hpp"
+#include "cloud/cloud_agent_records.hpp"
 #include "events/emitter.hpp"
 #include "utils/error.hpp"
 

@@ -1,7 +1,7 @@
 #include "bootstrap/request.hpp"
 
-#include "cloud/record_fields.hpp"
 #include "bootstrap/scan.hpp"
+#include "cloud/record_fields.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"

@@ -16,8 +16,8 @@
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
-#include "utils/trim_space.hpp"
 #include "utils/time_format.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::bootstrap {
 namespace {

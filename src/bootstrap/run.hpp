@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "config/setup.hpp"
 #include "bootstrap/request.hpp"
+#include "config/setup.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"

@@ -4,12 +4,12 @@
 
 #include <iostream>
 
+#include "bootstrap/run.hpp"
 #include "cmd/bootstrap_renderer.hpp"
 #include "cmd/bootstrap_request.hpp"
 #include "cmd/bootstrap_setup.hpp"
 #include "cmd/families.hpp"
 #include "cmd/root_context.hpp"
-#include "bootstrap/run.hpp"
 #include "environment/refresh_path.hpp"
 #include "ui/ansi.hpp"
 #include "ui/prompt.hpp"

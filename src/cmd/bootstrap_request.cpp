@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "bootstrap/session.hpp"
 #include "cloud/account.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "bootstrap/session.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "bootstrap/request.hpp"
 #include "cmd/command.hpp"
 #include "config/setup.hpp"
-#include "bootstrap/request.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 

@@ -1,8 +1,8 @@
 #include "mcp/claude_user_config.hpp"
 
-#include "runtimes/locations.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/runtime_file.hpp"
+#include "runtimes/locations.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"

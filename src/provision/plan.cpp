@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "runtimes/claude.hpp"
-#include "runtimes/codex.hpp"
 #include "config/project_file.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/npm.hpp"
@@ -14,6 +12,8 @@
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
 #include "provision/targets.hpp"
+#include "runtimes/claude.hpp"
+#include "runtimes/codex.hpp"
 #include "vault/vault.hpp"
 
 namespace zelvo::provision {

@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include "agents/names.hpp"
+#include "embedded/assets.hpp"
 #include "runtimes/claude.hpp"
 #include "runtimes/claude_hooks.hpp"
 #include "runtimes/claude_settings.hpp"
-#include "embedded/assets.hpp"
 #include "runtimes/locations.hpp"
 #include "templates/templates.hpp"
 #include "utils/clean_path.hpp"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "studio/setup/studio_setup.hpp"
 #include "studio/received_path.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"

@@ -2,16 +2,16 @@
 // status, the install run, vault analysis and creation, opening a path, and
 // the event stream.
 #include "studio/setup/environment_status.hpp"
-#include "studio/setup/install_run.hpp"
-#include "studio/setup/studio_setup.hpp"
-#include "studio/setup/vault_analysis.hpp"
 #include "studio/answers.hpp"
-#include "studio/open_path.hpp"
 #include "studio/engines.hpp"
 #include "studio/event_stream.hpp"
+#include "studio/open_path.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
 #include "studio/server.hpp"
+#include "studio/setup/install_run.hpp"
+#include "studio/setup/studio_setup.hpp"
+#include "studio/setup/vault_analysis.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::studio {

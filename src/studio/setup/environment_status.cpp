@@ -4,8 +4,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "obsidian/registration.hpp"
 #include "machine/preflight.hpp"
+#include "obsidian/registration.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"

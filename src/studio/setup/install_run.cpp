@@ -1,10 +1,10 @@
 #include "studio/setup/install_run.hpp"
 
-#include "studio/setup/event_stream.hpp"
-#include "studio/setup/install_steps.hpp"
 #include "installer/installer.hpp"
 #include "machine/preflight.hpp"
 #include "provision/provision.hpp"
+#include "studio/setup/event_stream.hpp"
+#include "studio/setup/install_steps.hpp"
 #include "utils/runner.hpp"
 #include "write/write_session.hpp"
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "config/project_file.hpp"
-#include "studio/setup/studio_setup.hpp"
 #include "installer/obsidian.hpp"
 #include "obsidian/registration.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "vault/vault.hpp"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "config/setup.hpp"
 #include "runtimes/claude_hooks.hpp"
 #include "runtimes/claude_settings.hpp"
-#include "config/setup.hpp"
 #include "utils/json.hpp"
 
 namespace zelvo::runtimes {
