@@ -66,8 +66,9 @@ std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, 
 
 void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
   for (const auto& phase : phases) {
-    emitter.Emit(events::NewEventData("bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
-                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
+    emitter.Emit(events::NewEventData(
+        "bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
+        events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
   }
 }
 

@@ -113,7 +113,7 @@ class Run {
         {"selectedItems", selectedItemLabels(request_.Items)},
     };
     events_.Emit(events::NewEventData("bootstrap:start", "bootstrap", "", "Bootstrap iniciado.", "running", "info",
-                              events::EventData::FromJSON(data)));
+                                      events::EventData::FromJSON(data)));
     Log("Carregando projeto selecionado com leitura restrita.", "info");
   }
 
@@ -132,7 +132,7 @@ class Run {
                               {"size_bytes", inventory_.SizeBytes},
                               {"stack", inventory_.Stack}};
     events_.Emit(events::NewEventData("bootstrap:analysis:update", "bootstrap", "summary", "Inventário técnico concluído.",
-                              "configured", "success", events::EventData::FromJSON(summary)));
+                                      "configured", "success", events::EventData::FromJSON(summary)));
     Log(fmt::format("Projeto carregado: {} arquivos e {} pastas.", inventory_.FileCount, inventory_.DirCount),
         "success");
     if (!inventory_.Stack.empty()) Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.Stack, " / ")), "success");
@@ -170,8 +170,9 @@ class Run {
     const auto phase_started = Clock::now();
     session_.CurrentPhase = phase.Number;
     Save();
-    events_.Emit(events::NewEventData("bootstrap:phase:start", phase.ID, "", "Executando " + phase.Title, "running", "purple",
-                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})));
+    events_.Emit(events::NewEventData(
+        "bootstrap:phase:start", phase.ID, "", "Executando " + phase.Title, "running", "purple",
+        events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})));
     Progress(phase, index, 0, phase.Title + " em andamento.", "purple");
 
     auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_);
@@ -230,7 +231,7 @@ class Run {
   Result<void> FileError(const bootstrapPhase& phase, const std::string& path, const std::string& clean_path,
                          const Error& error) {
     events_.Emit(events::NewEventData("bootstrap:file:error", phase.ID, path, error.message(), "error", "error",
-                              events::EventData::Of(BootstrapFileItem{clean_path, "error"})));
+                                      events::EventData::Of(BootstrapFileItem{clean_path, "error"})));
     return Fail(error);
   }
 
@@ -276,7 +277,7 @@ class Run {
         {"timeline_path", session_.TimelinePath},
     };
     events_.Emit(events::NewEventData("bootstrap:done", "bootstrap", "", "Bootstrap concluído em " + Elapsed() + ".", "done",
-                              "success", events::EventData::FromJSON(done)));
+                                      "success", events::EventData::FromJSON(done)));
     return {};
   }
 

@@ -89,14 +89,14 @@ Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const Boo
   VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
   if (!written.result) {
     emitter.Emit(events::NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
-                              events::EventData::Of(BootstrapFileItem{rel, "error"})));
+                                      events::EventData::Of(BootstrapFileItem{rel, "error"})));
     return written.result;
   }
   BootstrapFileItem item{written.clean_path, written.status};
   session.Files = upsertBootstrapFile(std::move(session.Files), item);
   session.ReadmePath = written.clean_path;
   emitter.Emit(events::NewEventData(FileKind(written.status), "seed", rel, "Arquivo " + written.status + ": " + rel,
-                            written.status, "success", events::EventData::Of(item)));
+                                    written.status, "success", events::EventData::Of(item)));
   return {};
 }
 
@@ -115,7 +115,7 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
     BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
     completion.Files.push_back(snapshot_item);
     emitter.Emit(events::NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
-                              snapshot.status, "success", events::EventData::Of(snapshot_item)));
+                                      snapshot.status, "success", events::EventData::Of(snapshot_item)));
   }
 
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
@@ -147,14 +147,14 @@ std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_p
     if (!write.result) {
       BootstrapFileItem item{write.clean_path, "error"};
       emitter.Emit(events::NewEventData("bootstrap:file:error", "notes", note.Path, write.result.error().message(), "error",
-                                "error", events::EventData::Of(item)));
+                                        "error", events::EventData::Of(item)));
       written.push_back(std::move(item));
       continue;
     }
     if (write.status != "created") continue;
     BootstrapFileItem item{write.clean_path, write.status};
     emitter.Emit(events::NewEventData("bootstrap:file:created", "notes", note.Path, "Nota sem evidência registrada: " + note.Path,
-                              write.status, "success", events::EventData::Of(item)));
+                                      write.status, "success", events::EventData::Of(item)));
     written.push_back(std::move(item));
   }
   return written;

@@ -35,7 +35,7 @@ struct DoctorOptions {
 // The rows in their fixed order. Package managers absent from a system that
 // has another one are "SKIP": they are not what this system lacks.
 std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                       DoctorOptions options = {});
+                          DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);

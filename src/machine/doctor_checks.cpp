@@ -114,7 +114,7 @@ Check commandCheck(const ContextPtr& context, const std::string& label, const st
 }
 
 std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                       DoctorOptions options) {
+                          DoctorOptions options) {
   const machine::Info info = machine::Preflight(context, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));

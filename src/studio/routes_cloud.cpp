@@ -12,7 +12,7 @@ namespace {
 events::Event AccountEvent(std::string message, std::string status, std::string level,
                          const cloud::AccountStatus& account) {
   return events::NewEventData("cloud:status", "cloud", "account", std::move(message), std::move(status),
-                            std::move(level), events::EventData::Of(account));
+                              std::move(level), events::EventData::Of(account));
 }
 
 }  // namespace
