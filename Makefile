@@ -92,7 +92,7 @@ test-sanitize: build-sanitize
 # first report a failed test.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_http unit_studio
+TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_cloud_agents unit_http unit_studio
 TSAN_TARGETS := zelvo $(TSAN_UNITS) fake_cloud fake_release fake_release_service
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "common/spread.hpp"
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 
 namespace {
 
-using zelvo::core::Event;
-using zelvo::core::EventQueue;
-using zelvo::core::Hub;
-using zelvo::core::NewEvent;
-using zelvo::core::Subscription;
+using zelvo::events::Event;
+using zelvo::events::EventQueue;
+using zelvo::events::Hub;
+using zelvo::events::NewEvent;
+using zelvo::events::Subscription;
 
 // As many reader threads as the bridge has network threads per core.
 constexpr int kReaderThreads = 2;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/bootstrap/phases.hpp"
+#include "bootstrap/phases.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
@@ -40,7 +40,7 @@ std::string bootstrapRuntimeLabel(std::string_view text) {
   return std::string(text);
 }
 
-utils::Json eventDataMap(const core::EventData& data) { return data.AsMap(); }
+utils::Json eventDataMap(const events::EventData& data) { return data.AsMap(); }
 
 bootstrapTerminalRenderer::bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live)
     : out_(out), verbose_(verbose), live_enabled_(live) {
@@ -68,7 +68,7 @@ int bootstrapTerminalRenderer::phaseNumber(const std::string& id) const {
   return static_cast<int>(found - phase_order_.begin()) + 1;
 }
 
-void bootstrapTerminalRenderer::Emit(const core::Event& event) {
+void bootstrapTerminalRenderer::Emit(const events::Event& event) {
   const std::string& kind = event.Type;
   // Log events come from the runtime's reader threads: they touch nothing
   // but the output, which Print guards.
@@ -94,7 +94,7 @@ void bootstrapTerminalRenderer::Emit(const core::Event& event) {
     Print(text + "\n");
     return;
   }
-  const auto* phase = event.Data.As<core::BootstrapPhaseStatus>();
+  const auto* phase = event.Data.As<bootstrap::BootstrapPhaseStatus>();
   const int total = static_cast<int>(phase_order_.size());
   if (kind == "bootstrap:phase:progress") {
     if (phase != nullptr && phase->Status == "pending") registerPhase(phase->ID);
@@ -118,7 +118,7 @@ void bootstrapTerminalRenderer::Emit(const core::Event& event) {
     return;
   }
   if (kind == "bootstrap:file:created" || kind == "bootstrap:file:updated" || kind == "bootstrap:file:error") {
-    const auto* item = event.Data.As<core::BootstrapFileItem>();
+    const auto* item = event.Data.As<bootstrap::BootstrapFileItem>();
     if (item == nullptr) return;
     auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.Path == item->Path; });
     if (same != files_.end()) {

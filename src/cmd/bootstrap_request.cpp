@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "bootstrap/session.hpp"
 #include "cloud/account.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "core/bootstrap/session.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"
@@ -161,7 +161,7 @@ struct LastRun {
 
 LastRun lastRunFor(const std::string& project_dir, const std::string& project_path) {
   LastRun last;
-  auto session = core::lastBootstrapSessionFor(project_dir, project_path);
+  auto session = bootstrap::lastBootstrapSessionFor(project_dir, project_path);
   if (!session) return last;
   // A record is a file anyone could have edited: one line of printable text.
   last.name = Trimmed(utils::PrintableLine(session->ProjectName));
@@ -235,7 +235,7 @@ std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
   return text;
 }
 
-Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
+Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
                                                        const config::Setup& setup, const std::string& project_dir,
                                                        std::ostream& out) {
   const bool interactive = !options.nonInteractive;
@@ -244,7 +244,7 @@ Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, co
     out << "\nBootstrap de Projeto\n\nVault configurado:\n" << setup.VaultPath << "\n\n";
     out.flush();
   }
-  core::BootstrapRequest request;
+  bootstrap::BootstrapRequest request;
 
   std::string project = Trimmed(options.project);
   if (project.empty()) {

@@ -60,12 +60,12 @@ constexpr ScreenChange kScreenChanges[] = {
     {"notice:running", target::kValidation, 8, "Validação final", nullptr, nullptr, nullptr},
 };
 
-std::string ChangeKind(const core::Event& event) {
+std::string ChangeKind(const events::Event& event) {
   if (event.Type == "log" && event.Step == provision::kNoticeStep) return "notice:" + event.Status;
   return event.Type;
 }
 
-const ScreenChange* FindScreenChange(const core::Event& event) {
+const ScreenChange* FindScreenChange(const events::Event& event) {
   const std::string kind = ChangeKind(event);
   for (const ScreenChange& change : kScreenChanges) {
     if (change.kind == kind && change.target == event.Target) return &change;
@@ -77,7 +77,7 @@ const char* kInitDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesys
 
 }  // namespace
 
-void InitScreen::Emit(const core::Event& event) {
+void InitScreen::Emit(const events::Event& event) {
   const ScreenChange* change = FindScreenChange(event);
   if (change == nullptr) return;
   if (change->title != nullptr) ui::SetStep(screen_, change->step, kTotalSteps, change->title);
@@ -100,7 +100,7 @@ void InitScreen::VaultWritten() {
   ui::Logf(screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
 }
 
-void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info) {
+void RenderInitDiagnosis(ui::Session* screen, const machine::Info& info) {
   ui::SetStatus(screen, "Node", installedStatus(info.NodeInstalled));
   ui::SetStatus(screen, "Claude", installedStatus(info.ClaudeInstalled));
   ui::SetStatus(screen, "Codex", installedStatus(info.CodexInstalled));
@@ -132,7 +132,7 @@ void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome
       if (check.Name != row) continue;
       // A server missing from a runtime's file names the file: with --safe
       // an existing file is kept as it was, and the user must know which.
-      const bool names_files = check.Status == doctor::kMissing && !check.Detail.empty() &&
+      const bool names_files = check.Status == machine::kMissing && !check.Detail.empty() &&
                                std::string_view(row).ends_with(" MCP");
       ui::SetStatus(screen, row, names_files ? check.Status + " - " + check.Detail : check.Status);
     }
@@ -146,13 +146,13 @@ void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome
                                       "Log: " + log_path};
   if (!outcome.shortfalls.empty()) details.push_back("");
   for (const auto& shortfall : outcome.shortfalls) {
-    ui::SetStatus(screen, shortfall.label, doctor::kMissing);
+    ui::SetStatus(screen, shortfall.label, machine::kMissing);
     const std::string line = ShortfallLine(shortfall);
     ui::Logf(screen, "Pendente: {}", line);
     details.push_back(line);
   }
   std::string prompt = "Tudo pronto. Vamos começar?";
-  if (doctor::HasFailure(outcome.checks) || !outcome.shortfalls.empty()) {
+  if (machine::HasFailure(outcome.checks) || !outcome.shortfalls.empty()) {
     details.push_back("");
     details.push_back("Há itens pendentes. Execute `zelvo doctor` após instalar/configurar as dependências ausentes.");
     prompt.clear();

@@ -5,31 +5,31 @@
 namespace zelvo::provision {
 namespace {
 
-Result<void> RunInstallStep(const Step& step, core::Emitter& events) {
-  events.Emit(core::NewEvent("install:start", "install", step.target, "Verificando " + step.label + "...", "checking",
+Result<void> RunInstallStep(const Step& step, events::Emitter& events) {
+  events.Emit(events::NewEvent("install:start", "install", step.target, "Verificando " + step.label + "...", "checking",
                              "info"));
   if (auto done = step.action(); !done) {
-    events.Emit(core::NewEvent("install:error", "install", step.target, done.error().message(), "error", "error"));
+    events.Emit(events::NewEvent("install:error", "install", step.target, done.error().message(), "error", "error"));
     return done;
   }
-  events.Emit(core::NewEvent("install:success", "install", step.target, step.label + " instalado/configurado.",
+  events.Emit(events::NewEvent("install:success", "install", step.target, step.label + " instalado/configurado.",
                              "installed", "success"));
   return {};
 }
 
-Result<void> RunConfigureStep(const Step& step, core::Emitter& events) {
-  events.Emit(core::NewEvent("config:start", "config", step.target, "Configurando " + step.label + "...",
+Result<void> RunConfigureStep(const Step& step, events::Emitter& events) {
+  events.Emit(events::NewEvent("config:start", "config", step.target, "Configurando " + step.label + "...",
                              "installing", "info"));
   if (auto done = step.action(); !done) {
-    events.Emit(core::NewEvent("config:error", "config", step.target, done.error().message(), "error", "error"));
+    events.Emit(events::NewEvent("config:error", "config", step.target, done.error().message(), "error", "error"));
     return done;
   }
-  events.Emit(core::NewEvent("config:success", "config", step.target, step.label + " configurado.", "configured",
+  events.Emit(events::NewEvent("config:success", "config", step.target, step.label + " configurado.", "configured",
                              "success"));
   return {};
 }
 
-Result<void> RunStep(const Step& step, core::Emitter& events) {
+Result<void> RunStep(const Step& step, events::Emitter& events) {
   switch (step.kind) {
     case StepKind::kInstall:
       return RunInstallStep(step, events);
@@ -38,7 +38,7 @@ Result<void> RunStep(const Step& step, core::Emitter& events) {
     case StepKind::kQuiet:
       return step.action();
     case StepKind::kNotice:
-      events.Emit(core::NewEvent("log", kNoticeStep, step.target, step.label, step.notice_status, "info"));
+      events.Emit(events::NewEvent("log", kNoticeStep, step.target, step.label, step.notice_status, "info"));
       return {};
   }
   return {};
@@ -46,7 +46,7 @@ Result<void> RunStep(const Step& step, core::Emitter& events) {
 
 }  // namespace
 
-Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events) {
+Result<void> RunSteps(const std::vector<Step>& steps, events::Emitter& events) {
   for (const Step& step : steps) {
     if (step.when && !step.when()) continue;
     auto done = RunStep(step, events);

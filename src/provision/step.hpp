@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::provision {
@@ -45,6 +45,6 @@ struct Step {
 // Runs the steps in order and stops at the first failure, which the failing
 // step has reported and which is returned; later steps do not run. A step
 // that tolerates its failure is the exception.
-Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events);
+Result<void> RunSteps(const std::vector<Step>& steps, events::Emitter& events);
 
 }  // namespace zelvo::provision

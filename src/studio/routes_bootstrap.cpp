@@ -1,5 +1,5 @@
 // The bridge's bootstrap routes: starting a run and listing past runs.
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/engines.hpp"
 #include "studio/request_records.hpp"
@@ -15,7 +15,7 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   }
   // A damaged project file stops the run here: falling back to the defaults
   // would write into the default vault instead of the configured one.
-  auto loaded = core::LoadStudioSetup(projectDir);
+  auto loaded = setup::LoadStudioSetup(projectDir);
   if (!loaded) return writeError(response, 400, loaded.error().message());
   if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);
@@ -24,7 +24,7 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
       self->emitter.Emit(
-          core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
+          events::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
     }
     self->release(self->bootstrapRunning);
   });

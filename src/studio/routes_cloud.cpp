@@ -9,10 +9,10 @@
 namespace zelvo::studio {
 namespace {
 
-core::Event AccountEvent(std::string message, std::string status, std::string level,
+events::Event AccountEvent(std::string message, std::string status, std::string level,
                          const cloud::AccountStatus& account) {
-  return core::NewEventData("cloud:status", "cloud", "account", std::move(message), std::move(status),
-                            std::move(level), core::EventData::Of(account));
+  return events::NewEventData("cloud:status", "cloud", "account", std::move(message), std::move(status),
+                              std::move(level), events::EventData::Of(account));
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
+#include "studio/engines.hpp"
 #include "studio/local_paths.hpp"
 #include "studio/received_path.hpp"
-#include "studio/engines.hpp"
 #include "studio/request_records.hpp"
 #include "studio/resource_segments.hpp"
 #include "studio/server.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
@@ -28,19 +28,19 @@ struct CloudCall {
   cloud::Session session;
   std::optional<cloud::Client> client;
   ContextPtr context = Context::Background();
-  core::Emitter* events = nullptr;
+  events::Emitter* events = nullptr;
 
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
   void saveIfChanged() const {
     (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
-      events->Emit(core::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
+      events->Emit(events::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
                                "warning"));
     });
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, core::Emitter& events) {
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, events::Emitter& events) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -155,14 +155,14 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = core::LoadStudioSetup(projectDir);
+    auto setup = setup::LoadStudioSetup(projectDir);
     if (!setup) return writeError(response, 400, setup.error().message());
     vault_path = setup->VaultPath;
   }
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    emitter.Emit(core::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+    emitter.Emit(events::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
   }
   writeJSON(response, synced->Summary);
 }
@@ -201,7 +201,7 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    emitter.Emit(core::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
+    emitter.Emit(events::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
                              "success"));
     return writeJSON(response, utils::OrderedJson(*found));
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 #include "http/http_exchange.hpp"
 #include "studio/event_stream.hpp"
 #include "utils/context.hpp"
@@ -78,7 +78,7 @@ class Server : public std::enable_shared_from_this<Server> {
 
   std::string projectDir;
   std::vector<std::string> namedOrigins;
-  std::shared_ptr<core::Hub> hub;
+  std::shared_ptr<events::Hub> hub;
   // What every route and run emits through: the hub, then the open streams.
   StreamingEmitter emitter;
   std::unique_ptr<http::HttpServer> listener;

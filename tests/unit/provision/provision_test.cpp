@@ -16,17 +16,17 @@ namespace zelvo::provision {
 namespace detail {
 
 // Keeps every event, and each one's kind and target as "<type> <target>".
-class RecordingEmitter final : public core::Emitter {
+class RecordingEmitter final : public events::Emitter {
  public:
-  void Emit(const core::Event& event) override { events.push_back(event); }
+  void Emit(const events::Event& event) override { events.push_back(event); }
 
   std::vector<std::string> Kinds() const {
     std::vector<std::string> kinds;
-    for (const core::Event& event : events) kinds.push_back(event.Type + " " + event.Target);
+    for (const events::Event& event : events) kinds.push_back(event.Type + " " + event.Target);
     return kinds;
   }
 
-  std::vector<core::Event> events;
+  std::vector<events::Event> events;
 };
 
 std::string StepName(const Step& step) {
