@@ -169,11 +169,33 @@ void Accept(const std::shared_ptr<State>& state) {
   });
 }
 
+// Every open stream sends what it has.
+void WakeEveryStream(State& state) {
+  state.wakePending = false;
+  state.lastWake = std::chrono::steady_clock::now();
+  const std::vector<std::shared_ptr<Link>> connections(state.connections.begin(), state.connections.end());
+  for (const auto& connection : connections) connection->Pump();
+}
+
+// At once when the last wake-up is an interval old, else when it is.
+void ScheduleWake(const std::shared_ptr<State>& state) {
+  if (state->wakeScheduled || state->stopping) return;
+  const auto due = state->lastWake + kStreamWakeInterval;
+  if (std::chrono::steady_clock::now() >= due) return WakeEveryStream(*state);
+  state->wakeScheduled = true;
+  state->wakeTimer.expires_at(due);
+  state->wakeTimer.async_wait([state](ErrorCode ec) {
+    state->wakeScheduled = false;
+    if (!ec && !state->stopping) WakeEveryStream(*state);
+  });
+}
+
 void CloseEverything(State& state, bool wind) {
   state.stopping = true;
   ErrorCode ignored;
   state.acceptor.close(ignored);
   state.acceptPause.cancel();
+  state.wakeTimer.cancel();
   const std::vector<std::shared_ptr<Link>> connections(state.connections.begin(), state.connections.end());
   for (const auto& connection : connections) {
     if (wind) {
@@ -223,16 +245,12 @@ Result<HttpServer::Bound> HttpServer::Listen(const std::string& ip, int port) {
 
 void HttpServer::Serve() {
   Accept(state_);
-  network_ = std::thread([state = state_] { state->io.run(); });
+  network_ = std::jthread([state = state_] { state->io.run(); });
 }
 
 void HttpServer::WakeStreams() {
   if (state_->wakePending.exchange(true)) return;
-  net::post(state_->io, [state = state_] {
-    state->wakePending = false;
-    const std::vector<std::shared_ptr<Link>> connections(state->connections.begin(), state->connections.end());
-    for (const auto& connection : connections) connection->Pump();
-  });
+  net::post(state_->io, [state = state_] { ScheduleWake(state); });
 }
 
 bool HttpServer::RunInBackground(std::function<void()> task) { return pool_.Run(std::move(task)); }

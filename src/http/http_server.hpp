@@ -91,7 +91,7 @@ class HttpServer {
   // Declared first, so it outlives what its threads use.
   WorkerPool pool_;
   std::shared_ptr<State> state_;
-  std::thread network_;
+  std::jthread network_;
 };
 
 }  // namespace zelvo::http

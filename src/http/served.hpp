@@ -38,6 +38,12 @@ inline constexpr std::size_t kMaxDrainBytes = 4 << 20;
 inline constexpr std::chrono::milliseconds kDrainLimit{2000};
 // Event streams are offered a chance to send (a keep-alive comment) this often.
 inline constexpr std::chrono::seconds kStreamTick{5};
+// Streams are woken at most this often: under a flood of events each stream
+// sends what gathered meanwhile in one write, so the network thread writes
+// once per stream per interval instead of once per stream per event, and
+// the requests it also serves do not queue behind those writes. An event
+// after a quiet interval still goes out at once.
+inline constexpr std::chrono::milliseconds kStreamWakeInterval{20};
 
 std::string LowerHeaderName(std::string_view text);
 std::string WholeAnswer(const Response& response, bool keep_alive, bool with_body);
@@ -89,7 +95,13 @@ struct HttpServer::State {
   std::unordered_set<std::shared_ptr<served::Link>> refusals;
   bool stopping = false;
   std::atomic<std::size_t> open{0};
+  // A wake-up asked for and not yet begun: further ones join it.
   std::atomic<bool> wakePending{false};
+  // Network thread only: the streams' next wake-up waits on this timer when
+  // the last one was less than kStreamWakeInterval ago.
+  served::net::steady_timer wakeTimer{io};
+  std::chrono::steady_clock::time_point lastWake{};
+  bool wakeScheduled = false;
 };
 
 }  // namespace zelvo::http
@@ -126,7 +138,13 @@ class Connection final : public Link {
   }
 
   void Pump() override {
-    if (closed_ || writing_ || !body_) return;
+    if (closed_ || !body_) return;
+    if (writing_) {
+      // Sent as soon as the write on its way has ended.
+      pumpAfterWrite_ = true;
+      return;
+    }
+    pumpAfterWrite_ = false;
     std::string data = body_->Take();
     if (data.empty()) {
       if (!body_->Finished()) return;
@@ -317,7 +335,9 @@ class Connection final : public Link {
       self->writing_ = false;
       if (ec || self->closed_) return self->Close();
       if (self->finishing_) return self->Close();
-      self->Pump();
+      // What came meanwhile waits for the wake-up that announced it, so a
+      // finished write does not start another per event.
+      if (self->pumpAfterWrite_) self->Pump();
     });
   }
 
@@ -352,6 +372,7 @@ class Connection final : public Link {
   bool headRequest_ = false;
   bool busy_ = false;
   bool writing_ = false;
+  bool pumpAfterWrite_ = false;
   bool finishing_ = false;
   bool closed_ = false;
 };
