@@ -4,7 +4,8 @@
 
 namespace zelvo::studio {
 
-EventStreamBody::EventStreamBody(events::Subscription subscription) : subscription_(std::move(subscription)) {}
+EventStreamBody::EventStreamBody(events::Subscription subscription, std::shared_ptr<EncodedEvents> encoded)
+    : subscription_(std::move(subscription)), encoded_(std::move(encoded)) {}
 
 void EventStreamBody::Append(std::string& out, const events::Event& event) {
   // An event that cannot be encoded is skipped.
@@ -22,7 +23,7 @@ std::string EventStreamBody::Take() {
   for (std::size_t taken = 0; taken < kMaxBatch; ++taken) {
     events::EventPtr event = subscription_.Events->TryReceive();
     if (!event) break;
-    Append(out, *event);
+    if (auto message = encoded_->Message(event)) out += *message;
   }
   const auto now = std::chrono::steady_clock::now();
   if (out.empty() && !Finished() && now - lastSent_ >= kProbeInterval) out = ": \n\n";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "events/hub.hpp"
+#include "studio/encoded_events.hpp"
 #include "http/http_exchange.hpp"
 
 namespace zelvo::studio {
@@ -23,7 +24,8 @@ class EventStreamBody final : public http::StreamBody {
   // Events taken at once, so one write stays small.
   static constexpr std::size_t kMaxBatch = 256;
 
-  explicit EventStreamBody(events::Subscription subscription);
+  // `encoded`: the texts every stream of the server shares.
+  EventStreamBody(events::Subscription subscription, std::shared_ptr<EncodedEvents> encoded);
 
   std::string Take() override;
   bool Finished() const override;
@@ -33,6 +35,7 @@ class EventStreamBody final : public http::StreamBody {
   void Append(std::string& out, const events::Event& event);
 
   events::Subscription subscription_;
+  std::shared_ptr<EncodedEvents> encoded_;
   bool historySent_ = false;
   std::chrono::steady_clock::time_point lastSent_ = std::chrono::steady_clock::now();
 };

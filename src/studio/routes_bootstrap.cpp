@@ -19,7 +19,8 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   if (!loaded) return writeError(response, 400, loaded.error().message());
   if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);
-  auto self = shared_from_this();
+  // The server joins its runs before it goes, so they hold it by address.
+  Server* self = this;
   const bool started = StartRun([self, setup, request = *start] {
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {

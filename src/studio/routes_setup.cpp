@@ -28,13 +28,14 @@ void Server::status(http::Response& response) {
 void Server::events(http::Response& response) {
   response.SetHeader("Content-Type", "text/event-stream");
   response.SetHeader("Cache-Control", "no-cache");
-  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe());
+  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encodedEvents);
 }
 
 void Server::run(const http::Request&, http::Response& response) {
   if (!claim(running)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = setup::StudioSetup(projectDir);
-  auto self = shared_from_this();
+  // The server joins its runs before it goes, so they hold it by address.
+  Server* self = this;
   const bool started = StartRun([self, setup] {
     auto done = setup::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
     if (!done) {
