@@ -4,6 +4,7 @@
 #include "cloud_service/service.hpp"
 #include "cloud_service/service_error.hpp"
 #include "cloud_service/service_queries.hpp"
+#include "utils/trim_space.hpp"
 
 namespace zelvo::cloud_service {
 namespace {

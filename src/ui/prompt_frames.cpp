@@ -2,9 +2,10 @@
 
 #include <utf8proc.h>
 
+#include "ui/ansi.hpp"
+
 namespace zelvo::ui {
 namespace {
-
 
 std::string Paint(const FrameStyle& style, std::string_view sgr, std::string_view text) {
   if (!style.colour || text.empty()) return std::string(text);

@@ -22,9 +22,11 @@ TEST(StaleTemporaries, ARunRestartedInTheSameSecondSweepsWhatTheKilledOneLeft) {
   WriteAll(dir / ".zelvo-tmp-AbC123", "metade");
   WriteAll(dir / ".nota.md.zelvo-tmp-XyZ789", "metade");
   WriteAll(dir / "nota.md", "a nota");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // File times come from the kernel's coarse clock (a tick of up to 10 ms
+  // behind the fine one), so the run's start is put well clear of both.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto started = std::chrono::system_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   WriteAll(dir / ".zelvo-tmp-Live01", "de uma escrita em curso");
   auto removed = RemoveStaleTemporaries(dir.path(), started);
   ASSERT_TRUE(removed);
