@@ -43,6 +43,8 @@ Result<void> confirmBootstrapTokenUsage(std::ostream& out) {
   return {};
 }
 
+}  // namespace
+
 Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options) {
   std::ostream& out = edges.out;
   const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.configFile));
@@ -66,8 +68,6 @@ Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options
   renderer.PrintFinalHint();
   return {};
 }
-
-}  // namespace
 
 void ConfigureBootstrap(const GlobalFlags& globals, Command& command) {
   auto options = std::make_shared<bootstrapOptions>();

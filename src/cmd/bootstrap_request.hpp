@@ -55,6 +55,11 @@ Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const
 Result<core::BootstrapRequest> collectBootstrapRequest(const Edges& edges, const bootstrapOptions& options,
                                                        const config::Setup& setup, const std::string& project_dir);
 
+// `zelvo bootstrap`: the setup, the request, the user's consent to the
+// runtime's token usage (unless --yes), then the run, printed on the edges'
+// output; a dry run stops after printing the request.
+Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options);
+
 // The document labels in their fixed order, joined by ", ".
 std::string bootstrapDocumentsText(const std::map<std::string, bool>& items);
 
