@@ -11,38 +11,40 @@ namespace {
 // Confirms a new session and stores the tokens a refresh may have replaced.
 // Refresh tokens rotate, so the refreshed ones are stored even when the
 // confirmation then fails: the saved ones are already spent.
-Result<AccountStatus> ConfirmAndSave(const Context& ctx, const Client& client, const Session& saved) {
+Result<AccountStatus> ConfirmAndSave(const Context& ctx, const Access& access, const Client& client,
+                                     const Session& saved) {
   Session current = saved;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, saved)) SaveSessionIfChanged(saved, current);
+  if (TokensDiffer(current, saved)) SaveSessionIfChanged(access.environment, saved, current);
   return status;
 }
 
-Result<AccountStatus> SaveAndConfirm(const Context& ctx, const Client& client, Result<Session> session) {
+Result<AccountStatus> SaveAndConfirm(const Context& ctx, const Access& access, const Client& client,
+                                     Result<Session> session) {
   if (!session) return Fail(session.error());
-  ZELVO_TRY(SaveSession(*session));
-  return ConfirmAndSave(ctx, client, *session);
+  ZELVO_TRY(SaveSession(access.environment, *session));
+  return ConfirmAndSave(ctx, access, client, *session);
 }
 
 }  // namespace
 
-Result<AccountStatus> LoginAndSave(const Context& ctx, std::string_view base_url, std::string_view email,
-                                   std::string_view password) {
-  Client client = NewClient(base_url);
-  return SaveAndConfirm(ctx, client, client.Login(ctx, email, password));
+Result<AccountStatus> LoginAndSave(const Context& ctx, const Access& access, std::string_view base_url,
+                                   std::string_view email, std::string_view password) {
+  Client client = NewClient(access, base_url);
+  return SaveAndConfirm(ctx, access, client, client.Login(ctx, email, password));
 }
 
-Result<AccountStatus> RegisterAndSave(const Context& ctx, std::string_view base_url, std::string_view name,
-                                      std::string_view email, std::string_view password) {
-  Client client = NewClient(base_url);
-  return SaveAndConfirm(ctx, client, client.Register(ctx, name, email, password));
+Result<AccountStatus> RegisterAndSave(const Context& ctx, const Access& access, std::string_view base_url,
+                                      std::string_view name, std::string_view email, std::string_view password) {
+  Client client = NewClient(access, base_url);
+  return SaveAndConfirm(ctx, access, client, client.Register(ctx, name, email, password));
 }
 
-Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url) {
-  const std::string normalized = NormalizeBaseURL(base_url);
-  const std::string path = SessionPath().value_or("");
+Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std::string_view base_url) {
+  const std::string normalized = NormalizeBaseURL(base_url, access.environment);
+  const std::string path = SessionPath(access.environment).value_or("");
 
-  auto loaded = LoadSession();
+  auto loaded = LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), ErrNoSession)) {
       return AccountStatus{.Authenticated = false, .BaseURL = normalized, .SessionPath = path};
@@ -52,10 +54,10 @@ Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url)
   Session session = *loaded;
   if (!IsBlank(base_url)) session.BaseURL = normalized;
 
-  Client client = NewClient(session.BaseURL);
+  Client client = NewClient(access, session.BaseURL);
   Session current = session;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, session)) SaveSessionIfChanged(session, current);
+  if (TokensDiffer(current, session)) SaveSessionIfChanged(access.environment, session, current);
 
   AccountStatus result;
   if (status) {
@@ -65,6 +67,20 @@ Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url)
   }
   result.SessionPath = path;
   return result;
+}
+
+Result<AccountStatus> LoginAndSave(const Context& ctx, std::string_view base_url, std::string_view email,
+                                   std::string_view password) {
+  return LoginAndSave(ctx, Access::FromProcess(), base_url, email, password);
+}
+
+Result<AccountStatus> RegisterAndSave(const Context& ctx, std::string_view base_url, std::string_view name,
+                                      std::string_view email, std::string_view password) {
+  return RegisterAndSave(ctx, Access::FromProcess(), base_url, name, email, password);
+}
+
+Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url) {
+  return LocalStatus(ctx, Access::FromProcess(), base_url);
 }
 
 }  // namespace zelvo::cloud

@@ -5,7 +5,6 @@
 
 #include "cloud/text.hpp"
 #include "utils/curl_library.hpp"
-#include "utils/process_environment.hpp"
 
 #ifndef ZELVO_DEFAULT_CLOUD_API_URL
 #define ZELVO_DEFAULT_CLOUD_API_URL "https://api.zelvo.dev"
@@ -47,10 +46,13 @@ std::string Part(const CurlLibrary& curl, CURLU* url, CURLUPart part) {
 std::string DefaultBaseURL() { return NormalizeBaseURL(ZELVO_DEFAULT_CLOUD_API_URL); }
 
 std::string NormalizeBaseURL(std::string_view raw) {
+  // Only a blank address reads the environment.
+  return NormalizeBaseURL(raw, IsBlank(raw) ? edges::Environment::FromProcess() : edges::Environment());
+}
+
+std::string NormalizeBaseURL(std::string_view raw, const edges::Environment& environment) {
   std::string text = TrimSpace(raw);
-  if (text.empty()) {
-    text = utils::TrimmedEnvironment("ZELVO_CLOUD_API_URL");
-  }
+  if (text.empty()) text = environment.Trimmed("ZELVO_CLOUD_API_URL");
   if (text.empty()) text = ZELVO_DEFAULT_CLOUD_API_URL;
   if (text.find("://") == std::string::npos) text = "https://" + text;
 

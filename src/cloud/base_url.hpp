@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "edges/environment.hpp"
+
 namespace zelvo::cloud {
 
 // The service's production address, a build setting.
@@ -14,6 +16,8 @@ std::string DefaultBaseURL();
 // slashes removed; "/api/v1" as the path when there is none. Text that does
 // not parse as a URL with a host, or any text when libcurl is not installed,
 // is only stripped of trailing slashes.
+std::string NormalizeBaseURL(std::string_view raw, const edges::Environment& environment);
+// The same with the process environment as it is now.
 std::string NormalizeBaseURL(std::string_view raw);
 
 }  // namespace zelvo::cloud

@@ -9,11 +9,22 @@
 namespace zelvo::cloud {
 
 Client::Client(std::string_view base_url, std::chrono::milliseconds timeout)
-    : base_url_(NormalizeBaseURL(base_url)), timeout_(timeout) {}
+    : Client(base_url, edges::CurlTransport(), timeout) {}
+
+Client::Client(std::string_view base_url, edges::HttpTransportPtr transport, std::chrono::milliseconds timeout)
+    : base_url_(NormalizeBaseURL(base_url)), transport_(std::move(transport)), timeout_(timeout) {}
 
 Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) { return Client(base_url, timeout); }
 
+Client NewClient(const Access& access, std::string_view base_url, std::chrono::milliseconds timeout) {
+  return Client(NormalizeBaseURL(base_url, access.environment), access.transport, timeout);
+}
+
 namespace {
+
+std::string AnswerTooLargeText(std::size_t max_body_bytes) {
+  return fmt::format("resposta maior que o limite de {} MiB", max_body_bytes >> 20);
+}
 
 // A text member of the request body that must never come back in an error.
 std::string_view SecretOf(const Body& body, const char* key) {
@@ -46,10 +57,15 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
       .redirects = utils::RedirectRule::kSameOrigin,
       .path_as_is = true,
   };
-  auto sent = utils::SendHttp(ctx, request, options);
+  auto sent = transport_->Send(ctx, request, options);
   if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
   utils::HttpAnswer& answer = *sent;
+  // The cap holds whatever transport carried the answer.
+  if (utils::IsSuccessStatus(answer.status) && answer.body.size() > max_body_bytes) {
+    return Fail(Errorf("falha na requisição {} {}: {}", method, request.url, AnswerTooLargeText(max_body_bytes)));
+  }
   if (!utils::IsSuccessStatus(answer.status)) {
+    if (answer.body.size() > kMaxErrorBodyBytes) answer.body.resize(kMaxErrorBodyBytes);
     const Error refused = parseAPIError(static_cast<int>(answer.status), answer.body).ToError();
     return Fail(HideSecrets(refused, {access_token, SecretOf(body, "refreshToken"), SecretOf(body, "password")}));
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/access.hpp"
 #include "cloud/account_status.hpp"
 #include "cloud/answer_limits.hpp"
 #include "cloud/api_error.hpp"
@@ -17,6 +18,7 @@
 #include "cloud/session.hpp"
 #include "cloud/sync_records.hpp"
 #include "cloud/workspace_records.hpp"
+#include "edges/http_transport.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 #include "utils/http_client.hpp"
@@ -47,8 +49,11 @@ class Client {
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
 
   // `base_url` is normalised (NormalizeBaseURL); `timeout` bounds each
-  // request as a whole: connection, headers and body.
+  // request as a whole: connection, headers and body. Requests go through
+  // `transport` (libcurl when not given).
   explicit Client(std::string_view base_url, std::chrono::milliseconds timeout = kDefaultTimeout);
+  Client(std::string_view base_url, edges::HttpTransportPtr transport,
+         std::chrono::milliseconds timeout = kDefaultTimeout);
 
   const std::string& BaseURL() const { return base_url_; }
   std::chrono::milliseconds Timeout() const { return timeout_; }
@@ -164,10 +169,14 @@ class Client {
   static bool ShouldRefresh(const Error& error, const Session& session);
 
   std::string base_url_;
+  edges::HttpTransportPtr transport_;
   std::chrono::milliseconds timeout_;
 };
 
-// The one way to build a client.
+// The ways to build a client: with the process environment and libcurl, or
+// with the given access (a blank `base_url` then reads its environment).
 Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout = Client::kDefaultTimeout);
+Client NewClient(const Access& access, std::string_view base_url,
+                 std::chrono::milliseconds timeout = Client::kDefaultTimeout);
 
 }  // namespace zelvo::cloud

@@ -13,7 +13,6 @@
 #include "utils/files.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/user_file_identity.hpp"
 #include "utils/time_format.hpp"
 
@@ -24,19 +23,19 @@ constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
 // $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
-std::string HomeFolder() {
+std::string HomeFolder(const edges::Environment& environment) {
   if (utils::InvokingUser()) return utils::HomeDir().value_or("");
-  return utils::EnvironmentText("HOME");
+  return environment.Text("HOME");
 }
 
 // The user's configuration folder, as the desktop conventions define it.
-Result<std::string> ConfigFolder() {
-  const std::string xdg = utils::EnvironmentText("XDG_CONFIG_HOME");
+Result<std::string> ConfigFolder(const edges::Environment& environment) {
+  const std::string xdg = environment.Text("XDG_CONFIG_HOME");
   if (!xdg.empty()) {
     if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
     return xdg;
   }
-  const std::string home = HomeFolder();
+  const std::string home = HomeFolder(environment);
   if (home.empty()) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
   return utils::JoinPath(home, ".config");
 }
@@ -64,19 +63,23 @@ Result<void> MakeFolders(const std::string& folder) {
 
 }  // namespace
 
-Result<std::string> SessionPath() {
-  const std::string configured = utils::TrimmedEnvironment("ZELVO_CLOUD_SESSION_FILE");
+Result<std::string> SessionPath() { return SessionPath(edges::Environment::FromProcess()); }
+
+Result<std::string> SessionPath(const edges::Environment& environment) {
+  const std::string configured = environment.Trimmed("ZELVO_CLOUD_SESSION_FILE");
   if (!configured.empty()) return utils::AbsolutePath(configured);
-  auto config = ConfigFolder();
+  auto config = ConfigFolder(environment);
   if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
-  const std::string home = HomeFolder();
+  const std::string home = HomeFolder(environment);
   if (!home.empty()) return utils::JoinPath(utils::JoinPath(home, ".zelvo"), "cloud-session.json");
   if (!config) return Fail(config.error());
   return Fail("pasta pessoal indeterminada: $HOME não está definido");
 }
 
-Result<Session> LoadSession() {
-  const std::string path = ZELVO_TRY(SessionPath());
+Result<Session> LoadSession() { return LoadSession(edges::Environment::FromProcess()); }
+
+Result<Session> LoadSession(const edges::Environment& environment) {
+  const std::string path = ZELVO_TRY(SessionPath(environment));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return Fail(ErrNoSession);
   auto read = utils::ReadRegularFile(path, kMaxSessionFileBytes);
@@ -91,19 +94,21 @@ Result<Session> LoadSession() {
   } catch (const DecodeError& error) {
     return Fail(Errorf("sessão Zelvo Cloud inválida em {}: {}", path, error.what()));
   }
-  session.BaseURL = NormalizeBaseURL(session.BaseURL);
+  session.BaseURL = NormalizeBaseURL(session.BaseURL, environment);
   if (IsBlank(session.AccessToken) && IsBlank(session.RefreshToken)) return Fail(ErrNoSession);
   return session;
 }
 
-Result<void> SaveSession(Session session) {
-  const std::string path = ZELVO_TRY(SessionPath());
+Result<void> SaveSession(Session session) { return SaveSession(edges::Environment::FromProcess(), std::move(session)); }
+
+Result<void> SaveSession(const edges::Environment& environment, Session session) {
+  const std::string path = ZELVO_TRY(SessionPath(environment));
   // The session file and its folders are the user's, also under sudo.
   utils::AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
   ZELVO_TRY(MakeFolders(utils::DirName(path)));
 
-  session.BaseURL = NormalizeBaseURL(session.BaseURL);
+  session.BaseURL = NormalizeBaseURL(session.BaseURL, environment);
   if (session.TokenType.empty()) session.TokenType = "Bearer";
   session.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
 
@@ -125,8 +130,10 @@ Result<void> SaveSession(Session session) {
   return {};
 }
 
-Result<void> ClearSession() {
-  const std::string path = ZELVO_TRY(SessionPath());
+Result<void> ClearSession() { return ClearSession(edges::Environment::FromProcess()); }
+
+Result<void> ClearSession(const edges::Environment& environment) {
+  const std::string path = ZELVO_TRY(SessionPath(environment));
   utils::AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -144,8 +151,13 @@ std::string UnsavedSessionWarning(const Error& reason) {
 void WarnOnStandardError(const Error& reason) { std::cerr << UnsavedSessionWarning(reason) << std::endl; }
 
 bool SaveSessionIfChanged(const Session& before, const Session& after, const UnsavedSessionReport& report) {
+  return SaveSessionIfChanged(edges::Environment::FromProcess(), before, after, report);
+}
+
+bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
+                          const UnsavedSessionReport& report) {
   if (!TokensDiffer(before, after) && before.BaseURL == after.BaseURL) return false;
-  if (auto saved = SaveSession(after); !saved && report) report(saved.error());
+  if (auto saved = SaveSession(environment, after); !saved && report) report(saved.error());
   return true;
 }
 

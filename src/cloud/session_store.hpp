@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/session.hpp"
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::cloud {
@@ -15,7 +16,9 @@ inline const Error ErrNoSession = Sentinel("cloud.no_session", "sessao Zelvo Clo
 
 // ZELVO_CLOUD_SESSION_FILE made absolute; else
 // <configuration folder>/Zelvo Ruvek/cloud-session.json (XDG_CONFIG_HOME,
-// else ~/.config); else ~/.zelvo/cloud-session.json.
+// else ~/.config); else ~/.zelvo/cloud-session.json. The functions below
+// without an environment read the process's as it is now.
+Result<std::string> SessionPath(const edges::Environment& environment);
 Result<std::string> SessionPath();
 
 // A session file is a few hundred bytes; more is not a session.
@@ -24,14 +27,17 @@ inline constexpr std::size_t kMaxSessionFileBytes = 1u << 20;
 // The stored session with its base URL normalised (an empty one becomes
 // the environment's or the default address). ErrNoSession when there is no
 // login; a corrupt file is an error and is left as it is.
+Result<Session> LoadSession(const edges::Environment& environment);
 Result<Session> LoadSession();
 
 // Writes the session (base URL normalised, token type "Bearer" when empty,
 // updated now) atomically, creating the folder with mode 0700; the file
 // always ends up with mode 0600.
+Result<void> SaveSession(const edges::Environment& environment, Session session);
 Result<void> SaveSession(Session session);
 
 // Removes the file; a missing file is success.
+Result<void> ClearSession(const edges::Environment& environment);
 Result<void> ClearSession();
 
 // What is done when a refreshed session could not be stored.
@@ -46,6 +52,8 @@ void WarnOnStandardError(const Error& reason);
 // The rule after an authenticated call: when the access token, the refresh
 // token or the base URL changed, store `after`. A failure to store does not
 // change the call's outcome; it goes to `report`. Returns whether it tried.
+bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
+                          const UnsavedSessionReport& report = WarnOnStandardError);
 bool SaveSessionIfChanged(const Session& before, const Session& after,
                           const UnsavedSessionReport& report = WarnOnStandardError);
 

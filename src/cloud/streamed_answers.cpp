@@ -24,9 +24,17 @@ Result<void> Client::streamOnce(const Context& ctx, std::string_view method, std
       .max_error_body_bytes = kMaxErrorBodyBytes,
       .redirects = utils::RedirectRule::kSameOrigin,
   };
-  auto sent = utils::StreamHttp(ctx, request, options, sink);
+  // The cap holds whatever transport carried the answer.
+  std::size_t received = 0;
+  const utils::HttpBodySink capped = [&](std::string_view piece) -> Result<void> {
+    received += piece.size();
+    if (received > max_body_bytes) return Fail(Errorf("resposta maior que o limite de {} MiB", max_body_bytes >> 20));
+    return sink(piece);
+  };
+  auto sent = transport_->Stream(ctx, request, options, capped);
   if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
   if (!utils::IsSuccessStatus(sent->status)) {
+    if (sent->body.size() > kMaxErrorBodyBytes) sent->body.resize(kMaxErrorBodyBytes);
     return Fail(parseAPIError(static_cast<int>(sent->status), sent->body).ToError());
   }
   return {};

@@ -1,5 +1,4 @@
 #include "cmd/account.hpp"
-#include "cmd/root_context.hpp"
 
 #include <iostream>
 #include <memory>
@@ -10,8 +9,8 @@
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
 #include "cloud/text.hpp"
+#include "cmd/cloud_command_texts.hpp"
 #include "cmd/families.hpp"
-#include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/printable_text.hpp"
 
@@ -24,25 +23,14 @@ Result<void> ValidatePassword(const std::string& answer) {
   return {};
 }
 
-Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question) {
-  std::string value = cloud::TrimSpace(flag);
-  if (!value.empty()) return value;
-  return ui::PromptInput(question, "", ui::ValidateRequired);
-}
-
 // The first line of standard input without its line ending. A flag's value
 // is visible to every user in `ps` while the request lasts; a pipe is not.
-Result<std::string> PasswordFromStdin() {
+Result<std::string> PasswordFromStdin(std::istream& in) {
   std::string line;
-  if (!std::getline(std::cin, line) && line.empty()) return Fail("--password-stdin: entrada padrão vazia; senha não informada");
+  if (!std::getline(in, line) && line.empty()) return Fail("--password-stdin: entrada padrão vazia; senha não informada");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return Fail("--password-stdin: a primeira linha da entrada padrão está vazia");
   return line;
-}
-
-void PrintTitle(std::ostream& out, std::string_view title) {
-  ui::RenderHeader(&out);
-  out << "\n" << title << "\n\n";
 }
 
 }  // namespace
@@ -74,8 +62,9 @@ void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   out.flush();
 }
 
-Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, std::string_view title,
-                                                std::ostream& out) {
+Result<AccountCredentials> collectEmailPassword(const Edges& edges, const AccountOptions& options,
+                                                std::string_view title) {
+  std::ostream& out = edges.out;
   if (options.passwordStdin && !options.password.empty()) {
     return Fail("use --password ou --password-stdin, não os dois");
   }
@@ -85,56 +74,52 @@ Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, s
   out.flush();
   AccountCredentials credentials;
   credentials.email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail:"));
-  credentials.password = options.passwordStdin ? ZELVO_TRY(PasswordFromStdin()) : options.password;
+  credentials.password = options.passwordStdin ? ZELVO_TRY(PasswordFromStdin(edges.in)) : options.password;
   if (credentials.password.empty()) credentials.password = ZELVO_TRY(ui::PromptPassword("Senha:", ValidatePassword));
   return credentials;
 }
 
-Result<void> runLogin(const AccountOptions& options, std::ostream& out) {
-  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Entrar no Zelvo Cloud", out));
-  auto ctx = RootContext();
-  cloud::AccountStatus status =
-      ZELVO_TRY(cloud::LoginAndSave(*ctx, options.apiURL, credentials.email, credentials.password));
-  printAccountStatus(out, status);
+Result<void> runLogin(const Edges& edges, const AccountOptions& options) {
+  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(edges, options, "Entrar no Zelvo Cloud"));
+  cloud::AccountStatus status = ZELVO_TRY(
+      cloud::LoginAndSave(*edges.context, edges.Cloud(), options.apiURL, credentials.email, credentials.password));
+  printAccountStatus(edges.out, status);
   return {};
 }
 
-Result<void> runRegister(const AccountOptions& options, std::ostream& out) {
+Result<void> runRegister(const Edges& edges, const AccountOptions& options) {
   if (options.passwordStdin && cloud::IsBlank(options.name)) return Fail("--password-stdin exige --name");
   std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
-  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(options, "Criar conta Zelvo Cloud", out));
-  auto ctx = RootContext();
-  cloud::AccountStatus status =
-      ZELVO_TRY(cloud::RegisterAndSave(*ctx, options.apiURL, name, credentials.email, credentials.password));
-  printAccountStatus(out, status);
+  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(edges, options, "Criar conta Zelvo Cloud"));
+  cloud::AccountStatus status = ZELVO_TRY(cloud::RegisterAndSave(*edges.context, edges.Cloud(), options.apiURL, name,
+                                                                 credentials.email, credentials.password));
+  printAccountStatus(edges.out, status);
   return {};
 }
 
-Result<void> runLogout(const AccountOptions& options, std::ostream& out) {
-  auto session = cloud::LoadSession();
+Result<void> runLogout(const Edges& edges, const AccountOptions& options) {
+  auto session = cloud::LoadSession(edges.environment);
   if (session) {
     // The service may be unreachable; the local session goes anyway.
-    auto ctx = RootContext();
-    (void)cloud::NewClient(firstAccountNonEmpty({options.apiURL, session->BaseURL})).Logout(*ctx, *session);
+    const cloud::Client client = cloud::NewClient(edges.Cloud(), firstAccountNonEmpty({options.apiURL, session->BaseURL}));
+    (void)client.Logout(*edges.context, *session);
   } else if (!Is(session.error(), cloud::ErrNoSession)) {
     return Fail(session.error());
   }
-  ZELVO_TRY(cloud::ClearSession());
-  out << "Sessão Zelvo Cloud removida.\n";
-  out.flush();
+  ZELVO_TRY(cloud::ClearSession(edges.environment));
+  edges.out << "Sessão Zelvo Cloud removida.\n";
+  edges.out.flush();
   return {};
 }
 
-Result<void> runAccountStatus(const AccountOptions& options, std::ostream& out) {
-  auto ctx = RootContext();
-  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, options.apiURL));
-  printAccountStatus(out, status);
+Result<void> runAccountStatus(const Edges& edges, const AccountOptions& options) {
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, edges.Cloud(), options.apiURL));
+  printAccountStatus(edges.out, status);
   return {};
 }
 
 namespace {
 
-constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
 constexpr const char* kNameHelp = "nome da conta Zelvo Cloud";
 constexpr const char* kEmailHelp = "e-mail da conta Zelvo Cloud";
 constexpr const char* kPasswordHelp = "senha da conta Zelvo Cloud";
@@ -145,7 +130,7 @@ constexpr const char* kPasswordStdinHelp = "lê a senha da primeira linha da ent
 void ConfigureAccount(Command& command) {
   auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options] { return runAccountStatus(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runAccountStatus(edges, *options); });
 }
 
 void ConfigureLogin(Command& command) {
@@ -154,7 +139,7 @@ void ConfigureLogin(Command& command) {
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
   command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
-  command.SetAction([options] { return runLogin(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runLogin(edges, *options); });
 }
 
 void ConfigureRegister(Command& command) {
@@ -164,13 +149,13 @@ void ConfigureRegister(Command& command) {
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
   command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
-  command.SetAction([options] { return runRegister(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runRegister(edges, *options); });
 }
 
 void ConfigureLogout(Command& command) {
   auto options = std::make_shared<AccountOptions>();
   command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options] { return runLogout(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runLogout(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

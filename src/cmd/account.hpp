@@ -10,6 +10,7 @@
 
 #include "cloud/account_status.hpp"
 #include "cloud/user.hpp"
+#include "cmd/edges.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::cmd {
@@ -29,16 +30,17 @@ struct AccountCredentials {
 };
 
 // Missing values are asked for in the terminal; everything else is printed
-// on `out`.
-Result<void> runLogin(const AccountOptions& options, std::ostream& out);
-Result<void> runRegister(const AccountOptions& options, std::ostream& out);
-Result<void> runLogout(const AccountOptions& options, std::ostream& out);
-Result<void> runAccountStatus(const AccountOptions& options, std::ostream& out);
+// on the edges' output, and --password-stdin reads the edges' input.
+Result<void> runLogin(const Edges& edges, const AccountOptions& options);
+Result<void> runRegister(const Edges& edges, const AccountOptions& options);
+Result<void> runLogout(const Edges& edges, const AccountOptions& options);
+Result<void> runAccountStatus(const Edges& edges, const AccountOptions& options);
 
 // The e-mail (--email trimmed, else asked) and the password (--password as
-// given, else asked masked). With a title, the banner and the title first.
-Result<AccountCredentials> collectEmailPassword(const AccountOptions& options, std::string_view title,
-                                                std::ostream& out);
+// given, else the first line of the edges' input with --password-stdin,
+// else asked masked). With a title, the banner and the title first.
+Result<AccountCredentials> collectEmailPassword(const Edges& edges, const AccountOptions& options,
+                                                std::string_view title);
 
 void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status);
 

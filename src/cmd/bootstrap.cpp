@@ -2,14 +2,13 @@
 // token usage, runs the engine with a terminal renderer and lists the files.
 #include <fmt/format.h>
 
-#include <iostream>
+#include <memory>
 
 #include "bootstrap/run.hpp"
 #include "cmd/bootstrap_renderer.hpp"
 #include "cmd/bootstrap_request.hpp"
 #include "cmd/bootstrap_setup.hpp"
 #include "cmd/families.hpp"
-#include "cmd/root_context.hpp"
 #include "environment/refresh_path.hpp"
 #include "ui/ansi.hpp"
 #include "ui/prompt.hpp"
@@ -18,8 +17,6 @@
 
 namespace zelvo::cmd {
 namespace {
-
-bootstrapOptions options;
 
 void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const bootstrap::BootstrapRequest& request) {
   const std::string destination = request.Destination == "workspace"
@@ -46,13 +43,15 @@ Result<void> confirmBootstrapTokenUsage(std::ostream& out) {
   return {};
 }
 
-Result<void> runBootstrapCLI() {
-  std::ostream& out = std::cout;
-  const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup());
+}  // namespace
+
+Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options) {
+  std::ostream& out = edges.out;
+  const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.configFile));
   // Ctrl+C or SIGTERM cancels it: the runtime and the tools it started are
   // killed and the run stops with its session file as last saved.
-  const ContextPtr& ctx = RootContext();
-  const bootstrap::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, loaded.project_dir, out));
+  const ContextPtr& ctx = edges.context;
+  const bootstrap::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(edges, options, loaded.setup, loaded.project_dir));
   if (options.dryRun) {
     printBootstrapDryRun(out, loaded.setup, request);
     return {};
@@ -64,39 +63,39 @@ Result<void> runBootstrapCLI() {
 
   Result<void> ran = bootstrap::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
   renderer.StopLive();
-  if (!ran && InterruptSignal() != 0) return Fail("Bootstrap interrompido pelo usuário");
+  if (!ran && ctx->Cancelled()) return Fail("Bootstrap interrompido pelo usuário");
   ZELVO_TRY(std::move(ran));
   renderer.PrintFinalHint();
   return {};
 }
 
-}  // namespace
-
-void ConfigureBootstrap(Command& command) {
-  command.StringFlag("project", 'p', options.project, "pasta raiz do projeto a analisar");
-  command.StringFlag("name", 'n', options.name, "nome do projeto no Vault");
-  command.StringFlag("runtime", 0, options.runtime, "runtime local: claude ou codex");
-  command.StringFlag("destination", 0, options.destination, "destino dos documentos: vault ou workspace");
-  command.StringFlag("workspace-id", 0, options.workspaceID, "ID do Workspace de destino");
-  command.StringFlag("workspace-name", 0, options.workspaceName, "nome do Workspace de destino");
-  command.StringFlag("workspace-path", 0, options.workspacePath, "pasta local do Workspace de destino");
-  command.StringFlag("generate", 0, options.generate,
+void ConfigureBootstrap(const GlobalFlags& globals, Command& command) {
+  auto options = std::make_shared<bootstrapOptions>();
+  command.StringFlag("project", 'p', options->project, "pasta raiz do projeto a analisar");
+  command.StringFlag("name", 'n', options->name, "nome do projeto no Vault");
+  command.StringFlag("runtime", 0, options->runtime, "runtime local: claude ou codex");
+  command.StringFlag("destination", 0, options->destination, "destino dos documentos: vault ou workspace");
+  command.StringFlag("workspace-id", 0, options->workspaceID, "ID do Workspace de destino");
+  command.StringFlag("workspace-name", 0, options->workspaceName, "nome do Workspace de destino");
+  command.StringFlag("workspace-path", 0, options->workspacePath, "pasta local do Workspace de destino");
+  command.StringFlag("generate", 0, options->generate,
                      "documentos a gerar: architecture,domains,flows,adrs,knowledge,memory");
-  command.StringFlag("only", 0, options.only, "alias para --generate");
-  command.BoolFlag("all", 0, options.all, "gerar todos os documentos");
-  command.BoolFlag("yes", 'y', options.yes, "confirmar execução sem prompt final");
-  command.BoolFlag("dangerous-readonly", 0, options.dangerousReadonly,
+  command.StringFlag("only", 0, options->only, "alias para --generate");
+  command.BoolFlag("all", 0, options->all, "gerar todos os documentos");
+  command.BoolFlag("yes", 'y', options->yes, "confirmar execução sem prompt final");
+  command.BoolFlag("dangerous-readonly", 0, options->dangerousReadonly,
                    "permitir modo sem aprovações repetidas para comandos de leitura do runtime");
-  command.BoolFlag("dry-run", 0, options.dryRun, "mostrar a configuração sem chamar runtime nem escrever no Vault");
-  command.BoolFlag("verbose", 0, options.verbose, "mostrar logs detalhados do runtime");
-  command.BoolFlag("non-interactive", 0, options.nonInteractive,
+  command.BoolFlag("dry-run", 0, options->dryRun, "mostrar a configuração sem chamar runtime nem escrever no Vault");
+  command.BoolFlag("verbose", 0, options->verbose, "mostrar logs detalhados do runtime");
+  command.BoolFlag("non-interactive", 0, options->nonInteractive,
                    "falhar se algum parâmetro obrigatório estiver ausente");
   CLI::App* app = command.App();
-  command.SetAction([app] {
-    options.generateGiven = app->get_option("--generate")->count() > 0;
-    options.onlyGiven = app->get_option("--only")->count() > 0;
-    options.dangerousReadonlyGiven = app->get_option("--dangerous-readonly")->count() > 0;
-    return runBootstrapCLI();
+  command.SetAction([app, options, &globals](const Edges& edges) {
+    options->configFile = globals.config;
+    options->generateGiven = app->get_option("--generate")->count() > 0;
+    options->onlyGiven = app->get_option("--only")->count() > 0;
+    options->dangerousReadonlyGiven = app->get_option("--dangerous-readonly")->count() > 0;
+    return runBootstrapCLI(edges, *options);
   });
 }
 

@@ -42,12 +42,13 @@ struct Destination {
   std::string destination, id, name, path;
 };
 
-Result<std::vector<cloud::Workspace>> bootstrapLoadWorkspaceOptions(const ContextPtr& ctx) {
-  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*ctx, ""));
+Result<std::vector<cloud::Workspace>> bootstrapLoadWorkspaceOptions(const Edges& edges) {
+  const cloud::Access access = edges.Cloud();
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, access, ""));
   if (!status.Authenticated) return std::vector<cloud::Workspace>();
-  cloud::Session session = ZELVO_TRY(cloud::LoadSession());
-  auto workspaces = ZELVO_TRY(cloud::NewClient(session.BaseURL).ListWorkspaces(*ctx, session));
-  ZELVO_TRY(cloud::SaveSession(session));
+  cloud::Session session = ZELVO_TRY(cloud::LoadSession(access.environment));
+  auto workspaces = ZELVO_TRY(cloud::NewClient(access, session.BaseURL).ListWorkspaces(*edges.context, session));
+  ZELVO_TRY(cloud::SaveSession(access.environment, session));
   return workspaces;
 }
 
@@ -78,7 +79,7 @@ std::string CanonicalDestination(std::string_view value) {
   return lowered;
 }
 
-Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool interactive,
+Result<Destination> collectBootstrapDestination(const Edges& edges, bool interactive,
                                                 const bootstrapOptions& options, const config::Setup& setup,
                                                 std::ostream& out) {
   Destination d{Trimmed(options.destination), Trimmed(options.workspaceID), Trimmed(options.workspaceName),
@@ -88,7 +89,7 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
 
   std::vector<cloud::Workspace> workspaces;
   if (interactive && !options.dryRun) {
-    auto loaded = bootstrapLoadWorkspaceOptions(ctx);
+    auto loaded = bootstrapLoadWorkspaceOptions(edges);
     if (loaded) {
       workspaces = std::move(*loaded);
     } else if (CanonicalDestination(d.destination) == "workspace") {
@@ -235,9 +236,9 @@ std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
   return text;
 }
 
-Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
-                                                       const config::Setup& setup, const std::string& project_dir,
-                                                       std::ostream& out) {
+Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, const bootstrapOptions& options,
+                                                       const config::Setup& setup, const std::string& project_dir) {
+  std::ostream& out = edges.out;
   const bool interactive = !options.nonInteractive;
   if (interactive) {
     ui::RenderHeader(&out);
@@ -261,7 +262,7 @@ Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ct
     request.ProjectName = ZELVO_TRY(ui::PromptInput("Nome do projeto:", offered, ui::ValidateRequired));
   }
 
-  Destination destination = ZELVO_TRY(collectBootstrapDestination(ctx, interactive, options, setup, out));
+  Destination destination = ZELVO_TRY(collectBootstrapDestination(edges, interactive, options, setup, out));
   request.Destination = destination.destination;
   request.WorkspaceID = destination.id;
   request.WorkspaceName = destination.name;

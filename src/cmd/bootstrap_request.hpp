@@ -9,6 +9,7 @@
 
 #include "bootstrap/request.hpp"
 #include "cmd/command.hpp"
+#include "cmd/edges.hpp"
 #include "config/setup.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -31,6 +32,7 @@ struct bootstrapOptions {
   bool dryRun = false;
   bool verbose = false;
   bool nonInteractive = false;
+  std::string configFile;  // the shell's --config
   // Which of the flags whose presence matters were given.
   bool generateGiven = false;
   bool onlyGiven = false;
@@ -49,10 +51,15 @@ std::optional<std::string> normalizeBootstrapItem(std::string_view word);
 Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const bootstrapOptions& options);
 
 // `project_dir` holds the run records (.zelvo/bootstrap): the wizard offers
-// the name and runtime of the last run over the chosen folder.
-Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
-                                                       const config::Setup& setup, const std::string& project_dir,
-                                                       std::ostream& out);
+// the name and runtime of the last run over the chosen folder. The wizard
+// prints on the edges' output and lists the account's workspaces through them.
+Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, const bootstrapOptions& options,
+                                                       const config::Setup& setup, const std::string& project_dir);
+
+// `zelvo bootstrap`: the setup, the request, the user's consent to the
+// runtime's token usage (unless --yes), then the run, printed on the edges'
+// output; a dry run stops after printing the request.
+Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options);
 
 // The document labels in their fixed order, joined by ", ".
 std::string bootstrapDocumentsText(const std::map<std::string, bool>& items);

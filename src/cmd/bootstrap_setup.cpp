@@ -1,12 +1,8 @@
 #include "cmd/bootstrap_setup.hpp"
 
-#include <cstdlib>
-
-#include "cmd/command.hpp"
 #include "cmd/setup_loading.hpp"
 #include "studio/setup/studio_setup.hpp"
 #include "utils/paths.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
@@ -16,9 +12,9 @@ bool HasConfig(const std::string& folder) { return utils::PathExists(config::Con
 
 }  // namespace
 
-Result<std::string> bootstrapConfigProjectDir() {
+Result<std::string> bootstrapConfigProjectDir(const edges::Environment& environment) {
   for (const char* name : {"ZELVO_PROJECT_DIR", "ZELVO_STUDIO_PROJECT_DIR"}) {
-    if (std::string value = utils::TrimmedEnvironment(name); !value.empty()) return utils::AbsolutePath(value);
+    if (std::string value = environment.Trimmed(name); !value.empty()) return utils::AbsolutePath(value);
   }
   const std::string current = ZELVO_TRY(utils::WorkingDir());
   if (!HasConfig(current)) {
@@ -27,14 +23,14 @@ Result<std::string> bootstrapConfigProjectDir() {
   return current;
 }
 
-Result<BootstrapSetup> LoadBootstrapSetup() {
+Result<BootstrapSetup> LoadBootstrapSetup(const edges::Environment& environment, const std::string& config_file) {
   BootstrapSetup loaded;
-  if (!utils::IsBlank(Globals().config)) {
-    SetupFromFile from_file = ZELVO_TRY(loadSetupFromConfigFile(Globals().config));
+  if (!utils::IsBlank(config_file)) {
+    SetupFromFile from_file = ZELVO_TRY(loadSetupFromConfigFile(config_file));
     loaded.project_dir = from_file.project_dir;
     loaded.setup = from_file.setup;
   } else {
-    loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir());
+    loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir(environment));
     loaded.setup = ZELVO_TRY(studio::setup::LoadStudioSetup(loaded.project_dir));
   }
   loaded.setup.ApplyDefaults(loaded.project_dir);

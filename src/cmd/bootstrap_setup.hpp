@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::cmd {
@@ -15,13 +16,14 @@ struct BootstrapSetup {
   std::string project_dir;
 };
 
-// With --config: the setup and folder of that file. Otherwise the folder
-// from ZELVO_PROJECT_DIR, ZELVO_STUDIO_PROJECT_DIR or the current folder (the
-// home folder when only the home holds a configuration), and its stored
-// setup or the studio defaults. Defaults are applied either way.
-Result<BootstrapSetup> LoadBootstrapSetup();
+// With a `config_file` (--config): the setup and folder of that file.
+// Otherwise the folder from ZELVO_PROJECT_DIR, ZELVO_STUDIO_PROJECT_DIR or
+// the current folder (the home folder when only the home holds a
+// configuration), and its stored setup or the studio defaults. Defaults are
+// applied either way.
+Result<BootstrapSetup> LoadBootstrapSetup(const edges::Environment& environment, const std::string& config_file);
 
 // The project folder when --config is not given.
-Result<std::string> bootstrapConfigProjectDir();
+Result<std::string> bootstrapConfigProjectDir(const edges::Environment& environment);
 
 }  // namespace zelvo::cmd

@@ -10,11 +10,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cmd/edges.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::cmd {
 
-using Action = std::function<Result<void>()>;
+// A command's run: what it reaches outside goes through the edges.
+using Action = std::function<Result<void>(const Edges& edges)>;
 
 struct FlagInfo {
   std::string name;       // long name without dashes
@@ -84,12 +86,11 @@ class Command {
   std::vector<std::unique_ptr<Command>> children_;
 };
 
-// The flag every command accepts.
+// The flag every command accepts; the shell binds it and hands it to the
+// commands that read it.
 struct GlobalFlags {
   std::string config;
 };
-
-const GlobalFlags& Globals();
 
 
 // The completion scripts for the tree below `root`.

@@ -171,22 +171,22 @@ void AddCompletionCommand(Command& root) {
   completion.Add("bash", "Gera o script de autocompletar para bash",
                  "Gera o script de autocompletar para bash.\n\nPara carregar na sessão atual:\n"
                  "  source <(zelvo completion bash)",
-                 [tree]() -> Result<void> {
-                   std::cout << BashCompletion(*tree);
+                 [tree](const Edges& edges) -> Result<void> {
+                   edges.out << BashCompletion(*tree);
                    return {};
                  });
   completion.Add("zsh", "Gera o script de autocompletar para zsh",
                  "Gera o script de autocompletar para zsh.\n\nPara carregar em cada sessão:\n"
                  "  zelvo completion zsh > \"${fpath[1]}/_zelvo\"",
-                 [tree]() -> Result<void> {
-                   std::cout << ZshCompletion(*tree);
+                 [tree](const Edges& edges) -> Result<void> {
+                   edges.out << ZshCompletion(*tree);
                    return {};
                  });
   completion.Add("fish", "Gera o script de autocompletar para fish",
                  "Gera o script de autocompletar para fish.\n\nPara carregar em cada sessão:\n"
                  "  zelvo completion fish > ~/.config/fish/completions/zelvo.fish",
-                 [tree]() -> Result<void> {
-                   std::cout << FishCompletion(*tree);
+                 [tree](const Edges& edges) -> Result<void> {
+                   edges.out << FishCompletion(*tree);
                    return {};
                  });
 }

@@ -1,12 +1,11 @@
 // `zelvo doctor` and `zelvo repair`: check and rewrite what init prepared, in
 // the current folder.
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "cmd/families.hpp"
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
-#include "cmd/root_context.hpp"
 #include "cmd/setup_loading.hpp"
 #include "events/emitter.hpp"
 #include "installer/installer.hpp"
@@ -34,11 +33,11 @@ struct RepairFlags {
   bool yes = false;
 };
 
-Result<void> RunDoctor(const DoctorFlags& flags) {
+Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(RootContext(), project, setup, {.MCPPackages = true});
-  printChecks(checks);
+  auto checks = machine::Doctor(edges.context, project, setup, {.MCPPackages = true});
+  printChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
 }
@@ -47,6 +46,8 @@ Result<void> RunDoctor(const DoctorFlags& flags) {
 // (the installers print their own plans and output).
 class RepairLines final : public events::Emitter {
  public:
+  explicit RepairLines(std::ostream& out) : out_(out) {}
+
   void Emit(const events::Event& event) override {
     if (event.Type != "config:start") return;
     static constexpr std::pair<const char*, const char*> kLines[] = {
@@ -57,13 +58,16 @@ class RepairLines final : public events::Emitter {
         {provision::target::kMCPConfig, "Repairing MCP configuration..."},
     };
     for (const auto& [target, line] : kLines) {
-      if (event.Target == target) std::cout << line << std::endl;
+      if (event.Target == target) out_ << line << std::endl;
     }
   }
+
+ private:
+  std::ostream& out_;
 };
 
-installer::Installer RepairInstaller(const RepairFlags& flags) {
-  return installer::NewWithOptions(utils::NewRunner(&std::cout, &std::cerr),
+installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
+  return installer::NewWithOptions(utils::NewRunner(&edges.out, &edges.err),
                                    {.SkipInstall = false,
                                     .AssumeYes = flags.yes,
                                     .NonInteractive = false,
@@ -84,7 +88,7 @@ provision::Request RepairRequest(const RepairFlags& flags, const std::string& pr
   };
 }
 
-Result<void> RunRepair(const RepairFlags& flags) {
+Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
@@ -95,21 +99,21 @@ Result<void> RunRepair(const RepairFlags& flags) {
   if (flags.force) {
     session = ZELVO_TRY(write::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
   }
-  RepairLines lines;
-  ZELVO_TRY(provision::Run(RootContext(), RepairRequest(flags, project, setup, session), RepairInstaller(flags),
+  RepairLines lines(edges.out);
+  ZELVO_TRY(provision::Run(edges.context, RepairRequest(flags, project, setup, session), RepairInstaller(edges, flags),
                            &lines));
   if (session) {
     for (const auto& entry : session->manifest().Files) {
-      if (!entry.Backup.empty()) std::cout << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";
+      if (!entry.Backup.empty()) edges.out << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";
     }
   }
-  std::cout << "Repair complete." << std::endl;
+  edges.out << "Repair complete." << std::endl;
   return {};
 }
 
 }  // namespace
 
-void printChecks(const std::vector<machine::Check>& checks) {
+void printChecks(std::ostream& out, const std::vector<machine::Check>& checks) {
   for (const auto& check : checks) {
     std::string line = check.Name;
     // Padding counts bytes, so names with accents end a little short.
@@ -123,15 +127,15 @@ void printChecks(const std::vector<machine::Check>& checks) {
       }
       if (!tail.empty()) line += " - " + tail;
     }
-    std::cout << utils::PrintableLine(line) << "\n";
+    out << utils::PrintableLine(line) << "\n";
   }
-  std::cout.flush();
+  out.flush();
 }
 
 void ConfigureDoctor(Command& command) {
   auto flags = std::make_shared<DoctorFlags>();
   command.StringFlag("vault", 0, flags->vault, "sobrescrever caminho do Vault Obsidian");
-  command.SetAction([flags] { return RunDoctor(*flags); });
+  command.SetAction([flags](const Edges& edges) { return RunDoctor(edges, *flags); });
 }
 
 void ConfigureRepair(Command& command) {
@@ -140,7 +144,7 @@ void ConfigureRepair(Command& command) {
   command.BoolFlag("force", 0, flags->force, "sobrescrever arquivos gerenciados pelo Zelvo");
   command.BoolFlag("install-tools", 0, flags->install_tools, "instalar ferramentas externas ausentes");
   command.BoolFlag("yes", 'y', flags->yes, "aceitar confirmações de instalação");
-  command.SetAction([flags] { return RunRepair(*flags); });
+  command.SetAction([flags](const Edges& edges) { return RunRepair(edges, *flags); });
 }
 
 }  // namespace zelvo::cmd

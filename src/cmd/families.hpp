@@ -1,6 +1,8 @@
 // Each command family configures its commands: flags and action.
 #pragma once
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "cmd/command.hpp"
@@ -11,7 +13,7 @@ namespace zelvo::cmd {
 void ConfigureInit(Command& command);
 void ConfigureRepair(Command& command);
 void ConfigureDoctor(Command& command);
-void ConfigureBootstrap(Command& command);
+void ConfigureBootstrap(const GlobalFlags& globals, Command& command);
 void ConfigureLogin(Command& command);
 void ConfigureRegister(Command& command);
 void ConfigureLogout(Command& command);
@@ -21,7 +23,7 @@ void ConfigureWorkspaceCreate(Command& command);
 void ConfigureWorkspaceInvite(Command& command);
 void ConfigureWorkspaceAccept(Command& command);
 void ConfigureWorkspaceMembers(Command& command);
-void ConfigureWorkspaceSync(Command& command);
+void ConfigureWorkspaceSync(const GlobalFlags& globals, Command& command);
 void ConfigureStudio(Command& command);
 void ConfigureStudioServer(Command& command);
 void ConfigureMCPCloudServe(Command& command);
@@ -29,7 +31,11 @@ void ConfigureMCPCloudConfigure(Command& command);
 void ConfigureMCPCloudStatus(Command& command);
 
 // The doctor report: one dotted line per check.
-void printChecks(const std::vector<machine::Check>& checks);
+void printChecks(std::ostream& out, const std::vector<machine::Check>& checks);
+
+// `zelvo studio`: starts the desktop app found beside zelvo, in the current
+// folder's build outputs or on the search path, through the edges' runner.
+Result<void> runStudio(const Edges& edges);
 
 void AddCompletionCommand(Command& root);
 void AddHelpCommand(Command& root);

@@ -36,7 +36,7 @@ void AddHelpCommand(Command& root) {
   // parser would take them for the commands they name.
   root.Add("help", "Ajuda sobre qualquer comando",
            "Mostra a ajuda de qualquer comando.\nUse zelvo help [caminho do comando] para ver os detalhes.",
-           [&root]() -> Result<void> {
+           [&root](const Edges&) -> Result<void> {
              PrintHelpFor(root, {});
              return {};
            });

@@ -3,7 +3,6 @@
 // Claude Code, Codex and MCP configurations through one write session, and
 // validation) with the init screen listening.
 #include <filesystem>
-#include <iostream>
 #include <memory>
 
 #include <fmt/format.h>
@@ -17,7 +16,6 @@
 #include "cmd/init_texts.hpp"
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
-#include "cmd/root_context.hpp"
 #include "cmd/tee_stream.hpp"
 #include "cmd/terminal_conflict_resolver.hpp"
 #include "environment/refresh_path.hpp"
@@ -37,11 +35,12 @@ const char* kStatusRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesystem 
 // The state of one run once its screen exists.
 class InitRun {
  public:
-  InitRun(InitOptions options, std::string project, InitLog log)
-      : options_(std::move(options)),
+  InitRun(const Edges& edges, InitOptions options, std::string project, InitLog log)
+      : edges_(edges),
+        options_(std::move(options)),
         project_(std::move(project)),
         log_(std::move(log)),
-        screen_(ui::NewSession(&std::cout, log_.file.get(), {.Verbose = options_.verbose})) {}
+        screen_(ui::NewSession(&edges_.out, log_.file.get(), {.Verbose = options_.verbose})) {}
 
   Result<void> Run(const InitResumeState* resumed) {
     auto result = Steps(resumed);
@@ -78,9 +77,9 @@ class InitRun {
     installer::Installer tools = MakeInstaller(interactive);
     InitScreen listener(&screen_, setup_, options_.dry_run);
     provision::Outcome outcome =
-        ZELVO_TRY(provision::Run(RootContext(), Request(session, collected.install_obsidian), tools, &listener));
+        ZELVO_TRY(provision::Run(edges_.context, Request(session, collected.install_obsidian), tools, &listener));
     session->PrintSummary(log_.file.get());
-    if (options_.verbose) session->PrintSummary(&std::cout);
+    if (options_.verbose) session->PrintSummary(&edges_.out);
     RenderInitValidation(&screen_, outcome, setup_, log_.path, options_.dry_run);
     return {};
   }
@@ -94,7 +93,7 @@ class InitRun {
   void Diagnose() {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
-    info_ = machine::Preflight(RootContext(), project_);
+    info_ = machine::Preflight(edges_.context, project_);
     RenderInitDiagnosis(&screen_, info_);
   }
 
@@ -112,8 +111,8 @@ class InitRun {
 
   installer::Installer MakeInstaller(bool interactive) {
     if (options_.verbose) {
-      out_ = std::make_unique<TeeStream>(std::cout, *log_.file);
-      err_ = std::make_unique<TeeStream>(std::cerr, *log_.file);
+      out_ = std::make_unique<TeeStream>(edges_.out, *log_.file);
+      err_ = std::make_unique<TeeStream>(edges_.err, *log_.file);
     }
     std::ostream* out = log_.file.get();
     std::ostream* err = log_.file.get();
@@ -150,6 +149,7 @@ class InitRun {
     };
   }
 
+  const Edges& edges_;
   InitOptions options_;
   std::string project_;
   InitLog log_;
@@ -182,17 +182,17 @@ Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeS
   return {};
 }
 
-Result<void> runInit(InitOptions options) {
+Result<void> runInit(const Edges& edges, InitOptions options) {
   std::string project = ZELVO_TRY(utils::WorkingDir());
   InitResumeState resume_state;
   const bool resuming = !options.resume.empty();
   if (resuming) ZELVO_TRY(ApplyResume(options, project, resume_state));
   if (options.force && options.safe) return Fail("use apenas um modo: --force ou --safe");
   const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
-  const auto start = utils::Clock::now();
+  const auto start = edges.clock->Now();
   InitLog log = ZELVO_TRY(CreateInitLog(project, start));
   environment::RefreshProcessPath();
-  InitRun run(std::move(options), project, std::move(log));
+  InitRun run(edges, std::move(options), project, std::move(log));
   return run.Run(resuming ? &resume_state : nullptr);
 }
 
@@ -222,7 +222,7 @@ void ConfigureInit(Command& command) {
   command.BoolFlag("non-interactive", 0, options->non_interactive, "executar sem perguntas interativas");
   command.BoolFlag("verbose", 0, options->verbose, "não limpar a tela e exibir logs completos");
   command.StringFlag("resume", 0, options->resume, "retomar uma instalação Zelvo interrompida para recarregar PATH");
-  command.SetAction([options] { return runInit(*options); });
+  command.SetAction([options](const Edges& edges) { return runInit(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

@@ -12,20 +12,18 @@
 namespace zelvo::cmd {
 namespace {
 
-GlobalFlags globals;
-
 const char* kRootShort = "Zelvo Ruvek inicializa sistemas cognitivos";
 const char* kRootLong = "Zelvo Ruvek é um bootstrapper para Obsidian, Claude Code, Codex, MCP e Vaults de conhecimento.";
 
 // The whole command tree with its help texts; each family file adds the
 // flags and the action of its commands.
-void BuildTree(Command& root) {
+void BuildTree(Command& root, GlobalFlags& globals) {
   root.StringFlag("config", 0, globals.config, "arquivo de configuração (padrão: .zelvo/config.json)");
 
   ConfigureInit(root.Add("init", "Inicializa um sistema cognitivo Zelvo"));
   ConfigureRepair(root.Add("repair", "Repara arquivos e configuração MCP gerenciados pelo Zelvo"));
   ConfigureDoctor(root.Add("doctor", "Verifica a saúde da instalação Zelvo"));
-  ConfigureBootstrap(root.Add(
+  ConfigureBootstrap(globals, root.Add(
       "bootstrap", "Analisa uma codebase e gera conhecimento no Vault",
       "Executa o Bootstrap de Projeto usando Claude Code ou Codex CLI local, gerando documentos conectados no "
       "Vault configurado.\n\n"
@@ -47,7 +45,7 @@ void BuildTree(Command& root) {
   ConfigureWorkspaceInvite(workspace.Add("invite", "Convida membro para um workspace"));
   ConfigureWorkspaceAccept(workspace.Add("accept", "Aceita convite de workspace"));
   ConfigureWorkspaceMembers(workspace.Add("members", "Lista membros de um workspace"));
-  ConfigureWorkspaceSync(workspace.Add(
+  ConfigureWorkspaceSync(globals, workspace.Add(
       "sync", "Sincroniza manualmente o Vault com um Workspace",
       "Sincroniza documentos Markdown do Vault com o Zelvo Cloud usando versionamento otimista. Conflitos são "
       "preservados em AI/Conflicts e nunca são descartados silenciosamente."));
@@ -126,15 +124,14 @@ int Report(const Command& command, const Error& error, bool unknown_command) {
 
 }  // namespace
 
-const GlobalFlags& Globals() { return globals; }
-
 int Execute(int argc, char** argv) {
   // A closed pipe shows up as a write error where it happens.
   std::signal(SIGPIPE, SIG_IGN);
   WatchInterrupts();
   CLI::App app("", "zelvo");
   Command root(&app, nullptr, kRootShort, kRootLong);
-  BuildTree(root);
+  GlobalFlags globals;
+  BuildTree(root, globals);
 
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::cout << "zelvo " << build::kVersion << " (" << build::kCommit << ")\n";
@@ -163,7 +160,7 @@ int Execute(int argc, char** argv) {
     std::cout << command.HelpText();
     return 0;
   }
-  if (auto result = command.GetAction()(); !result) {
+  if (auto result = command.GetAction()(ProcessEdges()); !result) {
     Report(command, result.error(), false);
     // An interrupted command ends with the shell's status for that signal.
     return InterruptSignal() != 0 ? 128 + InterruptSignal() : 1;

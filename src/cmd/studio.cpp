@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "cmd/families.hpp"
-#include "cmd/root_context.hpp"
 #include "studio/caller_check.hpp"
 #include "studio/engines.hpp"
 #include "studio/server.hpp"
@@ -16,7 +15,6 @@
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/paths.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::cmd {
@@ -61,35 +59,36 @@ Result<std::string> findStudioExecutable() {
       "Studio.exe`");
 }
 
-Result<std::string> studioServerProjectDir() {
+Result<std::string> studioServerProjectDir(const edges::Environment& environment) {
   for (const char* name : {"ZELVO_STUDIO_PROJECT_DIR", "ZELVO_PROJECT_DIR"}) {
-    if (std::string value = utils::TrimmedEnvironment(name); !value.empty()) return utils::AbsolutePath(value);
+    if (std::string value = environment.Trimmed(name); !value.empty()) return utils::AbsolutePath(value);
   }
   if (auto home = utils::HomeDir(); home && !utils::IsBlank(*home)) return *home;
   return utils::AbsolutePath(".");
 }
 
-Result<void> runStudio() {
-  const std::string path = ZELVO_TRY(findStudioExecutable());
-  if (auto started = studio::startDetachedProgram(path, {}); !started) {
+Result<void> runStudio(const Edges& edges) {
+  utils::ProcessSpec spec;
+  spec.program = ZELVO_TRY(findStudioExecutable());
+  if (auto started = edges.runner->StartDetached(spec); !started) {
     return Fail(Wrap(started.error(), "não foi possível abrir o Zelvo Studio: %w"));
   }
   return {};
 }
 
-Result<void> runStudioServer(const studioServerOptions& options) {
+Result<void> runStudioServer(const Edges& edges, const studioServerOptions& options) {
   std::vector<std::string> origins;
   for (const std::string& origin : options.allowOrigins) origins.push_back(ZELVO_TRY(studio::NamedOrigin(origin)));
-  const std::string project_dir = ZELVO_TRY(studioServerProjectDir());
+  const std::string project_dir = ZELVO_TRY(studioServerProjectDir(edges.environment));
   // The root context ends on SIGINT or SIGTERM; the runs and the requests
   // follow it, so a run stops its child and a cloud call ends.
-  const ContextPtr& context = RootContext();
+  const ContextPtr& context = edges.context;
   auto bridge = studio::New(project_dir, std::move(origins));
   const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
   if (options.json) {
-    std::cout << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;
+    edges.out << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;
   } else {
-    std::cout << "Zelvo Studio Core Bridge disponível em " << url << std::endl;
+    edges.out << "Zelvo Studio Core Bridge disponível em " << url << std::endl;
   }
   while (!context->WaitFor(std::chrono::hours(24))) {
   }
@@ -109,7 +108,7 @@ void ConfigureStudioServer(Command& command) {
   command.StringsFlag("allow-origin", options->allowOrigins,
                       "origem de loopback a aceitar além das do app, como o servidor de desenvolvimento "
                       "(http://localhost:1420); pode ser repetida");
-  command.SetAction([options] { return runStudioServer(*options); });
+  command.SetAction([options](const Edges& edges) { return runStudioServer(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

@@ -1,5 +1,4 @@
 #include "cmd/workspace.hpp"
-#include "cmd/root_context.hpp"
 #include "cmd/bootstrap_setup.hpp"
 
 #include <iostream>
@@ -10,34 +9,23 @@
 #include "cloud/session_store.hpp"
 #include "cloud/text.hpp"
 #include "cmd/account.hpp"
+#include "cmd/cloud_command_texts.hpp"
 #include "cmd/families.hpp"
-#include "ui/banner.hpp"
-#include "ui/prompt.hpp"
 #include "utils/printable_text.hpp"
 #include "workspace/sync_vault.hpp"
 
 namespace zelvo::cmd {
 namespace {
 
-Result<std::string> FlagOrAsk(const std::string& flag, std::string_view question) {
-  std::string value = cloud::TrimSpace(flag);
-  if (!value.empty()) return value;
-  return ui::PromptInput(question, "", ui::ValidateRequired);
-}
-
-void PrintTitle(std::ostream& out, std::string_view title) {
-  ui::RenderHeader(&out);
-  out << "\n" << title << "\n\n";
-}
-
 // One cloud call, then the rule that follows every call: a refreshed
 // session is stored, also when the call then failed (the old refresh token
-// is spent); a failed save is a warning on standard error.
+// is spent); a failed save is a warning on the error stream.
 template <class Call>
-auto CallCloud(workspaceClient& cloud, Call call) {
+auto CallCloud(const Edges& edges, workspaceClient& cloud, Call call) {
   const cloud::Session before = cloud.session;
   auto answer = call(cloud.client, cloud.session);
-  cloud::SaveSessionIfChanged(before, cloud.session);
+  cloud::SaveSessionIfChanged(edges.environment, before, cloud.session,
+                              [&](const Error& reason) { edges.err << cloud::UnsavedSessionWarning(reason) << std::endl; });
   return answer;
 }
 
@@ -47,15 +35,16 @@ std::string Shown(std::string_view text) { return utils::PrintableLine(text); }
 
 }  // namespace
 
-Result<workspaceClient> workspaceCloudClient(const workspaceOptions& options) {
-  auto session = cloud::LoadSession();
+Result<workspaceClient> workspaceCloudClient(const Edges& edges, const workspaceOptions& options) {
+  auto session = cloud::LoadSession(edges.environment);
   if (!session) {
     if (Is(session.error(), cloud::ErrNoSession)) {
       return Fail("login Zelvo Cloud obrigatório; execute `zelvo login` antes de usar Workspace");
     }
     return Fail(session.error());
   }
-  workspaceClient cloud{cloud::NewClient(firstAccountNonEmpty({options.apiURL, session->BaseURL})), *session};
+  workspaceClient cloud{cloud::NewClient(edges.Cloud(), firstAccountNonEmpty({options.apiURL, session->BaseURL})),
+                        *session};
   if (!cloud::IsBlank(options.apiURL)) cloud.session.BaseURL = cloud.client.BaseURL();
   return cloud;
 }
@@ -71,10 +60,11 @@ void printMapValue(std::ostream& out, const utils::Json& object, std::string_vie
   out << fmt::format("{}: {}\n", key, Shown(utils::FormatValue(*member)));
 }
 
-Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out) {
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
-  const ContextPtr& ctx = RootContext();
-  auto workspaces = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+Result<void> runWorkspaceList(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
+  const ContextPtr& ctx = edges.context;
+  auto workspaces = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaces(*ctx, session);
   }));
   PrintTitle(out, "Workspaces");
@@ -87,11 +77,12 @@ Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out
   return {};
 }
 
-Result<void> runWorkspaceCreate(const workspaceOptions& options, std::ostream& out) {
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+Result<void> runWorkspaceCreate(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
   const std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome do workspace:"));
-  const ContextPtr& ctx = RootContext();
-  auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+  const ContextPtr& ctx = edges.context;
+  auto answer = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.CreateWorkspace(*ctx, session, name, options.slug);
   }));
   PrintTitle(out, "Workspace criado");
@@ -100,13 +91,14 @@ Result<void> runWorkspaceCreate(const workspaceOptions& options, std::ostream& o
   return {};
 }
 
-Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& out) {
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+Result<void> runWorkspaceInvite(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
   const std::string email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail do convidado:"));
   const std::string role = cloud::TrimSpace(options.role);
-  const ContextPtr& ctx = RootContext();
-  auto invite = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+  const ContextPtr& ctx = edges.context;
+  auto invite = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.InviteWorkspaceMember(*ctx, session, workspace_id, email, role);
   }));
   out << fmt::format("Convite criado para {} como {}.\n", Shown(invite.Email), Shown(invite.Role));
@@ -115,11 +107,12 @@ Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& o
   return {};
 }
 
-Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& out) {
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+Result<void> runWorkspaceAccept(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
   const std::string token = ZELVO_TRY(FlagOrAsk(options.token, "Token do convite:"));
-  const ContextPtr& ctx = RootContext();
-  auto answer = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+  const ContextPtr& ctx = edges.context;
+  auto answer = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.AcceptWorkspaceInvite(*ctx, session, token);
   }));
   out << "Convite aceito.\n";
@@ -128,11 +121,12 @@ Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& o
   return {};
 }
 
-Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& out) {
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(options));
+Result<void> runWorkspaceMembers(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
+  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
-  const ContextPtr& ctx = RootContext();
-  auto members = ZELVO_TRY(CallCloud(cloud, [&](const cloud::Client& client, cloud::Session& session) {
+  const ContextPtr& ctx = edges.context;
+  auto members = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaceMembers(*ctx, session, workspace_id);
   }));
   out << "Membros\n";
@@ -146,20 +140,21 @@ Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& 
 namespace {
 
 // --vault trimmed, else the vault of the project setup as bootstrap loads it.
-Result<std::string> syncVaultPath(const workspaceOptions& options) {
+Result<std::string> syncVaultPath(const Edges& edges, const workspaceOptions& options) {
   std::string vault = cloud::TrimSpace(options.vaultPath);
   if (!vault.empty()) return vault;
-  return ZELVO_TRY(LoadBootstrapSetup()).setup.VaultPath;
+  return ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.configFile)).setup.VaultPath;
 }
 
 }  // namespace
 
-Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out) {
+Result<void> runWorkspaceSync(const Edges& edges, const workspaceOptions& options) {
+  std::ostream& out = edges.out;
   const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
-  const std::string vault = ZELVO_TRY(syncVaultPath(options));
-  const ContextPtr& ctx = RootContext();
+  const std::string vault = ZELVO_TRY(syncVaultPath(edges, options));
+  const ContextPtr& ctx = edges.context;
   workspace::SyncSummary summary;
-  ZELVO_TRY(workspace::SyncVault(*ctx, vault, workspace_id, workspace::SyncOptions{options.dryRun}, summary));
+  ZELVO_TRY(workspace::SyncVault(*ctx, edges.Cloud(), vault, workspace_id, workspace::SyncOptions{options.dryRun}, summary));
 
   PrintTitle(out, "Sync de Workspace");
   out << fmt::format("Vault: {}\nWorkspace: {}\n\n", Shown(vault), Shown(workspace_id));
@@ -175,7 +170,6 @@ Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out
 
 namespace {
 
-constexpr const char* kAPIURLHelp = "URL da API Zelvo Cloud";
 constexpr const char* kWorkspaceHelp = "ID do workspace";
 
 std::shared_ptr<workspaceOptions> CloudOptions(Command& command) {
@@ -188,14 +182,14 @@ std::shared_ptr<workspaceOptions> CloudOptions(Command& command) {
 
 void ConfigureWorkspaceList(Command& command) {
   auto options = CloudOptions(command);
-  command.SetAction([options] { return runWorkspaceList(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runWorkspaceList(edges, *options); });
 }
 
 void ConfigureWorkspaceCreate(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("name", 0, options->name, "nome do workspace");
   command.StringFlag("slug", 0, options->slug, "slug do workspace");
-  command.SetAction([options] { return runWorkspaceCreate(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runWorkspaceCreate(edges, *options); });
 }
 
 void ConfigureWorkspaceInvite(Command& command) {
@@ -203,27 +197,30 @@ void ConfigureWorkspaceInvite(Command& command) {
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
   command.StringFlag("email", 0, options->email, "e-mail do convidado");
   command.StringFlag("role", 0, options->role, "papel do convidado: admin, contributor ou reader");
-  command.SetAction([options] { return runWorkspaceInvite(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runWorkspaceInvite(edges, *options); });
 }
 
 void ConfigureWorkspaceAccept(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("token", 0, options->token, "token do convite");
-  command.SetAction([options] { return runWorkspaceAccept(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runWorkspaceAccept(edges, *options); });
 }
 
 void ConfigureWorkspaceMembers(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
-  command.SetAction([options] { return runWorkspaceMembers(*options, std::cout); });
+  command.SetAction([options](const Edges& edges) { return runWorkspaceMembers(edges, *options); });
 }
 
-void ConfigureWorkspaceSync(Command& command) {
+void ConfigureWorkspaceSync(const GlobalFlags& globals, Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
   command.StringFlag("vault", 0, options->vaultPath, "caminho do Vault local");
   command.BoolFlag("dry-run", 0, options->dryRun, "mostra o que seria sincronizado sem alterar Vault nem Cloud");
-  command.SetAction([options] { return runWorkspaceSync(*options, std::cout); });
+  command.SetAction([options, &globals](const Edges& edges) {
+    options->configFile = globals.config;
+    return runWorkspaceSync(edges, *options);
+  });
 }
 
 }  // namespace zelvo::cmd

@@ -8,6 +8,7 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session.hpp"
+#include "cmd/edges.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
@@ -24,6 +25,7 @@ struct workspaceOptions {
   std::string token;        // --token
   std::string vaultPath;    // --vault
   bool dryRun = false;      // --dry-run
+  std::string configFile;   // the shell's --config (sync reads the setup it names)
 };
 
 struct workspaceClient {
@@ -33,7 +35,7 @@ struct workspaceClient {
 
 // The stored session and a client for --api-url, else the session's
 // address (which --api-url then replaces in the session).
-Result<workspaceClient> workspaceCloudClient(const workspaceOptions& options);
+Result<workspaceClient> workspaceCloudClient(const Edges& edges, const workspaceOptions& options);
 
 // --workspace trimmed, else asked for.
 Result<std::string> requiredWorkspaceID(const workspaceOptions& options);
@@ -41,11 +43,13 @@ Result<std::string> requiredWorkspaceID(const workspaceOptions& options);
 // "key: value" (value in its %v form) when the object has the member.
 void printMapValue(std::ostream& out, const utils::Json& object, std::string_view key);
 
-Result<void> runWorkspaceList(const workspaceOptions& options, std::ostream& out);
-Result<void> runWorkspaceCreate(const workspaceOptions& options, std::ostream& out);
-Result<void> runWorkspaceInvite(const workspaceOptions& options, std::ostream& out);
-Result<void> runWorkspaceAccept(const workspaceOptions& options, std::ostream& out);
-Result<void> runWorkspaceMembers(const workspaceOptions& options, std::ostream& out);
-Result<void> runWorkspaceSync(const workspaceOptions& options, std::ostream& out);
+// Each prints on the edges' output; a refreshed session that could not be
+// stored is a warning on the edges' error stream.
+Result<void> runWorkspaceList(const Edges& edges, const workspaceOptions& options);
+Result<void> runWorkspaceCreate(const Edges& edges, const workspaceOptions& options);
+Result<void> runWorkspaceInvite(const Edges& edges, const workspaceOptions& options);
+Result<void> runWorkspaceAccept(const Edges& edges, const workspaceOptions& options);
+Result<void> runWorkspaceMembers(const Edges& edges, const workspaceOptions& options);
+Result<void> runWorkspaceSync(const Edges& edges, const workspaceOptions& options);
 
 }  // namespace zelvo::cmd

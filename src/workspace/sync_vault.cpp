@@ -68,8 +68,8 @@ struct ScratchFile {
 
 // Pulls the changes since `since` and applies them one record at a time;
 // the answer's workspace revision.
-Result<long long> PullAndApply(const Context& ctx, const cloud::Client& client, cloud::Session& session,
-                               const std::string& id, long long since, SyncRun& run) {
+Result<long long> PullAndApply(const Context& ctx, const cloud::Access& access, const cloud::Client& client,
+                               cloud::Session& session, const std::string& id, long long since, SyncRun& run) {
   const int fd = ZELVO_TRY(utils::OpenScratchFile(ScratchFolder(run.root)));
   ScratchFile scratch{::fdopen(fd, "w+b")};
   if (scratch.file == nullptr) {
@@ -86,7 +86,7 @@ Result<long long> PullAndApply(const Context& ctx, const cloud::Client& client, 
         return {};
       },
       kMaxPullAnswerBytes));
-  cloud::SaveSessionIfChanged(before, session);
+  cloud::SaveSessionIfChanged(access.environment, before, session);
   if (std::fflush(scratch.file) != 0 || std::fseek(scratch.file, 0, SEEK_SET) != 0) {
     return Fail(Errorf("não foi possível ler a resposta do Workspace: {}", utils::SystemReason(errno)));
   }
@@ -178,18 +178,23 @@ long long KnownAfterPush(long long pulled, const cloud::WorkspacePushResult& pus
 
 Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const std::string& workspace_id,
                        const SyncOptions& options, SyncSummary& summary) {
+  return SyncVault(ctx, cloud::Access::FromProcess(), vault_path, workspace_id, options, summary);
+}
+
+Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const std::string& vault_path,
+                       const std::string& workspace_id, const SyncOptions& options, SyncSummary& summary) {
   const auto started = std::chrono::system_clock::now();
   const std::string id(utils::TrimSpace(workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para sincronização");
   const std::string root = ZELVO_TRY(workspaceFolder(vault_path));
 
-  auto loaded = cloud::LoadSession();
+  auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) return Fail(ErrSyncNeedsLogin);
     return Fail(loaded.error());
   }
   cloud::Session session = *loaded;
-  const cloud::Client client = cloud::NewClient(session.BaseURL);
+  const cloud::Client client = cloud::NewClient(access, session.BaseURL);
 
   SyncLock lock = ZELVO_TRY(SyncLock::Acquire(root, !options.dry_run));
   WorkspaceState state = ZELVO_TRY(loadWorkspaceState(root, id));
@@ -209,7 +214,7 @@ Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const 
               .summary = &summary,
               .stamp = utils::FormatFolderStamp(utils::Clock::now()),
               .started = started};
-  const long long answered = ZELVO_TRY(PullAndApply(ctx, client, session, id, base_revision, run));
+  const long long answered = ZELVO_TRY(PullAndApply(ctx, access, client, session, id, base_revision, run));
   ZELVO_TRY(CheckCancelled(ctx));
   // Every remote change up to here was looked at: taken, agreed on, kept as
   // a conflict or held back with an event.
@@ -225,7 +230,7 @@ Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const 
     // (this folder's own earlier push) and edited here since is no conflict.
     cloud::WorkspacePushInput input{pulled_revision, std::move(changes)};
     cloud::WorkspacePushResult push = ZELVO_TRY(client.PushWorkspaceFiles(ctx, session, id, input));
-    cloud::SaveSessionIfChanged(before, session);
+    cloud::SaveSessionIfChanged(access.environment, before, session);
     ZELVO_TRY(applyPushResult(run, push));
     known_revision = KnownAfterPush(pulled_revision, push);
   }

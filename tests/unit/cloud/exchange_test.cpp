@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -103,32 +102,7 @@ TEST_F(ExchangeTest, TransportFailuresNameTheRequest) {
   EXPECT_THAT(down.error().message(), ::testing::Not(HasSubstr("senha-forte")));
 }
 
-TEST_F(ExchangeTest, AServiceThatNeverAnswersTimesOut) {
-  fake->AddFault({{"path", "/auth/login"}, {"delayMs", 3000}, {"status", 200}, {"body", "{}"}});
-  Client impatient(fake->BaseURL(), std::chrono::milliseconds(300));
-  EXPECT_EQ(impatient.Timeout(), std::chrono::milliseconds(300));
-  const auto start = std::chrono::steady_clock::now();
-  auto slow = impatient.Login(ctx, "ana@zelvo.dev", "x");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_FALSE(slow);
-  EXPECT_THAT(slow.error().message(), HasSubstr("tempo esgotado (300 ms)"));
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
-  EXPECT_EQ(Client(fake->BaseURL()).Timeout(), std::chrono::seconds(30));
-}
-
-TEST_F(ExchangeTest, CancellationStopsTheRequest) {
-  fake->AddFault({{"path", "/auth/login"}, {"delayMs", 3000}, {"status", 200}, {"body", "{}"}});
-  std::thread canceller([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ctx.Cancel();
-  });
-  const auto start = std::chrono::steady_clock::now();
-  auto cancelled = client.Login(ctx, "ana@zelvo.dev", "x");
-  canceller.join();
-  ASSERT_FALSE(cancelled);
-  EXPECT_THAT(cancelled.error().message(), HasSubstr("operação cancelada"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-}
+// The time-out and cancellation are answered in-process: transport_test.cpp.
 
 TEST_F(ExchangeTest, AnExpiredTokenIsRefreshedOnceAndTheCallRepeated) {
   Session session = SignUp();

@@ -12,20 +12,9 @@ namespace zelvo::cmd {
 namespace {
 
 using testing::ScopedEnv;
+using testing::InFolder;
 using testing::TempFolder;
 using testing::WriteAll;
-
-// Runs the test body from `folder` and comes back.
-class InFolder {
- public:
-  explicit InFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
 
 TEST(LoadBootstrapSetup, ProjectFolderComesFromTheEnvironmentInOrder) {
   TempFolder home("bsetup-home");
@@ -33,41 +22,35 @@ TEST(LoadBootstrapSetup, ProjectFolderComesFromTheEnvironmentInOrder) {
   TempFolder studio("bsetup-studio");
   ScopedEnv h("HOME", home.path());
   InFolder here(home.path());
-  {
-    ScopedEnv a("ZELVO_PROJECT_DIR", "  " + project.path() + "  ");
-    ScopedEnv b("ZELVO_STUDIO_PROJECT_DIR", studio.path());
-    auto loaded = LoadBootstrapSetup();
-    ASSERT_TRUE(loaded) << loaded.error().message();
-    EXPECT_EQ(loaded->project_dir, project.path());
-    EXPECT_EQ(loaded->setup.ProjectDir, project.path());
-  }
-  {
-    ScopedEnv a("ZELVO_PROJECT_DIR", "   ");
-    ScopedEnv b("ZELVO_STUDIO_PROJECT_DIR", studio.path());
-    EXPECT_EQ(LoadBootstrapSetup()->project_dir, studio.path());
-  }
+  const edges::Environment both(edges::Environment::Variables{{"ZELVO_PROJECT_DIR", "  " + project.path() + "  "},
+                                 {"ZELVO_STUDIO_PROJECT_DIR", studio.path()}});
+  auto loaded = LoadBootstrapSetup(both, "");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->project_dir, project.path());
+  EXPECT_EQ(loaded->setup.ProjectDir, project.path());
+
+  EXPECT_EQ(LoadBootstrapSetup(both.With("ZELVO_PROJECT_DIR", "   "), "")->project_dir, studio.path());
 }
 
 TEST(LoadBootstrapSetup, CurrentFolderUnlessOnlyTheHomeHasAConfiguration) {
   TempFolder home("bsetup-home");
   TempFolder project("bsetup-project");
   ScopedEnv h("HOME", home.path());
-  ScopedEnv a("ZELVO_PROJECT_DIR", std::nullopt);
-  ScopedEnv b("ZELVO_STUDIO_PROJECT_DIR", std::nullopt);
+  const edges::Environment none;
   InFolder here(project.path());
 
-  auto loaded = LoadBootstrapSetup();
+  auto loaded = LoadBootstrapSetup(none, "");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->project_dir, project.path());
   EXPECT_EQ(loaded->setup.VaultPath, home.path() + "/Documents/Zelvo");
 
   WriteAll(home / ".zelvo/config.json", R"({"vault_path": "/srv/home-vault"})");
-  loaded = LoadBootstrapSetup();
+  loaded = LoadBootstrapSetup(none, "");
   EXPECT_EQ(loaded->project_dir, home.path());
   EXPECT_EQ(loaded->setup.VaultPath, "/srv/home-vault");
 
   WriteAll(project / ".zelvo/config.json", R"({"vault_path": "/srv/project-vault", "agent": "claude"})");
-  loaded = LoadBootstrapSetup();
+  loaded = LoadBootstrapSetup(none, "");
   EXPECT_EQ(loaded->project_dir, project.path());
   EXPECT_EQ(loaded->setup.VaultPath, "/srv/project-vault");
   EXPECT_EQ(loaded->setup.Agent.String(), "claude");

@@ -45,7 +45,7 @@ TEST(Command, UsageListsFlagsWithDefaults) {
   Command root(&app, nullptr, "short", "long");
   bool on = true;
   std::string text = "x";
-  Command& init = root.Add("init", "Inicializa", "", [] { return Result<void>(); });
+  Command& init = root.Add("init", "Inicializa", "", [](const Edges&) { return Result<void>(); });
   init.BoolFlag("mcp-memory", 0, on, "configura memória");
   init.StringFlag("runtime", 'r', text, "runtime");
   std::string usage = init.UsageText();

@@ -69,4 +69,21 @@ class TempFolder {
   std::string path_;
 };
 
+// Runs the rest of the scope from `folder` and comes back.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 }  // namespace zelvo::testing

@@ -1,0 +1,26 @@
+// Starting programs, behind an interface: the real runner is utils/process
+// (the one place zelvo starts programs); a test answers in-process.
+#pragma once
+
+#include <memory>
+
+#include "utils/error.hpp"
+#include "utils/process.hpp"
+
+namespace zelvo::edges {
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Runs the program and waits for it (utils::RunProcess).
+  virtual utils::ProcessResult Run(const utils::ProcessSpec& spec) const = 0;
+  // Starts a program that outlives the command (utils::StartDetached).
+  virtual Result<int> StartDetached(const utils::ProcessSpec& spec) const = 0;
+};
+
+using ProcessRunnerPtr = std::shared_ptr<const ProcessRunner>;
+
+// utils::RunProcess and utils::StartDetached.
+ProcessRunnerPtr SystemProcessRunner();
+
+}  // namespace zelvo::edges

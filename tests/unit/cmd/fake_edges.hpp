@@ -1,0 +1,83 @@
+// Edges of fakes for running a command in-process: a transport answered by
+// the test, a runner that records what it was asked to start, a fixed clock,
+// an environment of the test's own and string streams.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/fake_http_transport.hpp"
+#include "cmd/edges.hpp"
+
+namespace zelvo::testing {
+
+class FakeRunner final : public edges::ProcessRunner {
+ public:
+  utils::ProcessResult Run(const utils::ProcessSpec& spec) const override {
+    Record(spec);
+    return utils::ProcessResult{.status = {}, .exit_code = 0};
+  }
+  Result<int> StartDetached(const utils::ProcessSpec& spec) const override {
+    Record(spec);
+    if (refusal) return Fail(*refusal);
+    return 4242;
+  }
+  std::vector<utils::ProcessSpec> Started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+  std::optional<Error> refusal;
+
+ private:
+  void Record(const utils::ProcessSpec& spec) const {
+    std::lock_guard lock(mutex_);
+    started_.push_back(spec);
+  }
+  mutable std::mutex mutex_;
+  mutable std::vector<utils::ProcessSpec> started_;
+};
+
+class FixedClock final : public edges::Clock {
+ public:
+  explicit FixedClock(utils::TimePoint now) : now_(now) {}
+  utils::TimePoint Now() const override { return now_; }
+
+ private:
+  utils::TimePoint now_;
+};
+
+struct FakeEdges {
+  using Edges = cmd::Edges;
+
+  explicit FakeEdges(FakeHttpTransport::Handler handler, edges::Environment env = {})
+      : transport(std::make_shared<FakeHttpTransport>(std::move(handler))),
+        environment(std::move(env)) {}
+
+  Edges Get() {
+    return Edges{
+        .context = context,
+        .runner = runner,
+        .transport = transport,
+        .clock = clock,
+        .environment = environment,
+        .in = in,
+        .out = out,
+        .err = err,
+    };
+  }
+
+  ContextPtr context = Context::Background();
+  std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+  std::shared_ptr<FakeHttpTransport> transport;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(utils::TimePoint{});
+  edges::Environment environment;
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+}  // namespace zelvo::testing
