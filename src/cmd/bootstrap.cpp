@@ -22,9 +22,10 @@ namespace {
 bootstrapOptions options;
 
 void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const core::BootstrapRequest& request) {
-  const std::string destination = request.Destination == "workspace"
-                                      ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
-                                      : "Vault local";
+  const std::string destination =
+      core::ParseBootstrapDestination(request.Destination) == core::BootstrapDestination::kWorkspace
+          ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
+          : "Vault local";
   out << utils::PrintableText(fmt::format(
       "\nDry-run do Bootstrap\n\nVault: {}\nProjeto: {}\nPasta: {}\nRuntime: {}\nDestino: {}\nDocumentos: {}\n"
       "Modo read-only sem aprovações: {}\n\nNenhum runtime será chamado e nenhum arquivo será criado.\n",

@@ -48,7 +48,7 @@ Result<void> RunDoctor(const DoctorFlags& flags) {
 class RepairLines final : public core::Emitter {
  public:
   void Emit(const core::Event& event) override {
-    if (event.Type != "config:start") return;
+    if (event.kind != core::EventKind::kConfigStart) return;
     static constexpr std::pair<const char*, const char*> kLines[] = {
         {provision::target::kVault, "Repairing Vault structure..."},
         {provision::target::kObsidian, "Repairing Obsidian vault registration..."},
@@ -57,7 +57,7 @@ class RepairLines final : public core::Emitter {
         {provision::target::kMCPConfig, "Repairing MCP configuration..."},
     };
     for (const auto& [target, line] : kLines) {
-      if (event.Target == target) std::cout << line << std::endl;
+      if (event.target == target) std::cout << line << std::endl;
     }
   }
 };

@@ -23,8 +23,11 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   const bool started = StartRun([self, setup, request = *start] {
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
-      self->emitter.Emit(
-          core::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(core::Event{.kind = core::EventKind::kBootstrapPhaseError,
+                                     .step = "done",
+                                     .message = done.error().message(),
+                                     .status = core::EventStatus::kError,
+                                     .level = core::EventLevel::kError});
     }
     self->release(self->bootstrapRunning);
   });

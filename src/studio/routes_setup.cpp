@@ -38,7 +38,11 @@ void Server::run(const http::Request&, http::Response& response) {
   const bool started = StartRun([self, setup] {
     auto done = core::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
     if (!done) {
-      self->emitter.Emit(core::NewEvent("install:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(core::Event{.kind = core::EventKind::kInstallError,
+                                     .step = "done",
+                                     .message = done.error().message(),
+                                     .status = core::EventStatus::kError,
+                                     .level = core::EventLevel::kError});
     }
     self->release(self->running);
   });

@@ -57,9 +57,13 @@ void emitInventoryEvents(Emitter& emitter, const projectInventory& inventory) {
   const std::size_t shown = std::min<std::size_t>(inventory.Categories.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) {
     const auto& category = inventory.Categories[i];
-    emitter.Emit(NewEventData("bootstrap:analysis:update", "analysis", category.Name,
-                              fmt::format("{} detectado: {}", category.Name, category.Count), "configured", "success",
-                              EventData::Of(category)));
+    emitter.Emit(Event{.kind = EventKind::kBootstrapAnalysisUpdate,
+                       .step = "analysis",
+                       .target = category.Name,
+                       .message = fmt::format("{} detectado: {}", category.Name, category.Count),
+                       .status = EventStatus::kConfigured,
+                       .level = EventLevel::kSuccess,
+                       .data = EventData::Of(category)});
   }
 }
 

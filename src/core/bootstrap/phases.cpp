@@ -66,8 +66,13 @@ std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, 
 
 void emitPhaseSeed(Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
   for (const auto& phase : phases) {
-    emitter.Emit(NewEventData("bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
-                              EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
+    emitter.Emit(
+        Event{.kind = EventKind::kBootstrapPhaseProgress,
+              .step = phase.ID,
+              .message = phase.Title,
+              .status = EventStatus::kPending,
+              .level = EventLevel::kInfo,
+              .data = EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})});
   }
 }
 
@@ -103,7 +108,7 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"DocumentLinks", noteLinks(phaseNotes(selectedBootstrapPhases(request.Items), request))},
       {"ProjectSlug", utils::slugify(request.ProjectName)},
       {"ProjectPath", request.ProjectPath},
-      {"Runtime", runtimeLabel(request.Runtime)},
+      {"Runtime", config::RuntimeLabel(request.runtime)},
       {"VaultPath", vault_path},
       {"PhaseTitle", phase.Title},
       {"PhaseNumber", phase.Number},
@@ -114,7 +119,8 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"ReadOnlyWarning", kReadOnlyWarning},
   };
   std::string prompt = ZELVO_TRY(templates::RenderAny(phase.TemplatePath, data));
-  return prompt + formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title}, request.Runtime, cloud_agents);
+  return prompt + formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title},
+                                             config::RuntimeText(request.runtime), cloud_agents);
 }
 
 }  // namespace zelvo::core

@@ -4,11 +4,11 @@
 
 namespace zelvo::core {
 
-EventLogStream::EventLogStream(Emitter& events, std::string step, std::string level)
+EventLogStream::EventLogStream(Emitter& events, std::string step, EventLevel level)
     : std::ostream(nullptr), buffer_(writer_) {
-  writer_.Emitter = &events;
-  writer_.Level = std::move(level);
-  writer_.Step = std::move(step);
+  writer_.emitter = &events;
+  writer_.level = level;
+  writer_.step = std::move(step);
   rdbuf(&buffer_);
 }
 

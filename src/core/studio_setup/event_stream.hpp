@@ -13,7 +13,7 @@ namespace zelvo::core {
 
 class EventLogStream : public std::ostream {
  public:
-  EventLogStream(Emitter& events, std::string step, std::string level);
+  EventLogStream(Emitter& events, std::string step, EventLevel level);
   // Emits the unfinished last line.
   ~EventLogStream() override;
 

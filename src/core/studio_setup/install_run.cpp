@@ -12,7 +12,10 @@ namespace zelvo::core {
 namespace {
 
 void EmitDiagnostics(const ContextPtr& context, Emitter& events, const std::string& project_dir) {
-  events.Emit(NewEvent("log", "diagnostic", "", "Iniciando diagnóstico do ambiente...", "", "info"));
+  events.Emit(Event{.kind = EventKind::kLog,
+                    .step = "diagnostic",
+                    .message = "Iniciando diagnóstico do ambiente...",
+                    .level = EventLevel::kInfo});
   preflight::Info info = preflight::Run(context, project_dir);
   emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
   emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
@@ -20,7 +23,10 @@ void EmitDiagnostics(const ContextPtr& context, Emitter& events, const std::stri
   emitDiagnostic(events, "obsidian", "Obsidian", info.ObsidianFound);
   emitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.FilesystemMCP);
   emitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.MemoryMCP);
-  events.Emit(NewEvent("log", "diagnostic", "", "Diagnóstico concluído.", "", "success"));
+  events.Emit(Event{.kind = EventKind::kLog,
+                    .step = "diagnostic",
+                    .message = "Diagnóstico concluído.",
+                    .level = EventLevel::kSuccess});
 }
 
 // The desktop app installs everything before writing anything, without
@@ -50,14 +56,18 @@ Result<void> RunStudioInstall(const ContextPtr& context, const std::string& proj
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
   {
     // What installing processes print reaches the app as "log" events.
-    EventLogStream output(events, "install", "info");
+    EventLogStream output(events, "install", EventLevel::kInfo);
     installer::Installer tools = installer::NewWithOptions(
         utils::NewRunner(&output, &output),
         installer::Options{.SkipInstall = false, .AssumeYes = true, .NonInteractive = true,
                            .Confirm = studioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
-  events.Emit(NewEvent("done", "done", "", "Zelvo Studio configurado com sucesso.", "configured", "success"));
+  events.Emit(Event{.kind = EventKind::kDone,
+                    .step = "done",
+                    .message = "Zelvo Studio configurado com sucesso.",
+                    .status = EventStatus::kConfigured,
+                    .level = EventLevel::kSuccess});
   return {};
 }
 

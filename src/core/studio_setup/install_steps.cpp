@@ -2,24 +2,44 @@
 
 namespace zelvo::core {
 
+namespace {
+
+Event DiagnosticEvent(const std::string& target, std::string message, EventStatus status, EventLevel level) {
+  return Event{.kind = EventKind::kDiagnosticUpdate,
+               .step = "diagnostic",
+               .target = target,
+               .message = std::move(message),
+               .status = status,
+               .level = level};
+}
+
+}  // namespace
+
 void emitDiagnostic(Emitter& events, const std::string& target, const std::string& label, bool found) {
-  events.Emit(found ? NewEvent("diagnostic:update", "diagnostic", target, label + " encontrado", "installed", "success")
-                    : NewEvent("diagnostic:update", "diagnostic", target, label + " não encontrado", "missing",
-                               "warning"));
+  events.Emit(found ? DiagnosticEvent(target, label + " encontrado", EventStatus::kInstalled, EventLevel::kSuccess)
+                    : DiagnosticEvent(target, label + " não encontrado", EventStatus::kMissing, EventLevel::kWarning));
 }
 
 void emitMCPDiagnostic(Emitter& events, const std::string& target, const std::string& label, bool configured) {
   events.Emit(configured
-                  ? NewEvent("diagnostic:update", "diagnostic", target, label + " configurado", "configured", "success")
-                  : NewEvent("diagnostic:update", "diagnostic", target, label + " não configurado", "pending",
-                             "warning"));
+                  ? DiagnosticEvent(target, label + " configurado", EventStatus::kConfigured, EventLevel::kSuccess)
+                  : DiagnosticEvent(target, label + " não configurado", EventStatus::kPending, EventLevel::kWarning));
 }
 
 installer::Confirmer studioConfirmer(Emitter& events) {
   return [&events](const installer::InstallPlan& plan) -> Result<bool> {
-    events.Emit(NewEvent("install:progress", "install", plan.Name, "Método: " + plan.Method, "installing", "info"));
+    events.Emit(Event{.kind = EventKind::kInstallProgress,
+                      .step = "install",
+                      .target = plan.Name,
+                      .message = "Método: " + plan.Method,
+                      .status = EventStatus::kInstalling,
+                      .level = EventLevel::kInfo});
     for (const std::string& command : plan.Commands) {
-      events.Emit(NewEvent("log", "install", plan.Name, command, "", "info"));
+      events.Emit(Event{.kind = EventKind::kLog,
+                        .step = "install",
+                        .target = plan.Name,
+                        .message = command,
+                        .level = EventLevel::kInfo});
     }
     return true;
   };
