@@ -8,6 +8,10 @@ ARGS ?= init
 PREFIX ?= /usr/local
 # Root's commands (installing, `init`) go through sudo for a normal user.
 AS_ROOT := $(if $(filter 0,$(shell id -u)),,sudo)
+# Ninja when it is installed (its no-op build takes a fraction of Make's),
+# else Make. A folder already configured keeps its generator: CMake refuses
+# to switch one.
+generator = "$(or $(shell sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' $(1)/CMakeCache.txt 2>/dev/null),$(if $(shell command -v ninja),Ninja,Unix Makefiles))"
 
 .PHONY: deps build-deps build build-test build-sanitize build-tsan install deb run test check test-sanitize test-tsan fuzz fuzz-smoke bench clean
 
@@ -21,7 +25,7 @@ deps:
 # The optimised build of zelvo alone (no tests, fixtures or benchmarks):
 # what `make install`, `make deb` and `make run` use.
 build: build-deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD_DIR) -G $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target zelvo zelvo_completions
 
 # Installs zelvo and its bash, zsh and fish completions under PREFIX
@@ -35,10 +39,17 @@ deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The test build: unoptimised (it compiles in a fraction of the time and
-# every test still runs against the real binary), warnings as errors.
-build-test: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DZELVO_WERROR=ON
+# every test still runs against the real binary), warnings as errors. The
+# test, sanitizer and fuzz folders are configured once and again only when
+# this Makefile changes (the build itself reruns CMake when a CMakeLists.txt
+# changes or a source is added or removed).
+build-test: $(TEST_BUILD_DIR)/.configured
 	cmake --build $(TEST_BUILD_DIR) -j$(JOBS)
+
+$(TEST_BUILD_DIR)/.configured: Makefile | deps
+	cmake -S . -B $(TEST_BUILD_DIR) -G $(call generator,$(TEST_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DZELVO_WERROR=ON
+	touch $@
 
 # Builds and runs zelvo in the project folder PROJECT names, never in this
 # source tree: make run PROJECT=~/code/app (ARGS='doctor' runs another
@@ -67,11 +78,15 @@ check:
 # are left to `make test`: GCC's optimiser warns differently at -O1 under
 # the sanitizers, and those warnings say nothing the -O0 build does not.
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-build-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+build-sanitize: $(SANITIZE_BUILD_DIR)/.configured
+	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
+
+$(SANITIZE_BUILD_DIR)/.configured: Makefile | deps
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -G $(call generator,$(SANITIZE_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
-	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
+	touch $@
 
 # halt_on_error and abort_on_error turn a report into a failed test even where
 # a caller ignores the exit status; the UBSan stack names the faulty line.
@@ -81,10 +96,10 @@ test-sanitize: build-sanitize
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-# ThreadSanitizer (GCC) over what runs threads: the unit programs of the
+# ThreadSanitizer (GCC) over what runs threads: the unit tests of the
 # event hub, the process runner and utilities, the project scan, the
 # workspace sync, the MCP server, the HTTP server's worker pool and the
-# bridge, then the end-to-end tests of the bridge and of signals against
+# bridge (tests/unit/<folder> for each folder of TSAN_UNITS), then the end-to-end tests of the bridge and of signals against
 # the instrumented binary. The cloud
 # client's tests are left out: libcurl, loaded at run time and built
 # without the sanitizer, frees memory on resolver threads ThreadSanitizer
@@ -92,17 +107,21 @@ test-sanitize: build-sanitize
 # first report a failed test.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_UNITS := unit_events unit_utils unit_bootstrap unit_workspace unit_mcpcloud unit_http unit_studio
-TSAN_TARGETS := zelvo $(TSAN_UNITS) fake_cloud fake_release fake_release_service
-build-tsan: deps
-	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+TSAN_UNITS := events utils bootstrap workspace cloud_agents http studio
+TSAN_TARGETS := zelvo unit_tests fake_cloud fake_release fake_release_service
+build-tsan: $(TSAN_BUILD_DIR)/.configured
+	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS) --target $(TSAN_TARGETS)
+
+$(TSAN_BUILD_DIR)/.configured: Makefile | deps
+	cmake -S . -B $(TSAN_BUILD_DIR) -G $(call generator,$(TSAN_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
 	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
-	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS) --target $(TSAN_TARGETS)
+	touch $@
 
 test-tsan: build-tsan
 	cd $(TSAN_BUILD_DIR) && export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 && \
-	  for unit in $(TSAN_UNITS); do echo "== $$unit"; ./$$unit --gtest_brief=1 || exit 1; done && \
+	  for unit in $(TSAN_UNITS); do echo "== $$unit"; ./unit_tests --gtest_filter=@$$unit --gtest_brief=1 || exit 1; done && \
 	  ctest --output-on-failure -j$(JOBS) -R 'e2e_test_(studio_bridge|interrupt)$$'
 
 # libFuzzer targets (fuzz/), one per parser of outside input, built by clang
@@ -113,19 +132,23 @@ test-tsan: build-tsan
 # implement.
 FUZZ_FLAGS := -U__cpp_concepts -D__cpp_concepts=202002L \
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-16 -DZELVO_FUZZ=ON \
+fuzz: $(FUZZ_BUILD_DIR)/.configured
+	cmake --build $(FUZZ_BUILD_DIR) -j$(JOBS) --target fuzz_all
+
+$(FUZZ_BUILD_DIR)/.configured: Makefile | deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G $(call generator,$(FUZZ_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-16 -DZELVO_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-	cmake --build $(FUZZ_BUILD_DIR) -j$(JOBS) --target fuzz_all
+	touch $@
 
 # Runs every fuzz target for FUZZ_SECONDS from its committed corpus.
 fuzz-smoke: fuzz
-	./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(JOBS) ./fuzz/run $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # The benchmarks use the test fixtures: the optimised build gets them too.
 bench: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=ON
+	cmake -S . -B $(BUILD_DIR) -G $(call generator,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TESTS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target bench_all
 	./bench/run $(BUILD_DIR)
 

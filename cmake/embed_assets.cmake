@@ -7,8 +7,8 @@
 # (see src/embedded/file_system.hpp). The source is regenerated whenever a file
 # of the folder changes, or a file is added, removed or renamed.
 #
-# Unit tests: a folder tests/unit/<package>/tree/ is embedded into
-# unit_<package> as zelvo::testdata::TestTree(), so a package can test its use
+# Unit tests: a folder tests/unit/<package>/tree/ is embedded into unit_tests
+# as zelvo::testdata::<package>_tree::TestTree(), so a package can test its use
 # of the asset table on a small tree of its own.
 
 if(NOT TARGET zelvo_embedgen)
@@ -46,14 +46,19 @@ function(zelvo_embed_tree target folder function_name)
   target_sources(${target} PRIVATE "${output}")
 endfunction()
 
-# Runs once the whole project is configured, when the unit test targets exist.
+# Runs once the whole project is configured, when the unit test program
+# exists. Each folder's tree gets a function of its own in the one program.
 function(zelvo_embed_unit_test_trees)
-  file(GLOB trees LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*/tree")
+  if(NOT TARGET unit_tests)
+    return()
+  endif()
+  file(GLOB_RECURSE trees LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*/tree")
   foreach(tree ${trees})
-    get_filename_component(package_dir "${tree}" DIRECTORY)
-    get_filename_component(package "${package_dir}" NAME)
-    if(IS_DIRECTORY "${tree}" AND TARGET unit_${package})
-      zelvo_embed_tree(unit_${package} "${tree}" zelvo::testdata::TestTree)
+    if(IS_DIRECTORY "${tree}" AND tree MATCHES "/tree$")
+      get_filename_component(package_dir "${tree}" DIRECTORY)
+      file(RELATIVE_PATH package "${CMAKE_SOURCE_DIR}/tests/unit" "${package_dir}")
+      string(MAKE_C_IDENTIFIER "${package}" package_id)
+      zelvo_embed_tree(unit_tests "${tree}" zelvo::testdata::${package_id}_tree::TestTree)
     endif()
   endforeach()
 endfunction()

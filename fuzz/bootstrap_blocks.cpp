@@ -4,8 +4,8 @@
 // folder, and cleaning it again keeps it there.
 #include <string>
 
-#include "core/bootstrap/runtime.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/runtime.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "fuzz_input.hpp"
 
 namespace {
@@ -21,12 +21,12 @@ void CheckCleanPath(const std::string& given, const std::string& cleaned) {
   for (const char* element : {"//", "/./", "/../"}) {
     Require(wrapped.find(element) == std::string::npos, "no empty, \".\" or \"..\" element", detail);
   }
-  Require(zelvo::core::isWithinPath("/vault/Knowledge", "/vault/Knowledge/" + cleaned),
+  Require(zelvo::bootstrap::isWithinPath("/vault/Knowledge", "/vault/Knowledge/" + cleaned),
           "a cleaned vault path stays below the target folder", detail);
   // Cleaning trims blank space around the whole path first, so an element
   // with Unicode blank space at the path's ends may read differently the
   // second time: then it is refused or still inside.
-  auto again = zelvo::core::cleanVaultRelPath(cleaned);
+  auto again = zelvo::bootstrap::cleanVaultRelPath(cleaned);
   Require(!again || (!again->starts_with('/') && ("/" + *again + "/").find("/../") == std::string::npos),
           "a cleaned vault path cleans again to a path inside or is refused", detail);
 }
@@ -35,9 +35,9 @@ void CheckCleanPath(const std::string& given, const std::string& cleaned) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view output = zelvo::fuzz::AsText(data, size);
-  for (const auto& [path, content] : zelvo::core::parseBootstrapFiles(output)) {
+  for (const auto& [path, content] : zelvo::bootstrap::parseBootstrapFiles(output)) {
     Require(content.size() <= output.size(), "a block's content comes from the answer", path);
-    if (auto cleaned = zelvo::core::cleanVaultRelPath(path)) CheckCleanPath(path, *cleaned);
+    if (auto cleaned = zelvo::bootstrap::cleanVaultRelPath(path)) CheckCleanPath(path, *cleaned);
   }
   return 0;
 }

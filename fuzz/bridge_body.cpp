@@ -4,7 +4,7 @@
 // back to a request that decodes to the same record.
 #include <string>
 
-#include "core/bootstrap/request.hpp"
+#include "bootstrap/request.hpp"
 #include "fuzz_input.hpp"
 #include "studio/request_records.hpp"
 
@@ -24,10 +24,10 @@ void CheckRecord(std::string_view body) {
 void CheckBootstrapRequest(std::string_view body) {
   auto object = zelvo::studio::ParseBodyObject(body);
   if (!object) return;
-  auto first = zelvo::core::DecodeBootstrapRequest(*object);
+  auto first = zelvo::bootstrap::DecodeBootstrapRequest(*object);
   if (!first) return;
   const zelvo::utils::OrderedJson encoded(*first);
-  auto second = zelvo::core::DecodeBootstrapRequest(zelvo::utils::Json::parse(encoded.dump()));
+  auto second = zelvo::bootstrap::DecodeBootstrapRequest(zelvo::utils::Json::parse(encoded.dump()));
   Require(second.has_value(), "an encoded bootstrap request decodes", encoded.dump());
   Require(zelvo::utils::OrderedJson(*second) == encoded, "decode then encode of a bootstrap request is stable",
           encoded.dump());

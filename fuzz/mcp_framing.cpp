@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "cloud_agents/framing.hpp"
 #include "fuzz_input.hpp"
-#include "mcpcloud/framing.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zelvo::fuzz::Require;
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t buffer = 1 + data[0] % 64;
   std::string_view rest = zelvo::fuzz::AsText(data + 1, size - 1);
   const std::size_t total = rest.size();
-  zelvo::mcpcloud::FrameReader reader(
+  zelvo::cloud_agents::FrameReader reader(
       [&rest](char* out, std::size_t room) -> zelvo::Result<std::size_t> {
         const std::size_t n = std::min(room, rest.size());
         std::memcpy(out, rest.data(), n);
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++frames;
     Require(frames <= total + 1, "every frame consumes input");
     const auto& body = (*frame)->body;
-    Require(body.size() <= zelvo::mcpcloud::kMaxMessageBytes, "no message over the limit");
-    if ((*frame)->framing == zelvo::mcpcloud::Framing::kLine) {
+    Require(body.size() <= zelvo::cloud_agents::kMaxMessageBytes, "no message over the limit");
+    if ((*frame)->framing == zelvo::cloud_agents::Framing::kLine) {
       Require(body.find('\n') == std::string::npos, "a line frame holds no line feed", body);
     }
   }

@@ -4,8 +4,8 @@
 // from it is valid JSON that carries the client's id back unchanged.
 #include <string>
 
+#include "cloud_agents/message.hpp"
 #include "fuzz_input.hpp"
-#include "mcpcloud/message.hpp"
 #include "utils/json.hpp"
 
 namespace {
@@ -22,14 +22,14 @@ void CheckAnswer(const std::string& answer, const zelvo::utils::Json& id, std::s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body = zelvo::fuzz::AsText(data, size);
-  const auto message = zelvo::mcpcloud::decodeMessage(body);
+  const auto message = zelvo::cloud_agents::decodeMessage(body);
   if (!message) return 0;
   // A message that cannot be answered request by request (a number out of
   // range, an empty batch, a value that is no object) is answered once, with
   // id null.
   if (message->Refusal) {
     Require(message->Requests.empty(), "a refused message holds no request", body);
-    CheckAnswer(zelvo::mcpcloud::errorResponse("null", message->Refusal->Code, message->Refusal->Message), nullptr,
+    CheckAnswer(zelvo::cloud_agents::errorResponse("null", message->Refusal->Code, message->Refusal->Message), nullptr,
                 body);
     return 0;
   }
@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!request.ID) continue;
     auto id = zelvo::utils::ParseJSON(*request.ID);
     Require(id.has_value(), "an id as written is one JSON value", body);
-    std::string answer = zelvo::mcpcloud::errorResponse(*request.ID, zelvo::mcpcloud::kMethodNotFound, "método");
+    std::string answer = zelvo::cloud_agents::errorResponse(*request.ID, zelvo::cloud_agents::kMethodNotFound, "método");
     CheckAnswer(answer, *id, body);
     answers.push_back(std::move(answer));
   }
   if (message->Batch && !answers.empty()) {
-    auto batch = zelvo::utils::ParseJSON(zelvo::mcpcloud::batchResponse(answers));
+    auto batch = zelvo::utils::ParseJSON(zelvo::cloud_agents::batchResponse(answers));
     Require(batch.has_value() && batch->is_array() && batch->size() == answers.size(),
             "a batch answer is one JSON list of every answer", body);
   }

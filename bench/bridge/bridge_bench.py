@@ -7,7 +7,9 @@
   2. The p99 latency of GET /api/cloud/status idle and while 100 event
      streams are open and an emitter pushes ~500 events/s, alternated
      round by round; the ratio loaded/idle (median, min, max), and whether
-     every stream got every event.
+     every stream got every event. The streams are read and the events
+     emitted from processes of their own, so the latency measured is the
+     bridge's, not this interpreter's; the rate reached is printed.
   3. The bridge's resident memory when idle, with the 100 streams open, and
      with 1 000 idle connections opened (the bridge holds at most 256 and
      answers the rest 503 at once; how many of each is printed).
@@ -18,14 +20,15 @@ Usage: bridge_bench.py ZELVO_BIN"""
 
 import http.client
 import json
+import multiprocessing
 import os
 import re
+import selectors
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HEALTH = b'{"name":"Zelvo Studio Core Bridge","status":"ok"}\n'
@@ -34,6 +37,9 @@ IDLE_CONNECTIONS = 1000
 WRK_SECONDS = 2
 ROUNDS = 5
 LATENCY_ROUNDS = 3
+EVENTS_PER_SECOND = 500
+# Requests per phase: the p99 is the 15th slowest.
+LATENCY_REQUESTS = 1500
 
 
 def free_port():
@@ -173,34 +179,100 @@ def latencies(connection, count):
     return out
 
 
-class Stream(threading.Thread):
-    """One open /api/events connection counting the events it receives."""
-
-    def __init__(self, host, port):
-        super().__init__(daemon=True)
-        self.sock = socket.create_connection((host, port))
-        self.sock.sendall(("GET /api/events HTTP/1.1\r\nHost: %s:%d\r\n\r\n" % (host, port)).encode())
-        self.count = 0
-        self.ready = threading.Event()
-
-    def run(self):
-        buffer = b""
-        while True:
+def read_streams(host, port, count, ready, stop, counts):
+    """Opens `count` /api/events connections and counts the events each one
+    receives, on one thread with a selector, until `stop` is set; in a
+    process of its own, so that the client measuring the latency does not
+    wait for this one's interpreter lock."""
+    socks = []
+    for _ in range(count):
+        sock = socket.create_connection((host, port))
+        sock.sendall(("GET /api/events HTTP/1.1\r\nHost: %s:%d\r\n\r\n" % (host, port)).encode())
+        sock.setblocking(False)
+        socks.append(sock)
+    selector = selectors.DefaultSelector()
+    tails = [b""] * count
+    seen = [0] * count
+    for index, sock in enumerate(socks):
+        selector.register(sock, selectors.EVENT_READ, index)
+    ready.set()
+    while not stop.is_set():
+        for key, _ in selector.select(timeout=0.1):
+            index = key.data
             try:
-                data = self.sock.recv(65536)
+                data = key.fileobj.recv(65536)
             except OSError:
-                return
+                data = b""
             if not data:
-                return
-            self.ready.set()
-            buffer += data
-            self.count += buffer.count(b"data: ")
-            buffer = buffer[buffer.rfind(b"\n"):] if b"\n" in buffer else buffer
+                selector.unregister(key.fileobj)
+                continue
+            # The last bytes, shorter than a marker, join the next read, so
+            # a marker split between two reads is counted once.
+            buffer = tails[index] + data
+            seen[index] += buffer.count(b"data: ")
+            tails[index] = buffer[-5:]
+    for index in range(count):
+        counts[index] = seen[index]
+    for sock in socks:
+        sock.close()
+
+
+def emit_events(host, port, rate, stop, emitted):
+    """POST /api/cloud/logout (one event each) `rate` times a second until
+    `stop` is set, in a process of its own."""
+    connection = http.client.HTTPConnection(host, port)
+    started = time.perf_counter()
+    while not stop.is_set():
+        connection.request("POST", "/api/cloud/logout")
+        connection.getresponse().read()
+        emitted.value += 1
+        pause = started + emitted.value / rate - time.perf_counter()
+        if pause > 0:
+            time.sleep(pause)
 
 
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
+
+
+class LatencyRound:
+    """The figures of one idle-then-loaded round."""
+
+    def __init__(self, **figures):
+        self.__dict__.update(figures)
+
+
+def latency_round(pid, host, port):
+    """The p99 of GET /api/cloud/status idle, then with the streams open and
+    the events flowing."""
+    connection = http.client.HTTPConnection(host, port)
+    idle_latencies = latencies(connection, LATENCY_REQUESTS)
+    ready, stop = multiprocessing.Event(), multiprocessing.Event()
+    counts_shared = multiprocessing.Array("l", STREAMS)
+    readers = multiprocessing.Process(target=read_streams, args=(host, port, STREAMS, ready, stop, counts_shared))
+    readers.start()
+    ready.wait(30)
+    time.sleep(0.5)
+    with_streams = rss_kib(pid)
+    emitted = multiprocessing.Value("l", 0)
+    emitting_stop = multiprocessing.Event()
+    emitter = multiprocessing.Process(target=emit_events,
+                                      args=(host, port, EVENTS_PER_SECOND, emitting_stop, emitted))
+    emit_started = time.perf_counter()
+    emitter.start()
+    time.sleep(0.2)
+    loaded_latencies = latencies(connection, LATENCY_REQUESTS)
+    emitting_stop.set()
+    loaded_seconds = time.perf_counter() - emit_started
+    emitter.join()
+    time.sleep(1.0)
+    stop.set()
+    readers.join()
+    connection.close()
+    return LatencyRound(idle_p99=percentile(idle_latencies, 99), loaded_p99=percentile(loaded_latencies, 99),
+                        with_streams=with_streams, emitted=emitted.value, counts=list(counts_shared),
+                        loaded_seconds=loaded_seconds)
 
 
 def main():
@@ -244,46 +316,20 @@ def main():
         host, port = url[len("http://"):].rsplit(":", 1)
         port = int(port)
         idle_p99, loaded_p99, p99_ratios = [], [], []
-        with_streams, emitted, counts = 0, 0, []
+        with_streams, emitted, counts, loaded_seconds = 0, 0, [], 1.0
         for _ in range(LATENCY_ROUNDS):
-            connection = http.client.HTTPConnection(host, port)
-            idle_latencies = latencies(connection, 500)
-            streams = [Stream(host, port) for _ in range(STREAMS)]
-            for stream in streams:
-                stream.start()
-            time.sleep(0.5)
-            with_streams = rss_kib(bridge.pid)
-            emitted = 0
-            stop = threading.Event()
-
-            def emit():
-                nonlocal emitted
-                emitting = http.client.HTTPConnection(host, port)
-                while not stop.is_set():
-                    emitting.request("POST", "/api/cloud/logout")
-                    emitting.getresponse().read()
-                    emitted += 1
-                    time.sleep(0.002)
-
-            emitter = threading.Thread(target=emit)
-            emitter.start()
-            loaded_latencies = latencies(connection, 500)
-            stop.set()
-            emitter.join()
-            time.sleep(1.0)
-            counts = [s.count for s in streams]
-            for stream in streams:
-                stream.sock.close()
-            connection.close()
-            idle_p99.append(percentile(idle_latencies, 99))
-            loaded_p99.append(percentile(loaded_latencies, 99))
-            p99_ratios.append(loaded_p99[-1] / idle_p99[-1])
+            measured = latency_round(bridge.pid, host, port)
+            idle_p99.append(measured.idle_p99)
+            loaded_p99.append(measured.loaded_p99)
+            p99_ratios.append(measured.loaded_p99 / measured.idle_p99)
+            with_streams, emitted, counts, loaded_seconds = (measured.with_streams, measured.emitted, measured.counts,
+                                                             measured.loaded_seconds)
             time.sleep(0.3)
         print("GET /api/cloud/status, %d rodadas alternadas: p99 ocioso mediana %.2f ms, p99 com %d fluxos e "
               "~500 eventos/s mediana %.2f ms, razão por rodada mediana %.2f (mín %.2f, máx %.2f)"
               % (LATENCY_ROUNDS, spread(idle_p99)[0], STREAMS, spread(loaded_p99)[0], *spread(p99_ratios)))
-        print("eventos recebidos por fluxo na última rodada: mín %d, máx %d de %d (histórico de 500 incluído)"
-              % (min(counts), max(counts), emitted))
+        print("eventos recebidos por fluxo na última rodada: mín %d, máx %d de %d emitidos (%.0f/s) e até %d do "
+              "histórico" % (min(counts), max(counts), emitted, emitted / loaded_seconds, 500))
         print("memória residente do bridge: ocioso %d KiB, com %d fluxos %d KiB" % (idle, STREAMS, with_streams))
         print_ratio("bridge p99 com fluxos / p99 ocioso", p99_ratios, "<= 2")
     finally:

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "common/spread.hpp"
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 
 namespace {
 
-using zelvo::core::Event;
-using zelvo::core::EventQueue;
-using zelvo::core::Hub;
-using zelvo::core::Subscription;
+using zelvo::events::Event;
+using zelvo::events::EventQueue;
+using zelvo::events::Hub;
+using zelvo::events::Subscription;
 
 // As many reader threads as the bridge has network threads per core.
 constexpr int kReaderThreads = 2;
@@ -94,11 +94,11 @@ RunFigures Run(int subscribers, long events, bool thread_each) {
   }
 
   // A realistic event: a message too long for the small-text optimisation.
-  const Event event{.kind = zelvo::core::EventKind::kBootstrapLog,
+  const Event event{.kind = zelvo::events::EventKind::kBootstrapLog,
                     .step = "runtime",
                     .target = "claude",
                     .message = "Analisando a arquitetura do projeto e gerando documentos",
-                    .level = zelvo::core::EventLevel::kInfo};
+                    .level = zelvo::events::EventLevel::kInfo};
   long peak_tenth = 0;
   const auto start = std::chrono::steady_clock::now();
   for (long n = 0; n < events; ++n) {

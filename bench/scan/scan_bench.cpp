@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "bootstrap/scan.hpp"
 #include "common/spread.hpp"
-#include "core/bootstrap/scan.hpp"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   Generate(root, files);
 
   std::string prune;
-  for (const auto& name : zelvo::core::defaultBootstrapExcludes()) {
+  for (const auto& name : zelvo::bootstrap::defaultBootstrapExcludes()) {
     prune += (prune.empty() ? "" : " -o") + std::string(" -iname '") + name + "'";
   }
   const std::string find = "find '" + root + "' -mindepth 1 -type d \\(" + prune + " \\) -prune -o -printf '%s %p\\n' >/dev/null";
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
   auto scan = [&](int threads) {
     return Measure([&] {
-      auto inventory = zelvo::core::scanBootstrapProject(root, {}, threads);
+      auto inventory = zelvo::bootstrap::scanBootstrapProject(root, {}, threads);
       return inventory && inventory->FileCount == files ? 0 : 1;
     });
   };

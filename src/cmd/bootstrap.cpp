@@ -4,12 +4,12 @@
 
 #include <iostream>
 
+#include "bootstrap/run.hpp"
 #include "cmd/bootstrap_renderer.hpp"
 #include "cmd/bootstrap_request.hpp"
 #include "cmd/bootstrap_setup.hpp"
 #include "cmd/families.hpp"
 #include "cmd/root_context.hpp"
-#include "core/bootstrap/run.hpp"
 #include "environment/refresh_path.hpp"
 #include "ui/ansi.hpp"
 #include "ui/prompt.hpp"
@@ -21,9 +21,9 @@ namespace {
 
 bootstrapOptions options;
 
-void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const core::BootstrapRequest& request) {
+void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const bootstrap::BootstrapRequest& request) {
   const std::string destination =
-      core::ParseBootstrapDestination(request.Destination) == core::BootstrapDestination::kWorkspace
+      bootstrap::ParseBootstrapDestination(request.Destination) == bootstrap::BootstrapDestination::kWorkspace
           ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
           : "Vault local";
   out << utils::PrintableText(fmt::format(
@@ -53,7 +53,7 @@ Result<void> runBootstrapCLI() {
   // Ctrl+C or SIGTERM cancels it: the runtime and the tools it started are
   // killed and the run stops with its session file as last saved.
   const ContextPtr& ctx = RootContext();
-  const core::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, loaded.project_dir, out));
+  const bootstrap::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(ctx, options, loaded.setup, loaded.project_dir, out));
   if (options.dryRun) {
     printBootstrapDryRun(out, loaded.setup, request);
     return {};
@@ -63,7 +63,7 @@ Result<void> runBootstrapCLI() {
 
   bootstrapTerminalRenderer renderer(out, options.verbose, ui::SupportsANSI());
 
-  Result<void> ran = core::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
+  Result<void> ran = bootstrap::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
   renderer.StopLive();
   if (!ran && InterruptSignal() != 0) return Fail("Bootstrap interrompido pelo usuário");
   ZELVO_TRY(std::move(ran));

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "bootstrap/phases.hpp"
 #include "config/runtime.hpp"
-#include "core/bootstrap/phases.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
@@ -39,7 +39,7 @@ std::string bootstrapRuntimeLabel(std::string_view text) {
   return runtime ? std::string(config::RuntimeLabel(*runtime)) : std::string(text);
 }
 
-utils::Json eventDataMap(const core::EventData& data) { return data.AsMap(); }
+utils::Json eventDataMap(const events::EventData& data) { return data.AsMap(); }
 
 bootstrapTerminalRenderer::bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live)
     : out_(out), verbose_(verbose), live_enabled_(live) {
@@ -67,15 +67,15 @@ int bootstrapTerminalRenderer::phaseNumber(const std::string& id) const {
   return static_cast<int>(found - phase_order_.begin()) + 1;
 }
 
-void bootstrapTerminalRenderer::Emit(const core::Event& event) {
-  using Kind = core::EventKind;
+void bootstrapTerminalRenderer::Emit(const events::Event& event) {
+  using Kind = events::EventKind;
   const Kind kind = event.kind;
   // Log events come from the runtime's reader threads: they touch nothing
   // but the output, which Print guards.
   if (kind == Kind::kBootstrapLog) {
     // A skipped block of the runtime's answer is shown even when not verbose:
     // the user asked for that document.
-    if (event.status == core::EventStatus::kSkipped) {
+    if (event.status == events::EventStatus::kSkipped) {
       Print("  ignorado: " + event.message + "\n");
     } else if (verbose_ && !utils::IsBlank(event.message)) {
       Print("> " + event.message + "\n");
@@ -94,7 +94,7 @@ void bootstrapTerminalRenderer::Emit(const core::Event& event) {
     Print(text + "\n");
     return;
   }
-  const auto* phase = event.data.As<core::BootstrapPhaseStatus>();
+  const auto* phase = event.data.As<bootstrap::BootstrapPhaseStatus>();
   const int total = static_cast<int>(phase_order_.size());
   if (kind == Kind::kBootstrapPhaseProgress) {
     if (phase != nullptr && phase->Status == "pending") registerPhase(phase->ID);
@@ -118,7 +118,7 @@ void bootstrapTerminalRenderer::Emit(const core::Event& event) {
     return;
   }
   if (kind == Kind::kBootstrapFileCreated || kind == Kind::kBootstrapFileUpdated || kind == Kind::kBootstrapFileError) {
-    const auto* item = event.data.As<core::BootstrapFileItem>();
+    const auto* item = event.data.As<bootstrap::BootstrapFileItem>();
     if (item == nullptr) return;
     auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.Path == item->Path; });
     if (same != files_.end()) {

@@ -10,20 +10,20 @@
 #include <thread>
 #include <vector>
 
-#include "core/bootstrap/request.hpp"
-#include "core/events/emitter.hpp"
+#include "bootstrap/request.hpp"
+#include "events/emitter.hpp"
 #include "utils/json.hpp"
 
 namespace zelvo::cmd {
 
-class bootstrapTerminalRenderer final : public core::Emitter {
+class bootstrapTerminalRenderer final : public events::Emitter {
  public:
   // `live` draws a spinner line with the running phase and its elapsed time
   // while the runtime works; only for a terminal that accepts escapes.
   bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live);
   ~bootstrapTerminalRenderer() override;
 
-  void Emit(const core::Event& event) override;
+  void Emit(const events::Event& event) override;
   void PrintFinalHint();
   // Erases the live line (before an error is printed, or on exit).
   void StopLive();
@@ -41,7 +41,7 @@ class bootstrapTerminalRenderer final : public core::Emitter {
   bool verbose_;
   bool live_enabled_;
   std::vector<std::string> phase_order_;
-  std::vector<core::BootstrapFileItem> files_;
+  std::vector<bootstrap::BootstrapFileItem> files_;
   std::string elapsed_;
 
   std::mutex lock_;  // the output, and the live line's state
@@ -58,6 +58,6 @@ class bootstrapTerminalRenderer final : public core::Emitter {
 std::string bootstrapRuntimeLabel(std::string_view text);
 
 // The payload as a text-keyed map (empty when it is none).
-utils::Json eventDataMap(const core::EventData& data);
+utils::Json eventDataMap(const events::EventData& data);
 
 }  // namespace zelvo::cmd

@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "bootstrap/destination.hpp"
+#include "bootstrap/session.hpp"
 #include "cloud/account.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
 #include "config/runtime.hpp"
-#include "core/bootstrap/destination.hpp"
-#include "core/bootstrap/session.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"
@@ -73,8 +73,8 @@ Result<const cloud::Workspace*> bootstrapAskWorkspace(const std::vector<cloud::W
 }
 
 // The destination a text names, if it names one.
-std::optional<core::BootstrapDestination> NamedDestination(std::string_view value) {
-  auto parsed = core::ParseBootstrapDestination(value);
+std::optional<bootstrap::BootstrapDestination> NamedDestination(std::string_view value) {
+  auto parsed = bootstrap::ParseBootstrapDestination(value);
   return parsed ? std::optional(*parsed) : std::nullopt;
 }
 
@@ -91,7 +91,7 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
     auto loaded = bootstrapLoadWorkspaceOptions(ctx);
     if (loaded) {
       workspaces = std::move(*loaded);
-    } else if (NamedDestination(d.destination) == core::BootstrapDestination::kWorkspace) {
+    } else if (NamedDestination(d.destination) == bootstrap::BootstrapDestination::kWorkspace) {
       return Fail(loaded.error());
     } else {
       out << fmt::format("Workspaces indisponiveis; usando Vault local. Detalhe: {}\n", loaded.error().message());
@@ -109,7 +109,7 @@ Result<Destination> collectBootstrapDestination(const ContextPtr& ctx, bool inte
   }
   const auto destination = NamedDestination(d.destination);
   if (!destination) return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteGo(d.destination)));
-  if (*destination == core::BootstrapDestination::kVault) return Destination{"vault", "", "", ""};
+  if (*destination == bootstrap::BootstrapDestination::kVault) return Destination{"vault", "", "", ""};
 
   const cloud::Workspace* chosen = nullptr;
   for (const auto& workspace : workspaces) {
@@ -159,7 +159,7 @@ struct LastRun {
 
 LastRun lastRunFor(const std::string& project_dir, const std::string& project_path) {
   LastRun last;
-  auto session = core::lastBootstrapSessionFor(project_dir, project_path);
+  auto session = bootstrap::lastBootstrapSessionFor(project_dir, project_path);
   if (!session) return last;
   // A record is a file anyone could have edited: one line of printable text.
   last.name = Trimmed(utils::PrintableLine(session->ProjectName));
@@ -232,7 +232,7 @@ std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
   return text;
 }
 
-Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
+Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
                                                        const config::Setup& setup, const std::string& project_dir,
                                                        std::ostream& out) {
   const bool interactive = !options.nonInteractive;
@@ -241,7 +241,7 @@ Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, co
     out << "\nBootstrap de Projeto\n\nVault configurado:\n" << setup.VaultPath << "\n\n";
     out.flush();
   }
-  core::BootstrapRequest request;
+  bootstrap::BootstrapRequest request;
 
   std::string project = Trimmed(options.project);
   if (project.empty()) {

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "bootstrap/request.hpp"
 #include "cmd/command.hpp"
 #include "config/setup.hpp"
-#include "core/bootstrap/request.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -50,7 +50,7 @@ Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const
 
 // `project_dir` holds the run records (.zelvo/bootstrap): the wizard offers
 // the name and runtime of the last run over the chosen folder.
-Result<core::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
+Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const ContextPtr& ctx, const bootstrapOptions& options,
                                                        const config::Setup& setup, const std::string& project_dir,
                                                        std::ostream& out);
 

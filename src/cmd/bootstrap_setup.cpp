@@ -4,7 +4,7 @@
 
 #include "cmd/command.hpp"
 #include "cmd/setup_loading.hpp"
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/paths.hpp"
 #include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
@@ -35,7 +35,7 @@ Result<BootstrapSetup> LoadBootstrapSetup() {
     loaded.setup = from_file.setup;
   } else {
     loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir());
-    loaded.setup = ZELVO_TRY(core::LoadStudioSetup(loaded.project_dir));
+    loaded.setup = ZELVO_TRY(studio::setup::LoadStudioSetup(loaded.project_dir));
   }
   loaded.setup.ApplyDefaults(loaded.project_dir);
   return loaded;

@@ -8,9 +8,9 @@
 #include "cmd/project_lock.hpp"
 #include "cmd/root_context.hpp"
 #include "cmd/setup_loading.hpp"
-#include "core/events/emitter.hpp"
-#include "doctor/doctor.hpp"
+#include "events/emitter.hpp"
 #include "installer/installer.hpp"
+#include "machine/doctor.hpp"
 #include "provision/provision.hpp"
 #include "provision/targets.hpp"
 #include "utils/paths.hpp"
@@ -37,18 +37,18 @@ struct RepairFlags {
 Result<void> RunDoctor(const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = doctor::Run(RootContext(), project, setup, {.MCPPackages = true});
+  auto checks = machine::Doctor(RootContext(), project, setup, {.MCPPackages = true});
   printChecks(checks);
-  if (doctor::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
+  if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
 }
 
 // Repair's lines: one per configuration it rewrites, nothing for installs
 // (the installers print their own plans and output).
-class RepairLines final : public core::Emitter {
+class RepairLines final : public events::Emitter {
  public:
-  void Emit(const core::Event& event) override {
-    if (event.kind != core::EventKind::kConfigStart) return;
+  void Emit(const events::Event& event) override {
+    if (event.kind != events::EventKind::kConfigStart) return;
     static constexpr std::pair<const char*, const char*> kLines[] = {
         {provision::target::kVault, "Repairing Vault structure..."},
         {provision::target::kObsidian, "Repairing Obsidian vault registration..."},
@@ -109,16 +109,16 @@ Result<void> RunRepair(const RepairFlags& flags) {
 
 }  // namespace
 
-void printChecks(const std::vector<doctor::Check>& checks) {
+void printChecks(const std::vector<machine::Check>& checks) {
   for (const auto& check : checks) {
     std::string line = check.Name;
     // Padding counts bytes, so names with accents end a little short.
     if (line.size() < kCheckNameWidth) line.append(kCheckNameWidth - line.size(), '.');
     line += " " + check.Status;
-    if (check.Status != doctor::kOK) {
+    if (check.Status != machine::kOK) {
       // One line a row: the detail, then what mends a missing row.
       std::string tail = check.Detail;
-      if (check.Status == doctor::kMissing && !check.Fix.empty()) {
+      if (check.Status == machine::kMissing && !check.Fix.empty()) {
         tail += (tail.empty() ? "" : "; ") + std::string("como resolver: ") + check.Fix;
       }
       if (!tail.empty()) line += " - " + tail;

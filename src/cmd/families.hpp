@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmd/command.hpp"
-#include "doctor/doctor.hpp"
+#include "machine/doctor.hpp"
 
 namespace zelvo::cmd {
 
@@ -29,7 +29,7 @@ void ConfigureMCPCloudConfigure(Command& command);
 void ConfigureMCPCloudStatus(Command& command);
 
 // The doctor report: one dotted line per check.
-void printChecks(const std::vector<doctor::Check>& checks);
+void printChecks(const std::vector<machine::Check>& checks);
 
 void AddCompletionCommand(Command& root);
 void AddHelpCommand(Command& root);

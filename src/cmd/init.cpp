@@ -23,7 +23,7 @@
 #include "environment/refresh_path.hpp"
 #include "installer/installer.hpp"
 #include "installer/obsidian.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "provision/provision.hpp"
 #include "ui/session.hpp"
 #include "utils/paths.hpp"
@@ -94,7 +94,7 @@ class InitRun {
   void Diagnose() {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
-    info_ = preflight::Run(RootContext(), project_);
+    info_ = machine::Preflight(RootContext(), project_);
     RenderInitDiagnosis(&screen_, info_);
   }
 
@@ -154,7 +154,7 @@ class InitRun {
   std::string project_;
   InitLog log_;
   ui::Session screen_;
-  preflight::Info info_;
+  machine::Info info_;
   config::Setup setup_;
   std::unique_ptr<TeeStream> out_;
   std::unique_ptr<TeeStream> err_;

@@ -19,10 +19,10 @@ constexpr const char* kMCPRows = "MCP";
 // What one event of the sequence changes on the screen: the step (when
 // titled), one row, and the line shown under the table (when any).
 struct ScreenChange {
-  core::EventKind kind;
+  events::EventKind kind;
   // A notice (a "log" event in step kNoticeStep) is told by its status;
   // every other change has kNone here.
-  core::EventStatus notice;
+  events::EventStatus notice;
   std::string_view target;
   int step;
   const char* title;
@@ -31,8 +31,8 @@ struct ScreenChange {
   const char* line;
 };
 
-using Kind = core::EventKind;
-using Status = core::EventStatus;
+using Kind = events::EventKind;
+using Status = events::EventStatus;
 
 constexpr ScreenChange kScreenChanges[] = {
     {Kind::kConfigStart, Status::kNone, target::kVault, 7, "Vault", "Vault", "gerando",
@@ -74,11 +74,11 @@ constexpr ScreenChange kScreenChanges[] = {
 };
 
 // Other "log" events are the output lines of installing processes.
-Status NoticeStatus(const core::Event& event) {
+Status NoticeStatus(const events::Event& event) {
   return event.kind == Kind::kLog && event.step == provision::kNoticeStep ? event.status : Status::kNone;
 }
 
-const ScreenChange* FindScreenChange(const core::Event& event) {
+const ScreenChange* FindScreenChange(const events::Event& event) {
   for (const ScreenChange& change : kScreenChanges) {
     if (change.kind == event.kind && change.notice == NoticeStatus(event) && change.target == event.target) {
       return &change;
@@ -91,7 +91,7 @@ const char* kInitDoctorRows[] = {"Node", "Claude", "Codex", "Obsidian", "Filesys
 
 }  // namespace
 
-void InitScreen::Emit(const core::Event& event) {
+void InitScreen::Emit(const events::Event& event) {
   const ScreenChange* change = FindScreenChange(event);
   if (change == nullptr) return;
   if (change->title != nullptr) ui::SetStep(screen_, change->step, kTotalSteps, change->title);
@@ -115,7 +115,7 @@ void InitScreen::VaultWritten() {
   ui::Logf(screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
 }
 
-void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info) {
+void RenderInitDiagnosis(ui::Session* screen, const machine::Info& info) {
   ui::SetStatus(screen, "Node", installedStatus(info.NodeInstalled));
   ui::SetStatus(screen, "Claude", installedStatus(info.ClaudeInstalled));
   ui::SetStatus(screen, "Codex", installedStatus(info.CodexInstalled));
@@ -147,7 +147,7 @@ void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome
       if (check.Name != row) continue;
       // A server missing from a runtime's file names the file: with --safe
       // an existing file is kept as it was, and the user must know which.
-      const bool names_files = check.Status == doctor::kMissing && !check.Detail.empty() &&
+      const bool names_files = check.Status == machine::kMissing && !check.Detail.empty() &&
                                std::string_view(row).ends_with(" MCP");
       ui::SetStatus(screen, row, names_files ? check.Status + " - " + check.Detail : check.Status);
     }
@@ -161,13 +161,13 @@ void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome
                                       "Log: " + log_path};
   if (!outcome.shortfalls.empty()) details.push_back("");
   for (const auto& shortfall : outcome.shortfalls) {
-    ui::SetStatus(screen, shortfall.label, doctor::kMissing);
+    ui::SetStatus(screen, shortfall.label, machine::kMissing);
     const std::string line = ShortfallLine(shortfall);
     ui::Logf(screen, "Pendente: {}", line);
     details.push_back(line);
   }
   std::string prompt = "Tudo pronto. Vamos começar?";
-  if (doctor::HasFailure(outcome.checks) || !outcome.shortfalls.empty()) {
+  if (machine::HasFailure(outcome.checks) || !outcome.shortfalls.empty()) {
     details.push_back("");
     details.push_back("Há itens pendentes. Execute `zelvo doctor` após instalar/configurar as dependências ausentes.");
     prompt.clear();

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "core/events/emitter.hpp"
-#include "doctor/doctor.hpp"
-#include "preflight/preflight.hpp"
+#include "events/emitter.hpp"
+#include "machine/doctor.hpp"
+#include "machine/preflight.hpp"
 #include "provision/request.hpp"
 #include "ui/session.hpp"
 
 namespace zelvo::cmd {
 
-class InitScreen final : public core::Emitter {
+class InitScreen final : public events::Emitter {
  public:
   InitScreen(ui::Session* screen, const config::Setup& setup, bool dry_run)
       : screen_(screen), setup_(setup), dry_run_(dry_run) {}
 
-  void Emit(const core::Event& event) override;
+  void Emit(const events::Event& event) override;
 
  private:
   void SetRow(const std::string& row, const std::string& status);
@@ -33,7 +33,7 @@ class InitScreen final : public core::Emitter {
 };
 
 // The diagnosis rows and lines, drawn and logged.
-void RenderInitDiagnosis(ui::Session* screen, const preflight::Info& info);
+void RenderInitDiagnosis(ui::Session* screen, const machine::Info& info);
 
 // The validation rows and log lines, then the closing screen. What the run
 // went on without (a failed Obsidian download, MCP packages not installed)

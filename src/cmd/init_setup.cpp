@@ -6,6 +6,7 @@
 #include "installer/obsidian.hpp"
 #include "ui/questions.hpp"
 #include "utils/paths.hpp"
+#include "vault/default_path.hpp"
 
 namespace zelvo::cmd {
 namespace {
@@ -33,7 +34,7 @@ Result<void> CreateVault(const std::string& path) {
 }
 
 Result<CollectedSetup> WithoutQuestions(const InitOptions& options, config::Setup setup, ui::Session* screen) {
-  const std::string vault = options.vault.find_first_not_of(" \t") == std::string::npos ? utils::DefaultVaultPath()
+  const std::string vault = options.vault.find_first_not_of(" \t") == std::string::npos ? vault::DefaultVaultPath()
                                                                                         : options.vault;
   setup.VaultPath = ZELVO_TRY(utils::ExpandPath(vault));
   ZELVO_TRY(ensureVaultPath(setup.VaultPath, true, options.dry_run, screen));
@@ -62,7 +63,7 @@ Result<void> AskNames(config::Setup& setup, ui::Session* screen) {
 Result<void> AskVault(const InitOptions& options, config::Setup& setup, ui::Session* screen) {
   ui::SetStep(screen, 4, kTotalSteps, "Vault");
   std::string answer = ZELVO_TRY(
-      ui::AskInput(screen, "Caminho do Vault Obsidian:", utils::DefaultVaultPath(), ui::ValidateRequired));
+      ui::AskInput(screen, "Caminho do Vault Obsidian:", vault::DefaultVaultPath(), ui::ValidateRequired));
   std::string vault = ZELVO_TRY(utils::ExpandPath(answer));
   ZELVO_TRY(ensureVaultPath(vault, false, options.dry_run, screen));
   setup.VaultPath = vault;

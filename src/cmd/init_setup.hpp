@@ -5,7 +5,7 @@
 
 #include "cmd/init_options.hpp"
 #include "config/setup.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 #include "ui/session.hpp"
 #include "utils/error.hpp"
 

@@ -35,7 +35,7 @@ std::string valueOrDash(const std::string& value) {
 
 std::string selectedStatus(bool selected, const std::string& status) { return selected ? status : "SKIP"; }
 
-std::vector<std::string> preflightDetails(const preflight::Info& info) {
+std::vector<std::string> preflightDetails(const machine::Info& info) {
   std::vector<std::string> lines = {
       "Diagnóstico inicial:",
       "Sistema operacional..... " + info.OS + "/" + info.Arch,

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "preflight/preflight.hpp"
+#include "machine/preflight.hpp"
 
 namespace zelvo::cmd {
 
 // The steps of the init screen.
 inline constexpr int kTotalSteps = 8;
 
-std::vector<std::string> preflightDetails(const preflight::Info& info);
+std::vector<std::string> preflightDetails(const machine::Info& info);
 std::vector<std::string> securityNotice();
 
 // "Codex", "Claude" or "Claude + Codex".

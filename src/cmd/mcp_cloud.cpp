@@ -10,10 +10,10 @@
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
 #include "cloud/text.hpp"
+#include "cloud_agents/server.hpp"
 #include "cmd/families.hpp"
 #include "cmd/root_context.hpp"
 #include "mcp/mcp.hpp"
-#include "mcpcloud/server.hpp"
 #include "ui/banner.hpp"
 #include "utils/printable_text.hpp"
 #include "write/plain_writer.hpp"
@@ -98,7 +98,7 @@ Result<void> runStatus(std::ostream& out) {
 
 Result<void> runServe() {
   const ContextPtr& ctx = RootContext();
-  return mcpcloud::Serve(*ctx, mcpCloudOpts().apiURL);
+  return cloud_agents::Serve(*ctx, mcpCloudOpts().apiURL);
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ void WatchInterrupts(std::chrono::milliseconds grace) {
   RootContext();
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Detached on purpose: after a signal it must still be able to end a
+  // process whose exit handlers hang, so nothing may join it before exit.
   std::thread(WaitForInterrupts, grace).detach();
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 
 #include "cmd/families.hpp"
@@ -94,12 +93,11 @@ Result<void> runStudioServer(const studioServerOptions& options) {
   }
   while (!context->WaitFor(std::chrono::hours(24))) {
   }
-  if (bridge->Shutdown(kShutdownLimit)) return {};
-  // A thread still busy past the limit (a child that ignores its stop)
-  // cannot be joined: ending without the exit handlers keeps it from meeting
-  // static data already destroyed.
-  std::cout.flush();
-  std::quick_exit(0);
+  // A run still busy past the limit (a child that ignores its stop) is
+  // waited for when the bridge goes; should it outlast the signal's grace
+  // period, the signal ends the process.
+  bridge->Shutdown(kShutdownLimit);
+  return {};
 }
 
 void ConfigureStudio(Command& command) { command.SetAction(runStudio); }

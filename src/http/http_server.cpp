@@ -141,7 +141,7 @@ void Accept(const std::shared_ptr<State>& state);
 void Admit(State& state, tcp::socket socket) {
   ErrorCode ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  if (state.connections.size() < state.limits.maxConnections) {
+  if (state.connections.size() + state.streaming < state.limits.maxConnections) {
     if (state.admitSecure) return state.admitSecure(std::move(socket));
     Open(state, std::make_shared<Connection<beast::tcp_stream>>(state, std::move(socket)));
   } else if (state.admitSecure) {
@@ -167,6 +167,43 @@ void Accept(const std::shared_ptr<State>& state) {
     if (!ec) Admit(*state, std::move(socket));
     Accept(state);
   });
+}
+
+// Every open stream sends what it has; on the streams thread.
+void WakeEveryStream(State& state) {
+  state.wakePending = false;
+  state.lastWake = std::chrono::steady_clock::now();
+  const std::vector<std::shared_ptr<Link>> streams(state.streams.begin(), state.streams.end());
+  for (const auto& stream : streams) stream->Pump();
+  // TLS streams stay on the network thread.
+  if (state.admitSecure) {
+    net::post(state.io, [&state] {
+      const std::vector<std::shared_ptr<Link>> connections(state.connections.begin(), state.connections.end());
+      for (const auto& connection : connections) connection->Pump();
+    });
+  }
+}
+
+// At once when the last wake-up is an interval old, else when it is.
+void ScheduleWake(const std::shared_ptr<State>& state) {
+  if (state->wakeScheduled || state->streamsClosed) return;
+  const auto due = state->lastWake + kStreamWakeInterval;
+  if (std::chrono::steady_clock::now() >= due) return WakeEveryStream(*state);
+  state->wakeScheduled = true;
+  state->wakeTimer.expires_at(due);
+  state->wakeTimer.async_wait([state](ErrorCode ec) {
+    state->wakeScheduled = false;
+    if (!ec && !state->streamsClosed) WakeEveryStream(*state);
+  });
+}
+
+// Ends every stream; on the streams thread. Streams handed over later are
+// closed on arrival.
+void CloseStreams(State& state) {
+  state.streamsClosed = true;
+  state.wakeTimer.cancel();
+  const std::vector<std::shared_ptr<Link>> streams(state.streams.begin(), state.streams.end());
+  for (const auto& stream : streams) stream->Close();
 }
 
 void CloseEverything(State& state, bool wind) {
@@ -223,15 +260,16 @@ Result<HttpServer::Bound> HttpServer::Listen(const std::string& ip, int port) {
 
 void HttpServer::Serve() {
   Accept(state_);
-  network_ = std::thread([state = state_] { state->io.run(); });
+  network_ = std::jthread([state = state_] { state->io.run(); });
+  streams_ = std::jthread([state = state_] { state->streamsIo.run(); });
 }
 
 void HttpServer::WakeStreams() {
   if (state_->wakePending.exchange(true)) return;
-  net::post(state_->io, [state = state_] {
-    state->wakePending = false;
-    const std::vector<std::shared_ptr<Link>> connections(state->connections.begin(), state->connections.end());
-    for (const auto& connection : connections) connection->Pump();
+  // Held weakly: a wake-up that reaches a stopped loop must not keep the
+  // state that holds the loop.
+  net::post(state_->streamsIo, [weak = std::weak_ptr<State>(state_)] {
+    if (auto state = weak.lock()) ScheduleWake(state);
   });
 }
 
@@ -240,7 +278,16 @@ bool HttpServer::RunInBackground(std::function<void()> task) { return pool_.Run(
 bool HttpServer::Stop(std::chrono::steady_clock::time_point deadline) {
   if (!network_.joinable()) return pool_.Stop(deadline);
   net::post(state_->io, [state = state_] { CloseEverything(*state, true); });
+  net::post(state_->streamsIo, [state = state_] { CloseStreams(*state); });
   const bool joined = pool_.Stop(deadline);
+  net::post(state_->streamsIo, [state = state_] {
+    CloseStreams(*state);
+    state->keepStreamsRunning.reset();
+    state->streamsIo.stop();
+  });
+  streams_.join();
+  state_->streamsIo.restart();
+  state_->streamsIo.poll();
   net::post(state_->io, [state = state_] {
     CloseEverything(*state, false);
     state->keepRunning.reset();
@@ -255,6 +302,6 @@ bool HttpServer::Stop(std::chrono::steady_clock::time_point deadline) {
   return joined;
 }
 
-std::size_t HttpServer::OpenConnections() const { return state_->open.load(); }
+std::size_t HttpServer::OpenConnections() const { return state_->open.load() + state_->streaming.load(); }
 
 }  // namespace zelvo::http

@@ -2,9 +2,10 @@
 // and Asio. One network thread reads every connection without blocking, so
 // an idle connection costs a socket and a small buffer, never a thread; a
 // request read in full is answered at once when that cannot block, else on
-// a pool thread. The limits hold whatever the client does: a body cap for
-// every framing, one deadline for the whole header, a ceiling on
-// connections beyond which new ones are refused at once.
+// a pool thread; plain event streams are written from a thread of their own.
+// The limits hold whatever the client does: a body cap for every framing,
+// one deadline for the whole header, a ceiling on connections beyond which
+// new ones are refused at once.
 #pragma once
 
 #include <atomic>
@@ -91,7 +92,9 @@ class HttpServer {
   // Declared first, so it outlives what its threads use.
   WorkerPool pool_;
   std::shared_ptr<State> state_;
-  std::thread network_;
+  std::jthread network_;
+  // Writes the event streams (see State::streamsIo).
+  std::jthread streams_;
 };
 
 }  // namespace zelvo::http

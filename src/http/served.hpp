@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -38,6 +40,12 @@ inline constexpr std::size_t kMaxDrainBytes = 4 << 20;
 inline constexpr std::chrono::milliseconds kDrainLimit{2000};
 // Event streams are offered a chance to send (a keep-alive comment) this often.
 inline constexpr std::chrono::seconds kStreamTick{5};
+// Streams are woken at most this often: under a flood of events each stream
+// sends what gathered meanwhile in one write, so the network thread writes
+// once per stream per interval instead of once per stream per event, and
+// the requests it also serves do not queue behind those writes. An event
+// after a quiet interval still goes out at once.
+inline constexpr std::chrono::milliseconds kStreamWakeInterval{20};
 
 std::string LowerHeaderName(std::string_view text);
 std::string WholeAnswer(const Response& response, bool keep_alive, bool with_body);
@@ -89,7 +97,24 @@ struct HttpServer::State {
   std::unordered_set<std::shared_ptr<served::Link>> refusals;
   bool stopping = false;
   std::atomic<std::size_t> open{0};
+
+  // Event streams are written from a thread of their own: the requests the
+  // network thread reads never wait behind a round of stream writes. A
+  // plain connection whose answer is a stream is handed over to it.
+  served::net::io_context streamsIo{1};
+  std::optional<served::net::executor_work_guard<served::net::io_context::executor_type>> keepStreamsRunning{
+      served::net::make_work_guard(streamsIo)};
+  // Streams handed over, counted against the connection ceiling.
+  std::atomic<std::size_t> streaming{0};
+  // A wake-up asked for and not yet begun: further ones join it.
   std::atomic<bool> wakePending{false};
+  // Touched on the streams thread only. The next wake-up waits on the timer
+  // when the last one was less than kStreamWakeInterval ago.
+  std::unordered_set<std::shared_ptr<served::Link>> streams;
+  served::net::steady_timer wakeTimer{streamsIo};
+  std::chrono::steady_clock::time_point lastWake{};
+  bool wakeScheduled = false;
+  bool streamsClosed = false;
 };
 
 }  // namespace zelvo::http
@@ -97,6 +122,130 @@ struct HttpServer::State {
 namespace zelvo::http::served {
 
 using State = HttpServer::State;
+
+// A plain connection's event stream, on the streams thread from its first
+// byte to its close.
+class StreamLink final : public Link {
+ public:
+  StreamLink(State& state, tcp::socket socket, std::shared_ptr<StreamBody> body, std::string head)
+      : state_(state), stream_(std::move(socket)), tick_(state.streamsIo), body_(std::move(body)), head_(std::move(head)) {}
+
+  void Start() {
+    state_.streams.insert(shared_from_this());
+    // An empty chunk would end the body: only a non-empty one goes out.
+    const std::string first = body_->Take();
+    WriteStream(std::move(head_) + (first.empty() ? "" : Chunk(first)));
+    WatchPeer();
+    Tick();
+  }
+
+  void Pump() override {
+    if (closed_) return;
+    if (writing_) {
+      // Sent as soon as the write on its way has ended.
+      pumpAfterWrite_ = true;
+      return;
+    }
+    pumpAfterWrite_ = false;
+    std::string data = body_->Take();
+    if (data.empty()) {
+      if (!body_->Finished()) return;
+      finishing_ = true;
+      WriteStream("0\r\n\r\n");
+      return;
+    }
+    WriteStream(Chunk(data));
+  }
+
+  void Wind() override { Close(); }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    ErrorCode ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+    tick_.cancel();
+    body_->Close();
+    auto self = shared_from_this();  // the set may hold the last reference
+    state_.streams.erase(self);
+    --state_.streaming;
+  }
+
+ private:
+  std::shared_ptr<StreamLink> Self() { return std::static_pointer_cast<StreamLink>(shared_from_this()); }
+
+  void WriteStream(std::string bytes) {
+    writing_ = true;
+    pending_ = std::move(bytes);
+    stream_.expires_after(state_.limits.writeDeadline);
+    net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
+      self->writing_ = false;
+      if (ec || self->closed_ || self->finishing_) return self->Close();
+      // What came meanwhile waits for the wake-up that announced it, so a
+      // finished write does not start another per event.
+      if (self->pumpAfterWrite_) self->Pump();
+    });
+  }
+
+  // A stream's client sends nothing more; reading tells when it has gone.
+  void WatchPeer() {
+    stream_.socket().async_read_some(net::buffer(scratch_), [self = Self()](ErrorCode ec, std::size_t) {
+      if (ec) return self->Close();
+      self->WatchPeer();
+    });
+  }
+
+  void Tick() {
+    tick_.expires_after(kStreamTick);
+    tick_.async_wait([self = Self()](ErrorCode ec) {
+      if (ec || self->closed_) return;
+      self->Pump();
+      self->Tick();
+    });
+  }
+
+  State& state_;
+  beast::tcp_stream stream_;
+  net::steady_timer tick_;
+  std::shared_ptr<StreamBody> body_;
+  std::string head_;
+  std::string pending_;
+  std::array<char, 4096> scratch_{};
+  bool writing_ = false;
+  bool pumpAfterWrite_ = false;
+  bool finishing_ = false;
+  bool closed_ = false;
+};
+
+// Hands a plain connection's socket, whose answer is a stream, over to the
+// streams thread; on failure the socket is closed and the stream ended.
+inline void HandOverStream(State& state, tcp::socket& socket, std::shared_ptr<StreamBody> body, std::string head) {
+  ErrorCode ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) {
+    body->Close();
+    return;
+  }
+  const int descriptor = socket.release(ec);
+  if (ec) {
+    body->Close();
+    return;
+  }
+  ++state.streaming;
+  net::post(state.streamsIo, [&state, descriptor, protocol, body = std::move(body), head = std::move(head)]() mutable {
+    tcp::socket moved(state.streamsIo);
+    ErrorCode failed;
+    if (!state.streamsClosed) moved.assign(protocol, descriptor, failed);
+    if (state.streamsClosed || failed) {
+      ::close(descriptor);
+      body->Close();
+      --state.streaming;
+      return;
+    }
+    std::make_shared<StreamLink>(state, std::move(moved), std::move(body), std::move(head))->Start();
+  });
+}
 
 // One accepted connection, from its first header byte (or its TLS
 // handshake) to its close. Lives on the network thread; a pool thread only
@@ -126,7 +275,13 @@ class Connection final : public Link {
   }
 
   void Pump() override {
-    if (closed_ || writing_ || !body_) return;
+    if (closed_ || !body_) return;
+    if (writing_) {
+      // Sent as soon as the write on its way has ended.
+      pumpAfterWrite_ = true;
+      return;
+    }
+    pumpAfterWrite_ = false;
     std::string data = body_->Take();
     if (data.empty()) {
       if (!body_->Finished()) return;
@@ -301,6 +456,16 @@ class Connection final : public Link {
   }
 
   void StartStream(Response response) {
+    if constexpr (!kSecure) {
+      HandOverStream(state_, Lowest().socket(), std::move(response.stream), StreamHead(response));
+      // The socket now belongs to the streams thread: this side only lets go.
+      closed_ = true;
+      tick_.cancel();
+      auto self = shared_from_this();
+      state_.connections.erase(self);
+      state_.open = state_.connections.size();
+      return;
+    }
     body_ = std::move(response.stream);
     // An empty chunk would end the body: only a non-empty one goes out.
     const std::string first = body_->Take();
@@ -317,7 +482,9 @@ class Connection final : public Link {
       self->writing_ = false;
       if (ec || self->closed_) return self->Close();
       if (self->finishing_) return self->Close();
-      self->Pump();
+      // What came meanwhile waits for the wake-up that announced it, so a
+      // finished write does not start another per event.
+      if (self->pumpAfterWrite_) self->Pump();
     });
   }
 
@@ -352,6 +519,7 @@ class Connection final : public Link {
   bool headRequest_ = false;
   bool busy_ = false;
   bool writing_ = false;
+  bool pumpAfterWrite_ = false;
   bool finishing_ = false;
   bool closed_ = false;
 };

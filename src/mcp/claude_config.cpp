@@ -1,4 +1,4 @@
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/claude_user_config.hpp"
 #include "mcp/mcp.hpp"
@@ -11,7 +11,7 @@ namespace zelvo::mcp {
 
 Result<void> WriteClaudeConfig(write::Writer& writer, const std::string& /*project_dir*/, bool force,
                                const config::Setup& setup) {
-  const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {

@@ -1,8 +1,8 @@
 #include "mcp/claude_user_config.hpp"
 
-#include "locations/locations.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/runtime_file.hpp"
+#include "runtimes/locations.hpp"
 #include "utils/file_lock.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -24,7 +24,7 @@ Error InvalidFile(const std::string& path, std::string_view reason) {
 
 Result<ClaudeUserConfig> ClaudeUserConfig::Load() {
   ClaudeUserConfig config;
-  config.path_ = ZELVO_TRY(locations::ClaudeUserConfigFile());
+  config.path_ = ZELVO_TRY(runtimes::ClaudeUserConfigFile());
   const std::string text = ZELVO_TRY(ReadIfPresent(config.path_));
   if (utils::IsBlank(text)) return config;
   auto parsed = utils::ParseOrderedJSON(text);
@@ -61,7 +61,7 @@ Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp
   // Claude Code and other zelvo runs change .claude.json too: read, change
   // and write it under its lock (taken after the caller's lock of mcp.json,
   // always in that order).
-  const std::string user_path = ZELVO_TRY(locations::ClaudeUserConfigFile());
+  const std::string user_path = ZELVO_TRY(runtimes::ClaudeUserConfigFile());
   return utils::UpdateLocked(user_path, [&]() -> Result<void> {
     ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
     for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);

@@ -1,5 +1,5 @@
 // Claude Code's own user configuration (.claude.json, see
-// locations::ClaudeUserConfigFile), the file from which Claude Code reads
+// runtimes::ClaudeUserConfigFile), the file from which Claude Code reads
 // its user-scope MCP servers (top-level "mcpServers"). The file belongs to
 // Claude Code and holds much else (projects, account, settings it rewrites
 // itself), so zelvo changes only its own entries under "mcpServers".

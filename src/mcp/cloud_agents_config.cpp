@@ -1,4 +1,4 @@
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/claude_user_config.hpp"
 #include "mcp/mcp.hpp"
@@ -11,7 +11,7 @@ namespace zelvo::mcp {
 namespace {
 
 Result<void> WriteClaudeCloudAgents(write::Writer& writer, bool force) {
-  const std::string claude_dir = ZELVO_TRY(locations::ClaudeDir());
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
@@ -21,7 +21,7 @@ Result<void> WriteClaudeCloudAgents(write::Writer& writer, bool force) {
 }
 
 Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
-  const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {

@@ -1,4 +1,4 @@
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 #include "mcp/mcp.hpp"
 #include "mcp/runtime_file.hpp"
 #include "utils/clean_path.hpp"
@@ -44,7 +44,7 @@ std::string codexCloudAgentsBlock() {
 }
 
 Result<void> WriteCodexConfig(write::Writer& writer, const std::string& /*project_dir*/, const config::Setup& setup) {
-  const std::string codex_dir = ZELVO_TRY(locations::CodexDir());
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, false))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {

@@ -1,7 +1,7 @@
 // Whether each runtime the user wants reads zelvo's servers from its own
 // file: Claude Code reads <ClaudeDir>/mcp.json, Codex CLI <CodexDir>/config.toml.
 // A server registered with one runtime does nothing for the other.
-#include "locations/locations.hpp"
+#include "runtimes/locations.hpp"
 #include "mcp/mcp.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
@@ -24,8 +24,8 @@ std::vector<std::string> RuntimeFilesMissing(const config::Setup& setup, std::st
     const std::string path = folder ? utils::JoinPath(*folder, file) : std::string(file);
     if (!folder || !Mentions(path, package)) missing.push_back(path);
   };
-  if (setup.Agent.WantsClaude()) check(locations::ClaudeDir(), "mcp.json");
-  if (setup.Agent.WantsCodex()) check(locations::CodexDir(), "config.toml");
+  if (setup.Agent.WantsClaude()) check(runtimes::ClaudeDir(), "mcp.json");
+  if (setup.Agent.WantsCodex()) check(runtimes::CodexDir(), "config.toml");
   return missing;
 }
 

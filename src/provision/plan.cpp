@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "claude/claude.hpp"
-#include "codex/codex.hpp"
 #include "config/project_file.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/npm.hpp"
@@ -14,6 +12,8 @@
 #include "mcp/mcp.hpp"
 #include "obsidian/registration.hpp"
 #include "provision/targets.hpp"
+#include "runtimes/claude.hpp"
+#include "runtimes/codex.hpp"
 #include "vault/vault.hpp"
 
 namespace zelvo::provision {
@@ -72,7 +72,7 @@ class PlanBuilder {
     return [&writer = writer_, &request = request_, writes] { return writes(writer, request); };
   }
 
-  void Announce(std::string target, std::string message, core::EventStatus status) {
+  void Announce(std::string target, std::string message, events::EventStatus status) {
     if (!request_.announce_steps) return;
     steps_.push_back(Step{.kind = StepKind::kNotice, .target = std::move(target), .label = std::move(message),
                           .notice_status = status});
@@ -184,12 +184,12 @@ class PlanBuilder {
     if (IsClaude(runtime)) {
       Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
           Writing([](write::Writer& writer, const Request& request) {
-            return claude::Ensure(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureClaude(writer, request.project_dir, request.force, request.setup);
           }));
     } else {
       Add(StepKind::kConfigure, target::kCodexConfig, "Codex",
           Writing([](write::Writer& writer, const Request& request) {
-            return codex::Ensure(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureCodex(writer, request.project_dir, request.force, request.setup);
           }));
     }
   }
@@ -220,7 +220,7 @@ class PlanBuilder {
   void AddValidation() {
     Announce(target::kValidation, "Validação final", kNoticeRunning);
     AddQuiet([&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
-      outcome.checks = doctor::Run(context, request.project_dir, request.setup);
+      outcome.checks = machine::Doctor(context, request.project_dir, request.setup);
       return {};
     });
   }

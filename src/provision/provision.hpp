@@ -5,7 +5,7 @@
 // event stream.
 #pragma once
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "installer/installer.hpp"
 #include "provision/request.hpp"
 #include "utils/context.hpp"
@@ -19,6 +19,6 @@ namespace zelvo::provision {
 // request's session, or the plain writer when it has none. A null emitter
 // drops every event.
 Result<Outcome> Run(const ContextPtr& context, const Request& request, const installer::Installer& tools,
-                    core::Emitter* emitter);
+                    events::Emitter* emitter);
 
 }  // namespace zelvo::provision

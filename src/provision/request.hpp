@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "doctor/doctor.hpp"
+#include "machine/doctor.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::provision {
@@ -68,7 +68,7 @@ struct Shortfall {
 };
 
 struct Outcome {
-  std::vector<doctor::Check> checks;  // empty unless validated
+  std::vector<machine::Check> checks;  // empty unless validated
   std::vector<Shortfall> shortfalls;
 };
 

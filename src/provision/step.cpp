@@ -5,10 +5,10 @@
 namespace zelvo::provision {
 namespace {
 
-using core::Event;
-using core::EventKind;
-using core::EventLevel;
-using core::EventStatus;
+using events::Event;
+using events::EventKind;
+using events::EventLevel;
+using events::EventStatus;
 
 // One event of an install step (`word` "install") or a configure step
 // ("config").
@@ -22,7 +22,7 @@ Event StepEvent(EventKind kind, const char* word, const Step& step, std::string 
                .level = level};
 }
 
-Result<void> RunInstallStep(const Step& step, core::Emitter& events) {
+Result<void> RunInstallStep(const Step& step, events::Emitter& events) {
   events.Emit(StepEvent(EventKind::kInstallStart, "install", step, "Verificando " + step.label + "...",
                         EventStatus::kChecking, EventLevel::kInfo));
   if (auto done = step.action(); !done) {
@@ -35,7 +35,7 @@ Result<void> RunInstallStep(const Step& step, core::Emitter& events) {
   return {};
 }
 
-Result<void> RunConfigureStep(const Step& step, core::Emitter& events) {
+Result<void> RunConfigureStep(const Step& step, events::Emitter& events) {
   events.Emit(StepEvent(EventKind::kConfigStart, "config", step, "Configurando " + step.label + "...",
                         EventStatus::kInstalling, EventLevel::kInfo));
   if (auto done = step.action(); !done) {
@@ -48,7 +48,7 @@ Result<void> RunConfigureStep(const Step& step, core::Emitter& events) {
   return {};
 }
 
-Result<void> RunStep(const Step& step, core::Emitter& events) {
+Result<void> RunStep(const Step& step, events::Emitter& events) {
   switch (step.kind) {
     case StepKind::kInstall:
       return RunInstallStep(step, events);
@@ -70,7 +70,7 @@ Result<void> RunStep(const Step& step, core::Emitter& events) {
 
 }  // namespace
 
-Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events) {
+Result<void> RunSteps(const std::vector<Step>& steps, events::Emitter& events) {
   for (const Step& step : steps) {
     if (step.when && !step.when()) continue;
     auto done = RunStep(step, events);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::provision {
@@ -20,8 +20,8 @@ enum class StepKind {
 // The `Step` field of notices, so listeners tell them from the output lines
 // of installing processes.
 inline constexpr const char* kNoticeStep = "provision";
-inline constexpr core::EventStatus kNoticeSkipped = core::EventStatus::kSkipped;
-inline constexpr core::EventStatus kNoticeRunning = core::EventStatus::kRunning;
+inline constexpr events::EventStatus kNoticeSkipped = events::EventStatus::kSkipped;
+inline constexpr events::EventStatus kNoticeRunning = events::EventStatus::kRunning;
 
 using StepAction = std::function<Result<void>()>;
 
@@ -35,7 +35,7 @@ struct Step {
   // answer passes over the step silently. Empty means always.
   std::function<bool()> when;
   // A notice's status: kNoticeSkipped or kNoticeRunning.
-  core::EventStatus notice_status = core::EventStatus::kNone;
+  events::EventStatus notice_status = events::EventStatus::kNone;
   // Set for a step nothing later needs (Obsidian): its failure, reported as
   // usual, is handed here and the steps after it still run. A cancellation
   // always stops the run.
@@ -45,6 +45,6 @@ struct Step {
 // Runs the steps in order and stops at the first failure, which the failing
 // step has reported and which is returned; later steps do not run. A step
 // that tolerates its failure is the exception.
-Result<void> RunSteps(const std::vector<Step>& steps, core::Emitter& events);
+Result<void> RunSteps(const std::vector<Step>& steps, events::Emitter& events);
 
 }  // namespace zelvo::provision

@@ -1,13 +1,13 @@
 // The bridge's calls into the workspace and bootstrap engines.
 #include "studio/engines.hpp"
 
-#include "core/bootstrap/request.hpp"
-#include "core/bootstrap/run.hpp"
-#include "core/bootstrap/session.hpp"
+#include "bootstrap/request.hpp"
+#include "bootstrap/run.hpp"
+#include "bootstrap/session.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
-#include "utils/trim_space.hpp"
 #include "utils/process.hpp"
+#include "utils/trim_space.hpp"
 #include "workspace/bind.hpp"
 #include "workspace/sync_summary.hpp"
 #include "workspace/sync_vault.hpp"
@@ -15,7 +15,7 @@
 namespace zelvo::studio {
 
 struct BootstrapStart {
-  core::BootstrapRequest request;
+  bootstrap::BootstrapRequest request;
 };
 
 Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
@@ -33,7 +33,7 @@ Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::str
   for (const auto& event : summary.events) {
     // The sync's status words are event statuses; one that is not would be a
     // fault here, told rather than sent as something else.
-    const core::EventStatus status = ZELVO_TRY(core::ParseEventStatus(event.status));
+    const events::EventStatus status = ZELVO_TRY(events::ParseEventStatus(event.status));
     outcome.Events.push_back(SyncEntry{status, event.path, event.message});
   }
   return outcome;
@@ -41,7 +41,7 @@ Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::str
 
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body) {
   auto object = ZELVO_TRY(ParseBodyObject(body));
-  auto request = ZELVO_TRY(core::DecodeBootstrapRequest(object));
+  auto request = ZELVO_TRY(bootstrap::DecodeBootstrapRequest(object));
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
 }
 
@@ -53,12 +53,12 @@ Result<void> expandReceivedBootstrapPaths(BootstrapStart& start) {
 }
 
 Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapStart& start, core::Emitter& emitter) {
-  return core::RunBootstrap(context ? context : Context::Background(), project_dir, setup, start.request, &emitter);
+                          const BootstrapStart& start, events::Emitter& emitter) {
+  return bootstrap::RunBootstrap(context ? context : Context::Background(), project_dir, setup, start.request, &emitter);
 }
 
 Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir) {
-  auto sessions = ZELVO_TRY(core::ListBootstrapSessions(project_dir));
+  auto sessions = ZELVO_TRY(bootstrap::ListBootstrapSessions(project_dir));
   utils::OrderedJson list = utils::OrderedJson::array();
   for (const auto& session : sessions) list.push_back(session);
   return list;

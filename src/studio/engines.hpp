@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "core/events/emitter.hpp"
+#include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
@@ -18,7 +18,7 @@ Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& w
                                  const std::string& workspace_name);
 
 struct SyncEntry {
-  core::EventStatus Status;
+  events::EventStatus Status;
   std::string Path;
   std::string Message;
 };
@@ -37,7 +37,7 @@ Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string
 // The project and workspace folders expanded as received paths are.
 Result<void> expandReceivedBootstrapPaths(BootstrapStart& start);
 Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapStart& request, core::Emitter& emitter);
+                          const BootstrapStart& request, events::Emitter& emitter);
 Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);
 
 }  // namespace zelvo::studio

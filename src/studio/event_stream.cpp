@@ -1,28 +1,29 @@
 #include "studio/event_stream.hpp"
 
-#include "core/events/sse.hpp"
+#include "events/sse.hpp"
 
 namespace zelvo::studio {
 
-EventStreamBody::EventStreamBody(core::Subscription subscription) : subscription_(std::move(subscription)) {}
+EventStreamBody::EventStreamBody(events::Subscription subscription, std::shared_ptr<EncodedEvents> encoded)
+    : subscription_(std::move(subscription)), encoded_(std::move(encoded)) {}
 
-void EventStreamBody::Append(std::string& out, const core::Event& event) {
+void EventStreamBody::Append(std::string& out, const events::Event& event) {
   // An event that cannot be encoded is skipped.
-  if (auto message = core::SSEMessage(event)) out += *message;
+  if (auto message = events::SSEMessage(event)) out += *message;
 }
 
 std::string EventStreamBody::Take() {
   std::string out;
   if (!historySent_) {
     historySent_ = true;
-    for (const core::Event& event : subscription_.History) Append(out, event);
+    for (const events::Event& event : subscription_.History) Append(out, event);
     subscription_.History.clear();
     subscription_.History.shrink_to_fit();
   }
   for (std::size_t taken = 0; taken < kMaxBatch; ++taken) {
-    core::EventPtr event = subscription_.Events->TryReceive();
+    events::EventPtr event = subscription_.Events->TryReceive();
     if (!event) break;
-    Append(out, *event);
+    if (auto message = encoded_->Message(event)) out += *message;
   }
   const auto now = std::chrono::steady_clock::now();
   if (out.empty() && !Finished() && now - lastSent_ >= kProbeInterval) out = ": \n\n";

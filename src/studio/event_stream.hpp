@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
+#include "studio/encoded_events.hpp"
 #include "http/http_exchange.hpp"
 
 namespace zelvo::studio {
@@ -23,32 +24,34 @@ class EventStreamBody final : public http::StreamBody {
   // Events taken at once, so one write stays small.
   static constexpr std::size_t kMaxBatch = 256;
 
-  explicit EventStreamBody(core::Subscription subscription);
+  // `encoded`: the texts every stream of the server shares.
+  EventStreamBody(events::Subscription subscription, std::shared_ptr<EncodedEvents> encoded);
 
   std::string Take() override;
   bool Finished() const override;
   void Close() override;
 
  private:
-  void Append(std::string& out, const core::Event& event);
+  void Append(std::string& out, const events::Event& event);
 
-  core::Subscription subscription_;
+  events::Subscription subscription_;
+  std::shared_ptr<EncodedEvents> encoded_;
   bool historySent_ = false;
   std::chrono::steady_clock::time_point lastSent_ = std::chrono::steady_clock::now();
 };
 
 // The bridge's emitter: records in the hub, then tells the open streams.
-class StreamingEmitter final : public core::Emitter {
+class StreamingEmitter final : public events::Emitter {
  public:
-  StreamingEmitter(core::Hub& hub, std::function<void()> wake) : hub_(hub), wake_(std::move(wake)) {}
+  StreamingEmitter(events::Hub& hub, std::function<void()> wake) : hub_(hub), wake_(std::move(wake)) {}
 
-  void Emit(const core::Event& event) override {
+  void Emit(const events::Event& event) override {
     hub_.Emit(event);
     wake_();
   }
 
  private:
-  core::Hub& hub_;
+  events::Hub& hub_;
   std::function<void()> wake_;
 };
 

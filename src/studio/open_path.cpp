@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "core/studio_setup/studio_setup.hpp"
 #include "studio/received_path.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -48,7 +48,7 @@ Result<std::string> resolveOpenPath(const std::string& project_dir, const std::s
   if (trimmed.empty()) return Fail("invalid argument");
   if (base != "vault") return existingOpenPath(trimmed, trimmed);
 
-  const std::string vault = ZELVO_TRY(utils::ExpandPath(core::StudioSetup(project_dir).VaultPath));
+  const std::string vault = ZELVO_TRY(utils::ExpandPath(setup::StudioSetup(project_dir).VaultPath));
   std::string target = trimmed;
   if (!trimmed.starts_with("/")) {
     const std::string cleaned = utils::CleanPath(trimmed);

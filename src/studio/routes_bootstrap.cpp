@@ -1,5 +1,5 @@
 // The bridge's bootstrap routes: starting a run and listing past runs.
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "studio/answers.hpp"
 #include "studio/engines.hpp"
 #include "studio/request_records.hpp"
@@ -15,19 +15,20 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   }
   // A damaged project file stops the run here: falling back to the defaults
   // would write into the default vault instead of the configured one.
-  auto loaded = core::LoadStudioSetup(projectDir);
+  auto loaded = setup::LoadStudioSetup(projectDir);
   if (!loaded) return writeError(response, 400, loaded.error().message());
   if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);
-  auto self = shared_from_this();
+  // The server joins its runs before it goes, so they hold it by address.
+  Server* self = this;
   const bool started = StartRun([self, setup, request = *start] {
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
-      self->emitter.Emit(core::Event{.kind = core::EventKind::kBootstrapPhaseError,
-                                     .step = "done",
-                                     .message = done.error().message(),
-                                     .status = core::EventStatus::kError,
-                                     .level = core::EventLevel::kError});
+      self->emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
+                                       .step = "done",
+                                       .message = done.error().message(),
+                                       .status = events::EventStatus::kError,
+                                       .level = events::EventLevel::kError});
     }
     self->release(self->bootstrapRunning);
   });

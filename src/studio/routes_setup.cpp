@@ -1,17 +1,17 @@
 // The bridge's routes for the machine and the vault: health, environment
 // status, the install run, vault analysis and creation, opening a path, and
 // the event stream.
-#include "core/studio_setup/environment_status.hpp"
-#include "core/studio_setup/install_run.hpp"
-#include "core/studio_setup/studio_setup.hpp"
-#include "core/studio_setup/vault_analysis.hpp"
+#include "studio/setup/environment_status.hpp"
 #include "studio/answers.hpp"
-#include "studio/open_path.hpp"
 #include "studio/engines.hpp"
 #include "studio/event_stream.hpp"
+#include "studio/open_path.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
 #include "studio/server.hpp"
+#include "studio/setup/install_run.hpp"
+#include "studio/setup/studio_setup.hpp"
+#include "studio/setup/vault_analysis.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::studio {
@@ -21,28 +21,29 @@ void Server::health(http::Response& response) const {
 }
 
 void Server::status(http::Response& response) {
-  auto setup = core::StudioSetup(projectDir);
-  writeJSON(response, utils::OrderedJson(core::StudioEnvironment(lifetime, projectDir, setup)));
+  auto setup = setup::StudioSetup(projectDir);
+  writeJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, projectDir, setup)));
 }
 
 void Server::events(http::Response& response) {
   response.SetHeader("Content-Type", "text/event-stream");
   response.SetHeader("Cache-Control", "no-cache");
-  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe());
+  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encodedEvents);
 }
 
 void Server::run(const http::Request&, http::Response& response) {
   if (!claim(running)) return writeJSON(response, utils::Json{{"status", "running"}});
-  config::Setup setup = core::StudioSetup(projectDir);
-  auto self = shared_from_this();
+  config::Setup setup = setup::StudioSetup(projectDir);
+  // The server joins its runs before it goes, so they hold it by address.
+  Server* self = this;
   const bool started = StartRun([self, setup] {
-    auto done = core::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
+    auto done = setup::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
     if (!done) {
-      self->emitter.Emit(core::Event{.kind = core::EventKind::kInstallError,
-                                     .step = "done",
-                                     .message = done.error().message(),
-                                     .status = core::EventStatus::kError,
-                                     .level = core::EventLevel::kError});
+      self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
+                                       .step = "done",
+                                       .message = done.error().message(),
+                                       .status = events::EventStatus::kError,
+                                       .level = events::EventLevel::kError});
     }
     self->release(self->running);
   });
@@ -63,8 +64,8 @@ void Server::vault(const http::Request& request, http::Response& response, bool 
     if (!expanded) return writeError(response, 400, expanded.error().message());
     path = *expanded;
   }
-  auto analysis = create ? core::CreateStudioVaultTemplate(projectDir, path, &emitter)
-                         : core::AnalyzeStudioVault(projectDir, path, &emitter);
+  auto analysis = create ? setup::CreateStudioVaultTemplate(projectDir, path, &emitter)
+                         : setup::AnalyzeStudioVault(projectDir, path, &emitter);
   if (!analysis) return writeError(response, 400, analysis.error().message());
   writeJSON(response, utils::OrderedJson(*analysis));
 }

@@ -6,14 +6,14 @@
 
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
-#include "core/studio_setup/studio_setup.hpp"
 #include "studio/answers.hpp"
+#include "studio/engines.hpp"
 #include "studio/local_paths.hpp"
 #include "studio/received_path.hpp"
-#include "studio/engines.hpp"
 #include "studio/request_records.hpp"
 #include "studio/resource_segments.hpp"
 #include "studio/server.hpp"
+#include "studio/setup/studio_setup.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
@@ -28,23 +28,23 @@ struct CloudCall {
   cloud::Session session;
   std::optional<cloud::Client> client;
   ContextPtr context = Context::Background();
-  core::Emitter* events = nullptr;
+  events::Emitter* events = nullptr;
 
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
   void saveIfChanged() const {
     (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
-      events->Emit(core::Event{.kind = core::EventKind::kCloudSession,
-                               .step = "cloud",
-                               .target = "session",
-                               .message = cloud::UnsavedSessionWarning(reason),
-                               .status = core::EventStatus::kWarning,
-                               .level = core::EventLevel::kWarning});
+      events->Emit(events::Event{.kind = events::EventKind::kCloudSession,
+                                 .step = "cloud",
+                                 .target = "session",
+                                 .message = cloud::UnsavedSessionWarning(reason),
+                                 .status = events::EventStatus::kWarning,
+                                 .level = events::EventLevel::kWarning});
     });
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, core::Emitter& events) {
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, events::Emitter& events) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
@@ -159,19 +159,19 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = core::LoadStudioSetup(projectDir);
+    auto setup = setup::LoadStudioSetup(projectDir);
     if (!setup) return writeError(response, 400, setup.error().message());
     vault_path = setup->VaultPath;
   }
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    emitter.Emit(core::Event{.kind = core::EventKind::kWorkspaceSync,
-                             .step = "workspace",
-                             .target = entry.Path,
-                             .message = entry.Message,
-                             .status = entry.Status,
-                             .level = core::EventLevel::kInfo});
+    emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,
+                               .step = "workspace",
+                               .target = entry.Path,
+                               .message = entry.Message,
+                               .status = entry.Status,
+                               .level = events::EventLevel::kInfo});
   }
   writeJSON(response, synced->Summary);
 }
@@ -210,12 +210,12 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    emitter.Emit(core::Event{.kind = core::EventKind::kWorkspacePath,
-                             .step = "workspace",
-                             .target = *id,
-                             .message = "Pasta local do Workspace atualizada.",
-                             .status = core::EventStatus::kConfigured,
-                             .level = core::EventLevel::kSuccess});
+    emitter.Emit(events::Event{.kind = events::EventKind::kWorkspacePath,
+                               .step = "workspace",
+                               .target = *id,
+                               .message = "Pasta local do Workspace atualizada.",
+                               .status = events::EventStatus::kConfigured,
+                               .level = events::EventLevel::kSuccess});
     return writeJSON(response, utils::OrderedJson(*found));
   }
   if (segments.size() == 1 && method == "DELETE") {

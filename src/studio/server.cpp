@@ -37,7 +37,7 @@ bool NamedRoute(const std::string& path) {
 Server::Server(std::string project_dir, std::vector<std::string> named_origins)
     : projectDir(std::move(project_dir)),
       namedOrigins(std::move(named_origins)),
-      hub(core::NewHub(kHistoryLimit)),
+      hub(events::NewHub(kHistoryLimit)),
       emitter(*hub, [this] {
         if (listener) listener->WakeStreams();
       }) {}

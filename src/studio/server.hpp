@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 #include "http/http_exchange.hpp"
 #include "studio/event_stream.hpp"
 #include "utils/context.hpp"
@@ -21,7 +21,7 @@ class HttpServer;
 
 namespace zelvo::studio {
 
-class Server : public std::enable_shared_from_this<Server> {
+class Server {
  public:
   static constexpr std::size_t kHistoryLimit = 500;
   static constexpr std::size_t kMaxBodyBytes = 1 << 20;
@@ -78,7 +78,9 @@ class Server : public std::enable_shared_from_this<Server> {
 
   std::string projectDir;
   std::vector<std::string> namedOrigins;
-  std::shared_ptr<core::Hub> hub;
+  std::shared_ptr<events::Hub> hub;
+  // The live events' stream text, shared by the open streams.
+  std::shared_ptr<EncodedEvents> encodedEvents = std::make_shared<EncodedEvents>();
   // What every route and run emits through: the hub, then the open streams.
   StreamingEmitter emitter;
   std::unique_ptr<http::HttpServer> listener;

@@ -129,10 +129,4 @@ Result<void> IsWritableDir(const std::string& path) {
   return outcome;
 }
 
-std::string DefaultVaultPath() {
-  auto home = HomeDir();
-  if (!home) return "Zelvo";
-  return JoinPath(*home, "Documents/Zelvo");
-}
-
 }  // namespace zelvo::utils

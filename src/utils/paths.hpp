@@ -39,7 +39,4 @@ Result<void> EnsureParent(const std::string& path);
 // fails with "caminho não é um diretório".
 Result<void> IsWritableDir(const std::string& path);
 
-// <home>/Documents/Zelvo, or the relative "Zelvo" when the home is unknown.
-std::string DefaultVaultPath();
-
 }  // namespace zelvo::utils

@@ -559,7 +559,9 @@ Result<int> StartDetached(const ProcessSpec& spec) {
   // gone. A group of its own keeps a Ctrl+C in our terminal from reaching it.
   const pid_t pid = ZELVO_TRY(Spawn(spec, path, Plumbing{}, true));
   // Reaped in the background so a long-running zelvo (the bridge) keeps no
-  // zombie; a zelvo that ends first leaves the child to init.
+  // zombie; a zelvo that ends first leaves the child to init. Detached on
+  // purpose: the thread touches nothing but the pid, and joining it would
+  // make zelvo's exit wait for a program the user keeps open.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -16,6 +16,15 @@ from harness import SOURCE_DIR, FakeCloud, ZelvoTestCase, read_text
 FAKE_RUNTIME = os.path.join(SOURCE_DIR, "tests", "fixtures", "fakebin", "fake-runtime")
 
 
+def child_pids(pid):
+    """The children of every thread of the process."""
+    found = set()
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            found.update(int(child) for child in f.read().split())
+    return found
+
+
 class StudioEngines(ZelvoTestCase):
     def setUp(self):
         super().setUp()
@@ -113,6 +122,30 @@ class StudioEngines(ZelvoTestCase):
         self.assertIn(config, text)
         self.assertFalse(os.path.exists(os.path.join(self.home.home, "Documents", "Zelvo")))
         self.assertFalse(os.path.exists(self.runtime_log), "no runtime was called")
+
+    def test_either_signal_ends_streams_and_a_run_promptly_leaving_no_process(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig):
+                pidfile = self.home.path("runtime-%d.pid" % sig)
+                bridge, first = self.start(FAKE_RUNTIME_MODE="sleep", FAKE_RUNTIME_PIDFILE=pidfile)
+                streams = [first] + [bridge.open_events() for _ in range(4)]
+                for stream in streams[1:]:
+                    self.addCleanup(stream.close)
+                self.assertEqual(bridge.json("POST", "/api/bootstrap/start", self.bootstrap_body()),
+                                 {"status": "started"})
+                deadline = time.monotonic() + 20
+                while not os.path.exists(pidfile) or not read_text(pidfile):
+                    self.assertLess(time.monotonic(), deadline, "o runtime não começou")
+                    time.sleep(0.05)
+                children = child_pids(bridge.proc.pid)
+                self.assertIn(int(read_text(pidfile)), children)
+                started = time.monotonic()
+                self.assertEqual(bridge.stop(sig), 0)
+                self.assertLess(time.monotonic() - started, 2.5)
+                time.sleep(0.2)
+                for pid in children:
+                    with self.assertRaises(ProcessLookupError):
+                        os.kill(pid, 0)
 
     def test_terminate_signal_stops_the_running_runtime(self):
         pidfile = self.home.path("runtime.pid")

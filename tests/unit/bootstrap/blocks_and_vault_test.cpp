@@ -8,14 +8,14 @@
 
 #include <filesystem>
 
-#include "core/bootstrap/runtime.hpp"
-#include "core/bootstrap/session.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/runtime.hpp"
+#include "bootstrap/session.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/files.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -409,11 +409,11 @@ class FakeRuntime : public ::testing::Test {
     WriteAll(bin / "codex", "#!/bin/sh\n" + script);
     ::chmod((bin / "codex").c_str(), 0755);
   }
-  Result<std::string> Invoke(std::vector<Event>* events = nullptr) {
+  Result<std::string> Invoke(std::vector<events::Event>* events = nullptr) {
     BootstrapRequest request;
     request.ProjectPath = bin.path();
     request.runtime = config::Runtime::kCodex;
-    EmitterFunc emitter([events](const Event& e) {
+    events::EmitterFunc emitter([events](const events::Event& e) {
       if (events) events->push_back(e);
     });
     return invokeBootstrapRuntime(Context::Background(), "o prompt", emitter, request);
@@ -424,12 +424,13 @@ class FakeRuntime : public ::testing::Test {
 
 TEST_F(FakeRuntime, AnswerIsStandardOutputOnly) {
   Install("cat >/dev/null\necho 'transcript ---FILE: x.md' >&2\necho '  resposta  '\necho 'tokens used: 10' >&2\n");
-  std::vector<Event> events;
+  std::vector<events::Event> events;
   auto answer = Invoke(&events);
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(*answer, "resposta");
   bool warned = false;
-  for (const auto& e : events) warned = warned || (e.level == EventLevel::kWarning && e.message == "tokens used: 10");
+  for (const auto& e : events)
+    warned = warned || (e.level == events::EventLevel::kWarning && e.message == "tokens used: 10");
   EXPECT_TRUE(warned);
 }
 
@@ -455,4 +456,4 @@ TEST_F(FakeRuntime, HugeLinesNeverBlockTheRuntime) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

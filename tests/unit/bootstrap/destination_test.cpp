@@ -1,12 +1,12 @@
 // The destination vocabulary: texts read back, the vault's other names are
 // accepted, and anything else is refused quoting what was given.
-#include "core/bootstrap/destination.hpp"
+#include "bootstrap/destination.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 TEST(BootstrapDestinationVocabulary, TextsReadBackAndOtherNamesAreAccepted) {
@@ -34,4 +34,4 @@ TEST(BootstrapDestinationVocabulary, RefusesOtherTextQuotingIt) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/bootstrap/note_links.hpp"
-#include "core/bootstrap/phases.hpp"
-#include "core/bootstrap/request.hpp"
-#include "core/bootstrap/run.hpp"
-#include "core/bootstrap/vault_documents.hpp"
+#include "bootstrap/note_links.hpp"
+#include "bootstrap/phases.hpp"
+#include "bootstrap/request.hpp"
+#include "bootstrap/run.hpp"
+#include "bootstrap/vault_documents.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/vault_names.hpp"
+#include "vault/vault_names.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using Items = std::map<std::string, bool>;
@@ -27,8 +27,8 @@ TEST(BootstrapNames, FolderNameAndSlug) {
       {"", "Projeto", "projeto"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utils::sanitizePathSegment(c.name), c.folder) << c.name;
-    EXPECT_EQ(utils::slugify(c.name), c.slug) << c.name;
+    EXPECT_EQ(vault::sanitizePathSegment(c.name), c.folder) << c.name;
+    EXPECT_EQ(vault::slugify(c.name), c.slug) << c.name;
   }
 }
 
@@ -233,4 +233,4 @@ TEST(BootstrapDocuments, FallbackDocumentAndFileList) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

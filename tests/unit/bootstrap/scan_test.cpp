@@ -9,11 +9,11 @@
 
 #include <filesystem>
 
-#include "core/bootstrap/scan.hpp"
+#include "bootstrap/scan.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::bootstrap {
 namespace {
 
 using testing::TempFolder;
@@ -160,8 +160,8 @@ TEST(BootstrapScan, AtMostEightCategoryEvents) {
   projectInventory inventory;
   for (int i = 0; i < 12; ++i) inventory.Categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
   int events = 0;
-  EmitterFunc count([&](const Event& e) {
-    EXPECT_EQ(e.kind, EventKind::kBootstrapAnalysisUpdate);
+  events::EmitterFunc count([&](const events::Event& e) {
+    EXPECT_EQ(e.kind, events::EventKind::kBootstrapAnalysisUpdate);
     ++events;
   });
   emitInventoryEvents(count, inventory);
@@ -207,4 +207,4 @@ TEST(BootstrapScan, DeepTreeCostsNeitherStackNorDescriptors) {
   EXPECT_EQ(std::system(("rm -rf '" + root.path() + "/d'").c_str()), 0);
 }
 
-}  // namespace zelvo::core
+}  // namespace zelvo::bootstrap

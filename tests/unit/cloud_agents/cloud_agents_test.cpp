@@ -1,4 +1,4 @@
-#include "core/cloud_agents/cloud_agents.hpp"
+#include "cloud_agents/cloud_agents.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::cloud_agents {
 namespace {
 
 cloud::CloudAgentDetail Agent(std::string slug, std::string phase = {}) {
@@ -62,14 +62,14 @@ TEST(CloudAgentsBlock, LayoutAndLimits) {
 TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
   testing::TempFolder project("ca-project");
   testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", project / "no-session.json");
-  std::vector<Event> events;
-  EmitterFunc emitter([&](const Event& e) { events.push_back(e); });
+  std::vector<events::Event> events;
+  events::EmitterFunc emitter([&](const events::Event& e) { events.push_back(e); });
   auto bundle = loadBootstrapCloudAgents(Context::Background(), project.path(), "codex", emitter);
   EXPECT_FALSE(bundle.Enabled);
   EXPECT_EQ(bundle.Reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].level, EventLevel::kWarning);
-  EXPECT_EQ(events[0].status, EventStatus::kDisabled);
+  EXPECT_EQ(events[0].level, events::EventLevel::kWarning);
+  EXPECT_EQ(events[0].status, events::EventStatus::kDisabled);
   EXPECT_FALSE(std::filesystem::exists(project / ".zelvo/cloud-agents"));
 }
 
@@ -90,4 +90,4 @@ TEST(CloudAgentsCache, PrivateFilesNamedBySafeSlugs) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::cloud_agents

@@ -20,8 +20,8 @@ std::string Separator() {
   return line;
 }
 
-preflight::Info MachineWith(bool everything) {
-  preflight::Info info;
+machine::Info MachineWith(bool everything) {
+  machine::Info info;
   info.OS = "linux";
   info.Arch = "amd64";
   info.Username = everything ? "ana" : "";
@@ -59,7 +59,7 @@ TEST(PreflightDetailsTest, NothingAvailableAndNoUserName) {
 }
 
 TEST(PreflightDetailsTest, ManagerNamesArePaddedToTwentyFourAtLeastOneDot) {
-  preflight::Info info = MachineWith(false);
+  machine::Info info = MachineWith(false);
   info.PackageManagers = {{"Gerenciador-com-nome-longo", "x", true}, {"Exatamente24Caracteres..", "y", false},
                           {"", "z", true}};
   auto lines = preflightDetails(info);
@@ -70,7 +70,7 @@ TEST(PreflightDetailsTest, ManagerNamesArePaddedToTwentyFourAtLeastOneDot) {
 }
 
 TEST(PreflightDetailsTest, UserNameOfSpacesCountsAsBlank) {
-  preflight::Info info = MachineWith(true);
+  machine::Info info = MachineWith(true);
   info.Username = "  \t";
   EXPECT_EQ(preflightDetails(info)[2], "Usuário atual........... -");
 }

@@ -5,11 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/events/emitter.hpp"
-#include "core/events/event.hpp"
-#include "core/events/sse.hpp"
+#include "events/emitter.hpp"
+#include "events/event.hpp"
+#include "events/sse.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 namespace {
 
 using utils::Json;
@@ -159,4 +159,4 @@ TEST(WriteSSE, ReturnsTheConnectionError) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/events/event_writer.hpp"
+#include "events/event_writer.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 namespace {
 
 struct Recorder : Emitter {
@@ -87,4 +87,4 @@ TEST(EventWriter, DecodesEachChunkOnItsOwn) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/events/hub.hpp"
+#include "events/hub.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 namespace {
 
 Event Numbered(int number) { return Event{.message = std::to_string(number)}; }
@@ -262,4 +262,4 @@ TEST(Hub, SubscriptionsOutliveTheHub) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::events

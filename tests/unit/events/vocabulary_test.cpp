@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "core/events/event_kind.hpp"
-#include "core/events/event_level.hpp"
-#include "core/events/event_status.hpp"
+#include "events/event_kind.hpp"
+#include "events/event_level.hpp"
+#include "events/event_status.hpp"
 
-namespace zelvo::core {
+namespace zelvo::events {
 namespace {
 
 // Every value of each vocabulary with the text the event JSON carries.
@@ -108,4 +108,4 @@ TEST(EventVocabulary, RefusesUnknownTextNamingIt) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::events

@@ -14,34 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/scoped_env.hpp"
+
 namespace zelvo::obsidian::testing {
 
-class ScopedEnv {
- public:
-  // nullopt unsets the variable for the scope.
-  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      Apply(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) Apply(name, value);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  static void Apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using zelvo::testing::ScopedEnv;
 
 inline std::string ReadDisk(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,18 +16,18 @@ namespace zelvo::provision {
 namespace detail {
 
 // Keeps every event, and each one's kind and target as "<type> <target>".
-class RecordingEmitter final : public core::Emitter {
+class RecordingEmitter final : public events::Emitter {
  public:
-  void Emit(const core::Event& event) override { events.push_back(event); }
+  void Emit(const events::Event& event) override { events.push_back(event); }
 
   std::vector<std::string> Kinds() const {
     std::vector<std::string> kinds;
-    for (const core::Event& event : events)
-      kinds.push_back(std::string(core::EventKindText(event.kind)) + " " + event.target);
+    for (const events::Event& event : events)
+      kinds.push_back(std::string(events::EventKindText(event.kind)) + " " + event.target);
     return kinds;
   }
 
-  std::vector<core::Event> events;
+  std::vector<events::Event> events;
 };
 
 std::string StepName(const Step& step) {
@@ -78,13 +78,13 @@ TEST(ProvisionSteps, ReportEachStepInOrderAndStopAtTheFirstFailure) {
   EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"install:start node", "install:success node", "log codex",
                                                       "config:start mcp-config", "config:error mcp-config"}));
   const auto& e = events.events;
-  auto status = [](const core::Event& event) { return std::string(core::EventStatusText(event.status)); };
+  auto status = [](const events::Event& event) { return std::string(events::EventStatusText(event.status)); };
   EXPECT_EQ(
       (std::vector<std::string>{e[0].message, status(e[0]), e[1].message, status(e[1])}),
       (std::vector<std::string>{"Verificando Node.js...", "checking", "Node.js instalado/configurado.", "installed"}));
   EXPECT_EQ((std::vector<std::string>{e[2].step, status(e[2]), e[2].message}),
             (std::vector<std::string>{kNoticeStep, "skipped", "Codex CLI não selecionado."}));
-  EXPECT_EQ((std::vector<std::string>{e[4].message, status(e[4]), std::string(core::EventLevelText(e[4].level))}),
+  EXPECT_EQ((std::vector<std::string>{e[4].message, status(e[4]), std::string(events::EventLevelText(e[4].level))}),
             (std::vector<std::string>{"disco cheio", "error", "error"}));
 }
 

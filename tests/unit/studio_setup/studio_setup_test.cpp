@@ -1,11 +1,11 @@
-#include "core/studio_setup/studio_setup.hpp"
+#include "studio/setup/studio_setup.hpp"
 
 #include <gtest/gtest.h>
 
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
-namespace zelvo::core {
+namespace zelvo::studio::setup {
 namespace {
 
 using testing::ScopedEnv;
@@ -46,4 +46,4 @@ TEST(StudioSetup, UnreadableConfigurationFallsBackToDefaults) {
 }
 
 }  // namespace
-}  // namespace zelvo::core
+}  // namespace zelvo::studio::setup

@@ -6,33 +6,45 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zelvo::testing {
 
+// Environment variables changed for one scope and restored at its end. The
+// one definition for every package's tests: they share one test program.
 class ScopedEnv {
  public:
   // nullopt removes the variable for the scope.
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    Set(value);
+  ScopedEnv(std::string name, std::optional<std::string> value) { Change(std::move(name), value); }
+  // Several at once: ScopedEnv env({{"NO_COLOR", std::nullopt}, {"TERM", "xterm"}}).
+  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& values) {
+    for (const auto& [name, value] : values) Change(name, value);
   }
-  ~ScopedEnv() { Set(old_); }
+  ~ScopedEnv() {
+    for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) Set(saved->first, saved->second);
+  }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void Set(const std::optional<std::string>& value) {
+  void Change(std::string name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(std::move(name), old ? std::optional<std::string>(old) : std::nullopt);
+    Set(saved_.back().first, value);
+  }
+  static void Set(const std::string& name, const std::optional<std::string>& value) {
     if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
+      ::setenv(name.c_str(), value->c_str(), 1);
     } else {
-      ::unsetenv(name_.c_str());
+      ::unsetenv(name.c_str());
     }
   }
 
-  std::string name_;
-  std::optional<std::string> old_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 class TempFolder {

@@ -1,13 +1,11 @@
-// Test helpers: environment variables set for one test, and the bytes a piece
-// of code writes to the standard output when that output is a real terminal
-// (a pseudo-terminal put in place of file descriptor 1).
+// Test helpers: the bytes a piece of code writes to the standard output when
+// that output is a real terminal (a pseudo-terminal put in place of file
+// descriptor 1), and the shared environment override.
 #pragma once
 
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <map>
-#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -16,32 +14,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "../support/scoped_env.hpp"
+
 namespace zelvo::ui::test_support {
 
-class ScopedEnv {
- public:
-  // nullopt unsets the variable.
-  ScopedEnv(std::map<std::string, std::optional<std::string>> values) {
-    for (auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      Apply(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto& [name, value] : saved_) Apply(name, value);
-  }
-
- private:
-  static void Apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using zelvo::testing::ScopedEnv;
 
 // Runs `body` with the standard output on a pseudo-terminal and returns what
 // reached the terminal. No assertions inside `body`: their messages would go

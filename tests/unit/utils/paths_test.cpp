@@ -104,10 +104,6 @@ TEST_F(PathsTest, HomeDirFallsBackToTheAccountWhenHomeIsUnset) {
   EXPECT_EQ(*expanded, *home == "/" ? "/x" : *home + "/x");
 }
 
-TEST_F(PathsTest, DefaultVaultPathLivesInDocuments) {
-  EXPECT_EQ(DefaultVaultPath(), root_ + "/home/Documents/Zelvo");
-}
-
 TEST_F(PathsTest, AbsolutePathCleansAgainstTheCurrentFolder) {
   EXPECT_EQ(AbsolutePath("a/./b/").value(), root_ + "/cwd/a/b");
   EXPECT_EQ(AbsolutePath("").value(), root_ + "/cwd");

@@ -1,0 +1,222 @@
+#include "bootstrap/session.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "utils/clean_path.hpp"
+#include "utils/files.hpp"
+#include "utils/paths.hpp"
+
+namespace zelvo::bootstrap {
+namespace {
+
+// Far above any record a run writes (its file list is bounded by what the
+// runtime answered).
+constexpr std::size_t kMaxSessionBytes = 16 << 20;
+
+std::string SessionFolder(const std::string& project_dir) {
+  return utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "bootstrap");
+}
+
+void Optional(utils::OrderedJson& json, const char* key, const std::string& value) {
+  if (!value.empty()) json[key] = value;
+}
+
+// A whole number within T's range, or nothing. The library would cast any
+// number to T, and casting a decimal out of T's range is undefined.
+template <class T>
+std::optional<T> WholeNumber(const utils::Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  }
+  return std::nullopt;
+}
+
+template <class T>
+Result<void> Read(const utils::Json& json, const char* key, T& out) {
+  auto found = json.find(key);
+  if (found == json.end() || found->is_null()) return {};
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    const auto number = WholeNumber<T>(*found);
+    if (!number) return Fail(Errorf("sessão de Bootstrap inválida: campo {}", key));
+    out = *number;
+    return {};
+  }
+  try {
+    out = found->get<T>();
+  } catch (const std::exception&) {
+    return Fail(Errorf("sessão de Bootstrap inválida: campo {}", key));
+  }
+  return {};
+}
+
+}  // namespace
+
+void to_json(utils::OrderedJson& json, const BootstrapSession& s) {
+  json = utils::OrderedJson::object();
+  json["id"] = s.ID;
+  json["project_name"] = s.ProjectName;
+  json["project_path"] = s.ProjectPath;
+  json["runtime"] = s.Runtime;
+  json["destination"] = s.Destination;
+  Optional(json, "workspace_id", s.WorkspaceID);
+  Optional(json, "workspace_name", s.WorkspaceName);
+  Optional(json, "workspace_path", s.WorkspacePath);
+  Optional(json, "target_path", s.TargetPath);
+  if (s.WorkspaceDirty) json["workspace_dirty"] = true;
+  json["items"] = s.Items;
+  json["allow_dangerous_read_only"] = s.AllowDangerousReadOnly;
+  if (!s.CloudAgents.empty()) json["cloud_agents"] = s.CloudAgents;
+  Optional(json, "vault_path", s.VaultPath);
+  json["current_phase"] = s.CurrentPhase;
+  json["completed_phases"] = s.CompletedPhase.empty() ? utils::OrderedJson() : utils::OrderedJson(s.CompletedPhase);
+  json["files"] = utils::OrderedJson::array();
+  for (const auto& item : s.Files) json["files"].push_back(item);
+  Optional(json, "readme_path", s.ReadmePath);
+  Optional(json, "snapshot_path", s.SnapshotPath);
+  Optional(json, "timeline_path", s.TimelinePath);
+  Optional(json, "elapsed", s.Elapsed);
+  json["created_files"] = s.CreatedFiles;
+  json["updated_files"] = s.UpdatedFiles;
+  json["started_at"] = s.StartedAt;
+  json["updated_at"] = s.UpdatedAt;
+}
+
+Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json) {
+  if (!json.is_object()) return Fail("sessão de Bootstrap inválida");
+  BootstrapSession s;
+  ZELVO_TRY(Read(json, "id", s.ID));
+  ZELVO_TRY(Read(json, "project_name", s.ProjectName));
+  ZELVO_TRY(Read(json, "project_path", s.ProjectPath));
+  ZELVO_TRY(Read(json, "runtime", s.Runtime));
+  ZELVO_TRY(Read(json, "destination", s.Destination));
+  ZELVO_TRY(Read(json, "workspace_id", s.WorkspaceID));
+  ZELVO_TRY(Read(json, "workspace_name", s.WorkspaceName));
+  ZELVO_TRY(Read(json, "workspace_path", s.WorkspacePath));
+  ZELVO_TRY(Read(json, "target_path", s.TargetPath));
+  ZELVO_TRY(Read(json, "workspace_dirty", s.WorkspaceDirty));
+  ZELVO_TRY(Read(json, "items", s.Items));
+  ZELVO_TRY(Read(json, "allow_dangerous_read_only", s.AllowDangerousReadOnly));
+  ZELVO_TRY(Read(json, "cloud_agents", s.CloudAgents));
+  ZELVO_TRY(Read(json, "vault_path", s.VaultPath));
+  ZELVO_TRY(Read(json, "current_phase", s.CurrentPhase));
+  ZELVO_TRY(Read(json, "completed_phases", s.CompletedPhase));
+  if (auto files = json.find("files"); files != json.end() && files->is_array()) {
+    for (const auto& value : *files) s.Files.push_back(ZELVO_TRY(DecodeBootstrapFileItem(value)));
+  } else if (files != json.end() && !files->is_null()) {
+    return Fail("sessão de Bootstrap inválida: campo files");
+  }
+  ZELVO_TRY(Read(json, "readme_path", s.ReadmePath));
+  ZELVO_TRY(Read(json, "snapshot_path", s.SnapshotPath));
+  ZELVO_TRY(Read(json, "timeline_path", s.TimelinePath));
+  ZELVO_TRY(Read(json, "elapsed", s.Elapsed));
+  ZELVO_TRY(Read(json, "created_files", s.CreatedFiles));
+  ZELVO_TRY(Read(json, "updated_files", s.UpdatedFiles));
+  ZELVO_TRY(Read(json, "started_at", s.StartedAt));
+  ZELVO_TRY(Read(json, "updated_at", s.UpdatedAt));
+  return s;
+}
+
+Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session) {
+  const std::string folder = SessionFolder(project_dir);
+  ZELVO_TRY(utils::EnsureDir(folder));
+  constexpr int kMaxSameSecond = 1000;
+  const std::string base = session.ID;
+  for (int n = 1; n <= kMaxSameSecond; ++n) {
+    BootstrapSession copy = session;
+    copy.ID = n == 1 ? base : base + "-" + std::to_string(n);
+    copy.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+    const bool created = ZELVO_TRY(utils::CreateFileExclusive(folder + "/session-" + copy.ID + ".json",
+                                                              utils::DumpJSONFile(utils::OrderedJson(copy)), 0644));
+    if (created) {
+      session.ID = copy.ID;
+      return {};
+    }
+  }
+  return Fail(Errorf("sessões de Bootstrap demais em {} no mesmo segundo", folder));
+}
+
+Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session) {
+  const std::string folder = SessionFolder(project_dir);
+  ZELVO_TRY(utils::EnsureDir(folder));
+  BootstrapSession copy = session;
+  copy.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+  // Written whole through a rename: the studio may list sessions while the
+  // run rewrites its file.
+  return utils::WriteFileAtomic(folder + "/session-" + copy.ID + ".json", utils::DumpJSONFile(utils::OrderedJson(copy)),
+                                0644);
+}
+
+Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& project_dir) {
+  const std::string folder = SessionFolder(project_dir);
+  std::vector<BootstrapSession> sessions;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error == std::errc::no_such_file_or_directory) return sessions;
+  if (error) return Fail(Errorf("open {}: {}", folder, error.message()));
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory(error) || !name.starts_with("session-") || !name.ends_with(".json")) continue;
+    // A record is a small file zelvo wrote: anything else under its name
+    // (a FIFO, a link to a device, a huge file) is passed over.
+    auto text = utils::ReadRegularFile(entry.path().string(), kMaxSessionBytes);
+    if (!text) continue;
+    auto parsed = utils::ParseJSON(*text);
+    if (!parsed) continue;
+    auto session = DecodeBootstrapSession(*parsed);
+    if (!session || session->ID.empty()) continue;
+    if (session->CreatedFiles == 0 && session->UpdatedFiles == 0) {
+      std::tie(session->CreatedFiles, session->UpdatedFiles) = countBootstrapFiles(session->Files);
+    }
+    sessions.push_back(std::move(*session));
+  }
+  std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
+    return bootstrapSessionTime(a) > bootstrapSessionTime(b);
+  });
+  return sessions;
+}
+
+std::optional<BootstrapSession> lastBootstrapSessionFor(const std::string& project_dir,
+                                                        const std::string& project_path) {
+  auto sessions = ListBootstrapSessions(project_dir);
+  if (!sessions) return std::nullopt;
+  const std::string wanted = utils::CleanPath(project_path);
+  for (auto& session : *sessions) {
+    if (!session.ProjectPath.empty() && utils::CleanPath(session.ProjectPath) == wanted) return std::move(session);
+  }
+  return std::nullopt;
+}
+
+utils::TimePoint bootstrapSessionTime(const BootstrapSession& session) {
+  if (auto time = utils::ParseRFC3339(session.UpdatedAt)) return *time;
+  if (auto time = utils::ParseRFC3339(session.StartedAt)) return *time;
+  return utils::TimePoint::min();
+}
+
+std::vector<BootstrapFileItem> upsertBootstrapFile(std::vector<BootstrapFileItem> files, BootstrapFileItem item) {
+  auto same = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.Path == item.Path; });
+  if (same != files.end()) {
+    *same = std::move(item);
+  } else {
+    files.push_back(std::move(item));
+  }
+  return files;
+}
+
+std::pair<int, int> countBootstrapFiles(const std::vector<BootstrapFileItem>& files) {
+  int created = 0;
+  int updated = 0;
+  for (const auto& item : files) {
+    if (item.Status == "created") ++created;
+    if (item.Status == "updated") ++updated;
+  }
+  return {created, updated};
+}
+
+}  // namespace zelvo::bootstrap

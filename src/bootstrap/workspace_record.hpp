@@ -1,0 +1,17 @@
+// Registering a finished run in the workspace folder it wrote into.
+#pragma once
+
+#include "bootstrap/session.hpp"
+#include "utils/error.hpp"
+#include "workspace/bootstrap_record.hpp"
+
+namespace zelvo::bootstrap {
+
+// The workspace's record of a finished session, field for field.
+workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& session);
+
+// Stores the run's record under <target>/.zelvo/bootstraps and marks the
+// workspace as holding unsent work.
+Result<void> recordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session);
+
+}  // namespace zelvo::bootstrap

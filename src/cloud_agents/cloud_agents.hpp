@@ -1,0 +1,54 @@
+// Cloud agent packages in a bootstrap: loaded once per run when the user is
+// logged in, cached under the project's .zelvo/cloud-agents/, chosen per
+// phase and appended to that phase's prompt as a block of instructions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cloud/cloud_agent_records.hpp"
+#include "cloud_agents/agent_item.hpp"
+#include "events/emitter.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::cloud_agents {
+
+struct bootstrapCloudAgentsBundle {
+  bool Enabled = false;
+  std::string Reason;  // why the agents are off; empty when enabled
+  std::vector<cloud::CloudAgentDetail> Agents;  // by slug, ascending byte order
+};
+
+// The phase a block is built for: its identifier ("phase-2"), number and title.
+struct CloudAgentPhase {
+  std::string ID;
+  int Number = 0;
+  std::string Title;
+};
+
+// Never fails: every problem is a warning event and a disabled (or smaller)
+// bundle. `runtime` is the run's runtime id, shown in the agent events.
+bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
+                                                    std::string_view runtime, events::Emitter& emit);
+
+// manifest.json and one file per agent under <project>/.zelvo/cloud-agents
+// (folder 0700, files 0600); the first failure is returned.
+Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
+                                            std::string_view user_id,
+                                            const std::vector<cloud::CloudAgentDetail>& agents);
+
+// The agents that serve the phase ("supervisor", the phase's roles, or an
+// agent whose own phase is "all" or the phase id); all of them when none does.
+std::vector<cloud::CloudAgentDetail> selectBootstrapCloudAgents(const CloudAgentPhase& phase,
+                                                                const std::vector<cloud::CloudAgentDetail>& agents);
+
+// The block appended to the phase's prompt; empty without agents.
+std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string_view runtime,
+                                       const std::vector<cloud::CloudAgentDetail>& agents);
+
+// Trimmed, and cut to `limit` code points with a note when longer.
+std::string trimForPrompt(std::string_view value, int limit);
+
+}  // namespace zelvo::cloud_agents

@@ -1,0 +1,59 @@
+// JSON-RPC 2.0 requests and responses of the MCP server.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/json.hpp"
+
+namespace zelvo::cloud_agents {
+
+// JSON-RPC error codes the server answers with.
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+
+// One decoded request. A request without an id is a notification.
+struct request {
+  std::string JSONRPC;                // "jsonrpc", not checked
+  std::optional<std::string> ID;      // "id" as written, byte for byte; null is an id
+  std::optional<std::string> Method;  // "method"; nullopt when it is not a text
+  std::optional<utils::Json> Params;  // "params"
+  bool IsResponse = false;            // no method but a result or an error: a client's answer
+  bool NotAnObject = false;           // a batch element or message that is no object: Invalid Request
+};
+
+// An answer to the whole message, with id null: JSON-RPC's reply when the
+// request's id cannot be known.
+struct refusal {
+  int Code = 0;
+  std::string Message;
+};
+
+// The requests of one message: a single object, or the elements of a batch
+// list (`Batch`). A message that is JSON but cannot be answered request by
+// request gets `Refusal`: a number out of range (a parse error), an empty
+// batch, or a value that is neither object nor list (Invalid Request).
+// nullopt when the message is not JSON at all: such a message is skipped.
+struct message {
+  bool Batch = false;
+  std::vector<request> Requests;
+  std::optional<refusal> Refusal;
+};
+std::optional<message> decodeMessage(std::string_view body);
+
+inline constexpr std::string_view kInvalidRequestText = "Requisição MCP inválida.";
+
+// A response as compact JSON: "jsonrpc" "2.0", the request's id as written,
+// then "result" or "error" ("code", "message").
+std::string resultResponse(std::string_view id, const utils::OrderedJson& result);
+// The same with the result already encoded as compact JSON.
+std::string encodedResultResponse(std::string_view id, std::string_view result);
+std::string errorResponse(std::string_view id, int code, std::string_view text);
+
+// The answers of a batch as one JSON list.
+std::string batchResponse(const std::vector<std::string>& responses);
+
+}  // namespace zelvo::cloud_agents

@@ -1,0 +1,60 @@
+#include <cstdlib>
+#include <unistd.h>
+
+#include "environment/refresh_path.hpp"
+#include "installer/obsidian.hpp"
+#include "installer/release.hpp"
+#include "machine/preflight.hpp"
+#include "mcp/mcp.hpp"
+#include "utils/command_lookup.hpp"
+#include "utils/invoking_user.hpp"
+#include "utils/paths.hpp"
+#include "utils/process_environment.hpp"
+
+namespace zelvo::machine {
+namespace {
+
+// The account zelvo works for: the one that ran sudo, else the effective one.
+std::optional<Account> LookupAccount() {
+  std::optional<utils::UserAccount> account = utils::InvokingUser();
+  if (!account) account = utils::LookupAccount(::geteuid());
+  if (!account) return std::nullopt;
+  return Account{account->Name, account->Home};
+}
+
+}  // namespace
+
+std::string ChooseUsername(const std::string& user, const std::string& username,
+                           const std::optional<Account>& account) {
+  if (account && !account->Name.empty()) return account->Name;
+  return user.empty() ? username : user;
+}
+
+std::string ChooseHomeDir(const std::optional<Account>& account, const std::string& home_env) {
+  if (account && !account->Home.empty()) return account->Home;
+  return home_env;
+}
+
+Info Preflight(const ContextPtr& /*context*/, const std::string& project_dir) {
+  environment::RefreshProcessPath();
+  std::optional<Account> account = LookupAccount();
+
+  Info info;
+  info.Username = ChooseUsername(utils::EnvironmentText("USER"), utils::EnvironmentText("USERNAME"), account);
+  info.HomeDir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
+  info.ProjectWritable = utils::IsWritableDir(project_dir).has_value();
+  info.IsElevated = ::geteuid() == 0;
+  info.SudoAvailable = utils::CommandExists("sudo");
+  info.PackageManagers = installer::DetectPackageManagers();
+  info.NodeInstalled = utils::CommandExists("node");
+  info.ClaudeInstalled = utils::CommandExists("claude");
+  info.CodexInstalled = utils::CommandExists("codex");
+  info.ObsidianFound = installer::IsObsidianInstalled();
+  info.FilesystemMCP = mcp::HasFilesystem(project_dir);
+  info.MemoryMCP = mcp::HasMemory(project_dir);
+  info.OS = installer::kBuildOS;
+  info.Arch = installer::kBuildArch;
+  return info;
+}
+
+}  // namespace zelvo::machine

@@ -1,0 +1,53 @@
+// A snapshot of the machine before anything is looked for or installed: who
+// runs zelvo and with which rights, whether the project folder is writable,
+// and which package managers, runtimes and MCP servers are there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/package_manager.hpp"
+#include "utils/context.hpp"
+
+namespace zelvo::machine {
+
+struct Info {
+  std::string OS;    // the build's operating system, "linux"
+  std::string Arch;  // the build's processor, "amd64"
+  std::string Username;  // may be empty
+  std::string HomeDir;   // may be empty
+  bool IsElevated = false;       // effective user id 0
+  bool SudoAvailable = false;    // sudo on the search path
+  bool ProjectWritable = false;  // a file can be created in the project folder
+  std::vector<installer::PackageManager> PackageManagers;  // all five, in table order
+  // Found on the search path; nothing is run to tell.
+  bool NodeInstalled = false;
+  bool ClaudeInstalled = false;
+  bool CodexInstalled = false;
+  bool ObsidianFound = false;
+  // Some runtime configuration file of the project or the user mentions the
+  // published server.
+  bool FilesystemMCP = false;
+  bool MemoryMCP = false;
+};
+
+// Widens the search path, then probes. Never fails: a probe that cannot be
+// answered leaves its field false or empty. The context is the caller's; no
+// probe waits long enough to need it.
+Info Preflight(const ContextPtr& context, const std::string& project_dir);
+
+// The user's account as the system's user database has it.
+struct Account {
+  std::string Name;
+  std::string Home;
+};
+
+// USER, or USERNAME when USER is empty; the account's name wins when known.
+std::string ChooseUsername(const std::string& user, const std::string& username,
+                           const std::optional<Account>& account);
+
+// The account's home when known, else $HOME, else empty.
+std::string ChooseHomeDir(const std::optional<Account>& account, const std::string& home_env);
+
+}  // namespace zelvo::machine

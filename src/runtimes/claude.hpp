@@ -1,0 +1,22 @@
+// The agent team in the user's Claude Code folder: instructions, the seven
+// agents, the team command, the hooks and the settings that wire them.
+#pragma once
+
+#include <string>
+
+#include "config/setup.hpp"
+#include "utils/error.hpp"
+#include "write/writer.hpp"
+
+namespace zelvo::runtimes {
+
+// Writes everything through `writer`. `force` governs
+// the folders, instructions, agents, command and hooks; settings.json is
+// merged and written on its own terms. A preserved Claude folder is a
+// silent success. The project folder is not used: all goes to ClaudeDir().
+Result<void> EnsureClaude(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+
+// Whether the 13 files are there and settings.json names the three hooks.
+bool IsClaudeComplete(const std::string& project_dir);
+
+}  // namespace zelvo::runtimes

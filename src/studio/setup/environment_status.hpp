@@ -1,0 +1,45 @@
+// What the desktop app shows about the machine: who runs zelvo, which
+// package managers are there, and the state of the six tools it manages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/setup.hpp"
+#include "utils/context.hpp"
+#include "utils/json.hpp"
+
+namespace zelvo::studio::setup {
+
+struct ToolStatus {
+  std::string Name;     // "name"
+  std::string Target;   // "target"
+  std::string Status;   // "status"
+  std::string Detail;   // "detail", left out when empty
+  std::string Version;  // "version", left out when empty
+};
+
+struct EnvironmentStatus {
+  std::string OS;                            // "os"
+  std::string Arch;                          // "arch"
+  std::string Username;                      // "username"
+  bool IsElevated = false;                   // "is_elevated"
+  std::string ProjectDir;                    // "project_dir"
+  std::string VaultPath;                     // "vault_path"
+  std::vector<std::string> PackageManagers;  // "package_managers", never null
+  std::vector<ToolStatus> Tools;             // "tools": always six rows
+};
+
+void to_json(utils::OrderedJson& json, const ToolStatus& tool);
+void to_json(utils::OrderedJson& json, const EnvironmentStatus& status);
+
+// Probes the machine; never fails. A blank vault path in the setup stands
+// for <project>/Zelvo.
+EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string& project_dir,
+                                    const config::Setup& setup);
+
+// The probe's user name when not empty, else the system account's, else
+// $USERNAME, else $USER.
+std::string currentUsername(const std::string& fallback);
+
+}  // namespace zelvo::studio::setup

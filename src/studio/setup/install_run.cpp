@@ -1,0 +1,74 @@
+#include "studio/setup/install_run.hpp"
+
+#include "installer/installer.hpp"
+#include "machine/preflight.hpp"
+#include "provision/provision.hpp"
+#include "studio/setup/event_stream.hpp"
+#include "studio/setup/install_steps.hpp"
+#include "utils/runner.hpp"
+#include "write/write_session.hpp"
+
+namespace zelvo::studio::setup {
+namespace {
+
+void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
+  events.Emit(events::Event{.kind = events::EventKind::kLog,
+                            .step = "diagnostic",
+                            .message = "Iniciando diagnóstico do ambiente...",
+                            .level = events::EventLevel::kInfo});
+  machine::Info info = machine::Preflight(context, project_dir);
+  emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
+  emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
+  emitDiagnostic(events, "codex", "Codex CLI", info.CodexInstalled);
+  emitDiagnostic(events, "obsidian", "Obsidian", info.ObsidianFound);
+  emitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.FilesystemMCP);
+  emitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.MemoryMCP);
+  events.Emit(events::Event{.kind = events::EventKind::kLog,
+                            .step = "diagnostic",
+                            .message = "Diagnóstico concluído.",
+                            .level = events::EventLevel::kSuccess});
+}
+
+// The desktop app installs everything before writing anything, without
+// questions, and records what it wrote in the project's manifest.
+provision::Request StudioRequest(const std::string& project_dir, const config::Setup& setup,
+                                 std::shared_ptr<write::WriteSession> session) {
+  return provision::Request{
+      .project_dir = project_dir,
+      .setup = setup,
+      .installs = {.enabled = true,
+                   .order = provision::InstallOrder::kBeforeVault,
+                   .obsidian = true,
+                   .verify_node = true,
+                   .verify_runtimes = true},
+      .session = std::move(session),
+      .finish_session = true,
+      .write_mcp_without_servers = true,
+  };
+}
+
+}  // namespace
+
+Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                              events::Emitter* emitter) {
+  events::Emitter& events = events::OrNop(emitter);
+  EmitDiagnostics(context, events, project_dir);
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  {
+    // What installing processes print reaches the app as "log" events.
+    EventLogStream output(events, "install", events::EventLevel::kInfo);
+    installer::Installer tools = installer::NewWithOptions(
+        utils::NewRunner(&output, &output),
+        installer::Options{.SkipInstall = false, .AssumeYes = true, .NonInteractive = true,
+                           .Confirm = studioConfirmer(events)});
+    ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
+  }
+  events.Emit(events::Event{.kind = events::EventKind::kDone,
+                            .step = "done",
+                            .message = "Zelvo Studio configurado com sucesso.",
+                            .status = events::EventStatus::kConfigured,
+                            .level = events::EventLevel::kSuccess});
+  return {};
+}
+
+}  // namespace zelvo::studio::setup

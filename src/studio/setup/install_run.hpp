@@ -1,0 +1,21 @@
+// The desktop app's install-and-configure run: probe the machine, then the
+// install-and-configure sequence with every install first, each step
+// reported as events.
+#pragma once
+
+#include <string>
+
+#include "config/setup.hpp"
+#include "events/emitter.hpp"
+#include "utils/context.hpp"
+#include "utils/error.hpp"
+
+namespace zelvo::studio::setup {
+
+// Stops at the first failure and returns it; nothing already done is undone.
+// A null emitter drops every event. The run writes through a write session
+// of its own, whose manifest it saves only when everything succeeded.
+Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
+                              events::Emitter* emitter);
+
+}  // namespace zelvo::studio::setup

@@ -1,0 +1,33 @@
+#include "studio/setup/studio_setup.hpp"
+
+#include "config/project_file.hpp"
+#include "utils/paths.hpp"
+#include "vault/default_path.hpp"
+
+namespace zelvo::studio::setup {
+
+config::Setup StudioSetup(const std::string& project_dir) {
+  config::Setup setup;
+  // A file that decodes but fails validation (a blank vault, say) is still
+  // the user's configuration: LoadProject leaves it decoded in `setup`.
+  if (!config::LoadProject(project_dir, setup) && setup.ProjectDir.empty()) return StudioDefaultSetup(project_dir);
+  setup.ApplyDefaults(project_dir);
+  return setup;
+}
+
+Result<config::Setup> LoadStudioSetup(const std::string& project_dir) {
+  std::optional<config::Setup> stored = ZELVO_TRY(config::LoadProjectIfPresent(project_dir));
+  return stored ? *stored : StudioDefaultSetup(project_dir);
+}
+
+config::Setup StudioDefaultSetup(const std::string& project_dir) {
+  config::Setup setup = config::DefaultSetup(project_dir);
+  setup.ProjectDir = project_dir;
+  setup.VaultPath = vault::DefaultVaultPath();
+  setup.Agent = config::AgentChoice("both");
+  setup.MCPFilesystem = true;
+  setup.MCPMemory = true;
+  return setup;
+}
+
+}  // namespace zelvo::studio::setup

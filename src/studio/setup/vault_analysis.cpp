@@ -1,0 +1,144 @@
+#include "studio/setup/vault_analysis.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "config/project_file.hpp"
+#include "installer/obsidian.hpp"
+#include "obsidian/registration.hpp"
+#include "studio/setup/studio_setup.hpp"
+#include "utils/files.hpp"
+#include "utils/paths.hpp"
+#include "vault/vault.hpp"
+#include "write/plain_writer.hpp"
+#include "write/write_session.hpp"
+
+namespace zelvo::studio::setup {
+namespace {
+
+Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& vault_path) {
+  config::Setup setup = StudioSetup(project_dir);
+  setup.VaultPath = vault_path;
+  setup.ApplyDefaults(project_dir);
+  write::PlainWriter plain;
+  return config::SaveProject(plain, project_dir, setup);
+}
+
+Result<void> RegisterWhenObsidianInstalled(const std::string& vault_path) {
+  if (!installer::IsObsidianInstalled()) return {};
+  return obsidian::EnsureVaultConfigured(vault_path);
+}
+
+events::Event VaultEvent(events::EventKind kind, const VaultAnalysis& analysis) {
+  return events::Event{.kind = kind,
+                       .step = "vault",
+                       .target = "vault",
+                       .message = analysis.Message,
+                       .status = analysis.Complete ? events::EventStatus::kConfigured : events::EventStatus::kPending,
+                       .level = analysis.Complete ? events::EventLevel::kSuccess : events::EventLevel::kWarning};
+}
+
+std::string JoinMissing(const std::vector<std::string>& missing) {
+  return fmt::format("{}", fmt::join(missing, ", "));
+}
+
+}  // namespace
+
+void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis) {
+  json = utils::OrderedJson::object();
+  json["path"] = analysis.Path;
+  json["exists"] = analysis.Exists;
+  json["is_directory"] = analysis.IsDirectory;
+  json["writable"] = analysis.Writable;
+  json["complete"] = analysis.Complete;
+  json["missing"] = analysis.Missing ? utils::OrderedJson(*analysis.Missing) : utils::OrderedJson(nullptr);
+  json["message"] = analysis.Message;
+}
+
+Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const std::string& chosen_path,
+                                         events::Emitter* emitter) {
+  VaultAnalysis analysis;
+  analysis.Path = ZELVO_TRY(utils::ExpandPath(chosen_path));
+  struct stat info {};
+  if (::stat(analysis.Path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      analysis.Message = "Diretório não encontrado.";
+      return analysis;
+    }
+    return Fail(Errorf("stat {}: {}", analysis.Path, utils::SystemReason(errno)));
+  }
+  analysis.Exists = true;
+  analysis.IsDirectory = S_ISDIR(info.st_mode);
+  analysis.Missing = std::vector<std::string>{};
+  if (!analysis.IsDirectory) {
+    analysis.Message = "O caminho selecionado não é um diretório.";
+    return analysis;
+  }
+  if (auto probe = utils::IsWritableDir(analysis.Path); !probe) {
+    analysis.Message = "O diretório foi selecionado, mas não parece gravável: " + probe.error().message();
+  } else {
+    analysis.Writable = true;
+  }
+  analysis.Missing = vault::MissingPaths(analysis.Path);
+  analysis.Complete = analysis.Missing->empty();
+  if (analysis.Complete) {
+    analysis.Message = "Vault selecionado já possui o template base do Zelvo.";
+    ZELVO_TRY(RegisterWhenObsidianInstalled(analysis.Path));
+  } else if (analysis.Message.empty()) {
+    analysis.Message = fmt::format("Vault selecionado não possui o template base do Zelvo ({} itens ausentes).",
+                                   analysis.Missing->size());
+  }
+  ZELVO_TRY(SaveVaultChoice(project_dir, analysis.Path));
+  events::OrNop(emitter).Emit(VaultEvent(events::EventKind::kVaultAnalyzed, analysis));
+  return analysis;
+}
+
+Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, const std::string& chosen_path,
+                                                events::Emitter* emitter) {
+  events::Emitter& events = events::OrNop(emitter);
+  std::string path = ZELVO_TRY(utils::ExpandPath(chosen_path));
+  if (!utils::IsDir(path)) return Fail(Errorf("diretório do Vault inválido: {}", path));
+  config::Setup setup = StudioSetup(project_dir);
+  setup.VaultPath = path;
+  setup.ApplyDefaults(project_dir);
+
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  events.Emit(events::Event{.kind = events::EventKind::kConfigStart,
+                            .step = "vault",
+                            .target = "vault",
+                            .message = "Criando template base do Vault...",
+                            .status = events::EventStatus::kInstalling,
+                            .level = events::EventLevel::kInfo});
+  if (auto written = vault::Ensure(*session, false, setup); !written) {
+    events.Emit(events::Event{.kind = events::EventKind::kConfigError,
+                              .step = "vault",
+                              .target = "vault",
+                              .message = written.error().message(),
+                              .status = events::EventStatus::kError,
+                              .level = events::EventLevel::kError});
+    return Fail(written.error());
+  }
+  ZELVO_TRY(session->Finish());
+  write::PlainWriter plain;
+  ZELVO_TRY(config::SaveProject(plain, project_dir, setup));
+
+  VaultAnalysis analysis;
+  analysis.Path = path;
+  analysis.Exists = true;
+  analysis.IsDirectory = true;
+  analysis.Writable = static_cast<bool>(utils::IsWritableDir(path));
+  analysis.Missing = vault::MissingPaths(path);
+  analysis.Complete = analysis.Missing->empty();
+  if (!analysis.Complete) {
+    analysis.Message = "Template base criado parcialmente; ainda há itens ausentes: " + JoinMissing(*analysis.Missing);
+  } else {
+    analysis.Message = "Template base do Vault criado com sucesso.";
+    ZELVO_TRY(RegisterWhenObsidianInstalled(path));
+  }
+  events.Emit(VaultEvent(events::EventKind::kConfigSuccess, analysis));
+  return analysis;
+}
+
+}  // namespace zelvo::studio::setup
