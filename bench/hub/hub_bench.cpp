@@ -27,7 +27,6 @@ namespace {
 using zelvo::events::Event;
 using zelvo::events::EventQueue;
 using zelvo::events::Hub;
-using zelvo::events::NewEvent;
 using zelvo::events::Subscription;
 
 // As many reader threads as the bridge has network threads per core.
@@ -95,8 +94,11 @@ RunFigures Run(int subscribers, long events, bool thread_each) {
   }
 
   // A realistic event: a message too long for the small-text optimisation.
-  const Event event = NewEvent("bootstrap:log", "runtime", "claude",
-                               "Analisando a arquitetura do projeto e gerando documentos", "", "info");
+  const Event event{.kind = zelvo::events::EventKind::kBootstrapLog,
+                    .step = "runtime",
+                    .target = "claude",
+                    .message = "Analisando a arquitetura do projeto e gerando documentos",
+                    .level = zelvo::events::EventLevel::kInfo};
   long peak_tenth = 0;
   const auto start = std::chrono::steady_clock::now();
   for (long n = 0; n < events; ++n) {

@@ -57,9 +57,13 @@ void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inven
   const std::size_t shown = std::min<std::size_t>(inventory.Categories.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) {
     const auto& category = inventory.Categories[i];
-    emitter.Emit(events::NewEventData("bootstrap:analysis:update", "analysis", category.Name,
-                              fmt::format("{} detectado: {}", category.Name, category.Count), "configured", "success",
-                              events::EventData::Of(category)));
+    emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapAnalysisUpdate,
+                               .step = "analysis",
+                               .target = category.Name,
+                               .message = fmt::format("{} detectado: {}", category.Name, category.Count),
+                               .status = events::EventStatus::kConfigured,
+                               .level = events::EventLevel::kSuccess,
+                               .data = events::EventData::Of(category)});
   }
 }
 

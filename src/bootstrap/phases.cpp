@@ -66,9 +66,13 @@ std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, 
 
 void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
   for (const auto& phase : phases) {
-    emitter.Emit(events::NewEventData(
-        "bootstrap:phase:progress", phase.ID, "", phase.Title, "pending", "info",
-        events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})));
+    emitter.Emit(events::Event{
+        .kind = events::EventKind::kBootstrapPhaseProgress,
+        .step = phase.ID,
+        .message = phase.Title,
+        .status = events::EventStatus::kPending,
+        .level = events::EventLevel::kInfo,
+        .data = events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})});
   }
 }
 
@@ -104,7 +108,7 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"DocumentLinks", noteLinks(phaseNotes(selectedBootstrapPhases(request.Items), request))},
       {"ProjectSlug", vault::slugify(request.ProjectName)},
       {"ProjectPath", request.ProjectPath},
-      {"Runtime", runtimeLabel(request.Runtime)},
+      {"Runtime", config::RuntimeLabel(request.runtime)},
       {"VaultPath", vault_path},
       {"PhaseTitle", phase.Title},
       {"PhaseNumber", phase.Number},
@@ -115,7 +119,8 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"ReadOnlyWarning", kReadOnlyWarning},
   };
   std::string prompt = ZELVO_TRY(templates::RenderAny(phase.TemplatePath, data));
-  return prompt + cloud_agents::formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title}, request.Runtime, cloud_agents);
+  return prompt + cloud_agents::formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title},
+                                                           config::RuntimeText(request.runtime), cloud_agents);
 }
 
 }  // namespace zelvo::bootstrap

@@ -2,17 +2,14 @@
 
 #include "bootstrap/scan.hpp"
 #include "cloud/record_fields.hpp"
-#include "utils/ascii_case.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/paths.hpp"
-#include "utils/quote.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::bootstrap {
 namespace {
 
 std::string Trimmed(std::string_view text) { return std::string(utils::TrimSpace(text)); }
-std::string Canonical(std::string_view text) { return utils::LowerASCII(utils::TrimSpace(text)); }
 
 Error TypeError(const char* key, const char* type) {
   return Errorf("campo {} inválido: esperado {}", key, type);
@@ -31,12 +28,6 @@ Result<void> ReadText(const utils::Json& json, const char* key, std::string& out
 const std::vector<std::string>& BootstrapItemKeys() {
   static const std::vector<std::string> keys{"architecture", "domains", "flows", "adrs", "knowledge", "memory"};
   return keys;
-}
-
-std::string runtimeLabel(std::string_view value) {
-  if (value == "codex") return "Codex CLI";
-  if (value == "claude") return "Claude Code";
-  return std::string(value);
 }
 
 void to_json(utils::OrderedJson& json, const BootstrapFileItem& item) {
@@ -120,30 +111,21 @@ Result<BootstrapRequest> normalizeBootstrapRequest(const BootstrapRequest& reque
   r.ProjectName = Trimmed(request.ProjectName);
   if (r.ProjectName.empty()) r.ProjectName = utils::BaseName(r.ProjectPath);
 
-  const std::string runtime = Canonical(request.Runtime);
-  if (runtime == "codex" || runtime == "codex cli" || runtime == "codex-cli") {
-    r.Runtime = "codex";
-  } else if (runtime == "claude" || runtime == "claude code" || runtime == "claude-code") {
-    r.Runtime = "claude";
-  } else {
-    return Fail(Errorf("runtime inválido {}; use Claude Code ou Codex CLI", utils::QuoteGo(request.Runtime)));
-  }
+  r.runtime = ZELVO_TRY(config::ParseRuntime(request.Runtime));
+  r.Runtime = config::RuntimeText(r.runtime);
 
-  std::string destination = Canonical(request.Destination);
-  if (destination.empty() && !utils::IsBlank(request.WorkspaceID)) destination = "workspace";
-  if (destination.empty() || destination == "local" || destination == "vault" || destination == "vault local" ||
-      destination == "vault-local") {
-    r.Destination = "vault";
-  } else if (destination == "workspace") {
-    r.Destination = "workspace";
+  // A workspace id alone is enough to ask for the workspace.
+  if (utils::IsBlank(request.Destination) && !utils::IsBlank(request.WorkspaceID)) {
+    r.destination = BootstrapDestination::kWorkspace;
   } else {
-    return Fail(Errorf("destino inválido {}; use vault ou workspace", utils::QuoteGo(request.Destination)));
+    r.destination = ZELVO_TRY(ParseBootstrapDestination(request.Destination));
   }
+  r.Destination = BootstrapDestinationText(r.destination);
 
   r.WorkspaceID = Trimmed(request.WorkspaceID);
   r.WorkspaceName = Trimmed(request.WorkspaceName);
   r.WorkspacePath = Trimmed(request.WorkspacePath);
-  if (r.Destination == "workspace") {
+  if (r.destination == BootstrapDestination::kWorkspace) {
     if (r.WorkspaceID.empty()) return Fail("workspace_id obrigatório quando o destino é Workspace");
     if (r.WorkspaceName.empty()) r.WorkspaceName = r.WorkspaceID;
   }
@@ -154,7 +136,7 @@ Result<BootstrapRequest> normalizeBootstrapRequest(const BootstrapRequest& reque
 }
 
 Result<std::string> resolveBootstrapTargetPath(const std::string& vault_path, const BootstrapRequest& request) {
-  if (request.Destination != "workspace") return vault_path;
+  if (request.destination != BootstrapDestination::kWorkspace) return vault_path;
   if (utils::IsBlank(request.WorkspacePath)) return Fail("workspace_path obrigatório quando o destino é Workspace");
   const std::string path = ZELVO_TRY(utils::ExpandPath(request.WorkspacePath));
   if (!utils::IsDir(path)) return Fail(Errorf("pasta local do Workspace não encontrada: {}", path));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/destination.hpp"
+#include "config/runtime.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
 
@@ -22,8 +24,8 @@ struct BootstrapFileItem {
 struct BootstrapRequest {
   std::string ProjectPath;               // "project_path"
   std::string ProjectName;               // "project_name"
-  std::string Runtime;                   // "runtime": "claude" or "codex" once normalised
-  std::string Destination;               // "destination": "vault" or "workspace"
+  std::string Runtime;                   // "runtime" as asked: a runtime's text or label
+  std::string Destination;               // "destination" as asked: "vault", "workspace" or another name
   std::string WorkspaceID;               // "workspace_id"
   std::string WorkspaceName;             // "workspace_name"
   std::string WorkspacePath;             // "workspace_path"
@@ -32,6 +34,11 @@ struct BootstrapRequest {
   std::vector<std::string> Exclusions;   // "exclusions"
   std::map<std::string, std::string> Metadata;  // "metadata": carried along
   std::vector<BootstrapFileItem> Files;  // "files": carried along
+
+  // The two texts above as normalizeBootstrapRequest reads them, which also
+  // leaves the texts in their canonical form; the engine acts on these.
+  config::Runtime runtime = config::Runtime::kClaude;
+  BootstrapDestination destination = BootstrapDestination::kVault;
 };
 
 void to_json(utils::OrderedJson& json, const BootstrapFileItem& item);
@@ -49,8 +56,5 @@ Result<BootstrapRequest> normalizeBootstrapRequest(const BootstrapRequest& reque
 // The folder that receives the documents: the vault, or the workspace's
 // local folder for destination "workspace".
 Result<std::string> resolveBootstrapTargetPath(const std::string& vault_path, const BootstrapRequest& request);
-
-// "Codex CLI" for codex, "Claude Code" for claude, anything else unchanged.
-std::string runtimeLabel(std::string_view value);
 
 }  // namespace zelvo::bootstrap

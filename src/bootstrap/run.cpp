@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "bootstrap/file_event.hpp"
 #include "bootstrap/note_links.hpp"
 #include "bootstrap/phases.hpp"
 #include "bootstrap/runtime.hpp"
@@ -61,14 +62,14 @@ class Run {
     vault_ = ZELVO_TRY(utils::ExpandPath(setup.VaultPath));
     if (!utils::IsDir(vault_)) return Fail(Errorf("Vault configurado não encontrado: {}", vault_));
     target_ = ZELVO_TRY(resolveBootstrapTargetPath(vault_, request_));
-    if (request_.Destination == "workspace") request_.WorkspacePath = target_;
+    if (request_.destination == BootstrapDestination::kWorkspace) request_.WorkspacePath = target_;
 
     started_ = Clock::now();
     session_.ID = utils::FormatSessionID(started_);
     session_.ProjectName = request_.ProjectName;
     session_.ProjectPath = request_.ProjectPath;
-    session_.Runtime = request_.Runtime;
-    session_.Destination = request_.Destination;
+    session_.Runtime = config::RuntimeText(request_.runtime);
+    session_.Destination = BootstrapDestinationText(request_.destination);
     session_.WorkspaceID = request_.WorkspaceID;
     session_.WorkspaceName = request_.WorkspaceName;
     session_.WorkspacePath = request_.WorkspacePath;
@@ -89,10 +90,14 @@ class Run {
 
   std::string Elapsed() const { return formatDuration(Clock::now() - started_); }
 
-  void Log(std::string message, std::string level, std::string step = "bootstrap", std::string target = {},
-           std::string status = {}) {
-    events_.Emit(events::NewEvent("bootstrap:log", std::move(step), std::move(target), std::move(message), std::move(status),
-                          std::move(level)));
+  void Log(std::string message, events::EventLevel level, std::string step = "bootstrap", std::string target = {},
+           events::EventStatus status = events::EventStatus::kNone) {
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapLog,
+                               .step = std::move(step),
+                               .target = std::move(target),
+                               .message = std::move(message),
+                               .status = status,
+                               .level = level});
   }
 
   void EmitStart() {
@@ -112,9 +117,13 @@ class Run {
         {"items", request_.Items},
         {"selectedItems", selectedItemLabels(request_.Items)},
     };
-    events_.Emit(events::NewEventData("bootstrap:start", "bootstrap", "", "Bootstrap iniciado.", "running", "info",
-                                      events::EventData::FromJSON(data)));
-    Log("Carregando projeto selecionado com leitura restrita.", "info");
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapStart,
+                               .step = "bootstrap",
+                               .message = "Bootstrap iniciado.",
+                               .status = events::EventStatus::kRunning,
+                               .level = events::EventLevel::kInfo,
+                               .data = events::EventData::FromJSON(data)});
+    Log("Carregando projeto selecionado com leitura restrita.", events::EventLevel::kInfo);
   }
 
   Result<void> Scan() {
@@ -122,7 +131,7 @@ class Run {
     // user keeps them.
     auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions, kScanThreads, {vault_, target_});
     if (!scanned) {
-      Log(scanned.error().message(), "error");
+      Log(scanned.error().message(), events::EventLevel::kError);
       return Fail(scanned.error());
     }
     inventory_ = std::move(*scanned);
@@ -131,38 +140,54 @@ class Run {
                               {"folders", inventory_.DirCount},
                               {"size_bytes", inventory_.SizeBytes},
                               {"stack", inventory_.Stack}};
-    events_.Emit(events::NewEventData("bootstrap:analysis:update", "bootstrap", "summary", "Inventário técnico concluído.",
-                                      "configured", "success", events::EventData::FromJSON(summary)));
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapAnalysisUpdate,
+                               .step = "bootstrap",
+                               .target = "summary",
+                               .message = "Inventário técnico concluído.",
+                               .status = events::EventStatus::kConfigured,
+                               .level = events::EventLevel::kSuccess,
+                               .data = events::EventData::FromJSON(summary)});
     Log(fmt::format("Projeto carregado: {} arquivos e {} pastas.", inventory_.FileCount, inventory_.DirCount),
-        "success");
-    if (!inventory_.Stack.empty()) Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.Stack, " / ")), "success");
-    if (request_.Destination == "workspace") {
+        events::EventLevel::kSuccess);
+    if (!inventory_.Stack.empty()) {
+      Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.Stack, " / ")), events::EventLevel::kSuccess);
+    }
+    if (request_.destination == BootstrapDestination::kWorkspace) {
       Log("Destino selecionado: Workspace " + request_.WorkspaceName + ". A sincronização será manual após a geração.",
-          "warning", "workspace", request_.WorkspaceID);
+          events::EventLevel::kWarning, "workspace", request_.WorkspaceID);
     } else {
-      Log("Aviso: escrita via fallback local restrito ao Vault configurado.", "warning");
+      Log("Aviso: escrita via fallback local restrito ao Vault configurado.", events::EventLevel::kWarning);
     }
     return {};
   }
 
   void LoadCloudAgents() {
-    auto bundle = cloud_agents::loadBootstrapCloudAgents(ctx_, project_dir_, request_.Runtime, events_);
+    auto bundle =
+        cloud_agents::loadBootstrapCloudAgents(ctx_, project_dir_, config::RuntimeText(request_.runtime), events_);
     agents_ = std::move(bundle.Agents);
     session_.CloudAgents = cloud_agents::bootstrapCloudAgentItems(agents_);
     Save();
   }
 
   Result<void> PhaseError(const bootstrapPhase& phase, const Error& error) {
-    events_.Emit(events::NewEvent("bootstrap:phase:error", phase.ID, "", error.message(), "error", "error"));
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
+                               .step = phase.ID,
+                               .message = error.message(),
+                               .status = events::EventStatus::kError,
+                               .level = events::EventLevel::kError});
     return Fail(error);
   }
 
   void Progress(const bootstrapPhase& phase, int index, double phase_progress, std::string message,
-                std::string level) {
+                events::EventLevel level) {
     const int total = static_cast<int>(phases_.size());
-    events_.Emit(events::NewEventData(
-        "bootstrap:phase:progress", phase.ID, "", std::move(message), "running", std::move(level),
-        events::EventData::Of(BootstrapProgress{progressPercent(index, total, phase_progress), index + 1, total, Elapsed()})));
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseProgress,
+                               .step = phase.ID,
+                               .message = std::move(message),
+                               .status = events::EventStatus::kRunning,
+                               .level = level,
+                               .data = events::EventData::Of(BootstrapProgress{
+                                   progressPercent(index, total, phase_progress), index + 1, total, Elapsed()})});
   }
 
   Result<void> RunPhase(int index) {
@@ -170,10 +195,14 @@ class Run {
     const auto phase_started = Clock::now();
     session_.CurrentPhase = phase.Number;
     Save();
-    events_.Emit(events::NewEventData(
-        "bootstrap:phase:start", phase.ID, "", "Executando " + phase.Title, "running", "purple",
-        events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})));
-    Progress(phase, index, 0, phase.Title + " em andamento.", "purple");
+    events_.Emit(events::Event{
+        .kind = events::EventKind::kBootstrapPhaseStart,
+        .step = phase.ID,
+        .message = "Executando " + phase.Title,
+        .status = events::EventStatus::kRunning,
+        .level = events::EventLevel::kPurple,
+        .data = events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})});
+    Progress(phase, index, 0, phase.Title + " em andamento.", events::EventLevel::kPurple);
 
     auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_);
     if (!prompt) return PhaseError(phase, prompt.error());
@@ -190,11 +219,14 @@ class Run {
     const std::string phase_time = formatDuration(Clock::now() - phase_started);
     session_.CompletedPhase.push_back(phase.ID);
     Save();
-    events_.Emit(events::NewEventData("bootstrap:phase:success", phase.ID, "", phase.Title + " concluída em " + phase_time,
-                              "done", "success",
-                              events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "done",
-                                                                 phase_time})));
-    Progress(phase, index, 1, phase.Title + " concluída.", "success");
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseSuccess,
+                               .step = phase.ID,
+                               .message = phase.Title + " concluída em " + phase_time,
+                               .status = events::EventStatus::kDone,
+                               .level = events::EventLevel::kSuccess,
+                               .data = events::EventData::Of(BootstrapPhaseStatus{
+                                   phase.ID, phase.Title, phase.Description, "done", phase_time})});
+    Progress(phase, index, 1, phase.Title + " concluída.", events::EventLevel::kSuccess);
     return {};
   }
 
@@ -206,8 +238,8 @@ class Run {
     auto clean = cleanVaultRelPath(path);
     if (!clean) return FileError(phase, path, path, clean.error());
     if (auto hidden = hiddenVaultPart(*clean)) {
-      Log(fmt::format("Bloco ignorado: {} fica em {}, e o Bootstrap grava apenas notas", *clean, *hidden), "warning",
-          phase.ID, path, "skipped");
+      Log(fmt::format("Bloco ignorado: {} fica em {}, e o Bootstrap grava apenas notas", *clean, *hidden),
+          events::EventLevel::kWarning, phase.ID, path, events::EventStatus::kSkipped);
       return {};
     }
     VaultWrite written = writeBootstrapVaultFile(target_, path, content);
@@ -222,16 +254,13 @@ class Run {
     BootstrapFileItem item{written.clean_path, written.status};
     session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
     Save();
-    events_.Emit(events::NewEventData(written.status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created",
-                              phase.ID, path, "Arquivo " + written.status + ": " + path, written.status, "success",
-                              events::EventData::Of(item)));
+    events_.Emit(bootstrapFileEvent(phase.ID, path, "Arquivo " + written.status + ": " + path, item));
     return {};
   }
 
   Result<void> FileError(const bootstrapPhase& phase, const std::string& path, const std::string& clean_path,
                          const Error& error) {
-    events_.Emit(events::NewEventData("bootstrap:file:error", phase.ID, path, error.message(), "error", "error",
-                                      events::EventData::Of(BootstrapFileItem{clean_path, "error"})));
+    events_.Emit(bootstrapFileEvent(phase.ID, path, error.message(), BootstrapFileItem{clean_path, "error"}));
     return Fail(error);
   }
 
@@ -246,11 +275,11 @@ class Run {
     session_.TimelinePath = completion.TimelinePath;
     session_.Elapsed = Elapsed();
     std::tie(session_.CreatedFiles, session_.UpdatedFiles) = countBootstrapFiles(session_.Files);
-    if (request_.Destination == "workspace") {
+    if (request_.destination == BootstrapDestination::kWorkspace) {
       ZELVO_TRY(recordBootstrapInWorkspace(target_, session_));
       session_.WorkspaceDirty = true;
-      Log("Bootstrap registrado no Workspace e marcado como pendente de sincronização.", "warning", "workspace",
-          request_.WorkspaceID, "pending");
+      Log("Bootstrap registrado no Workspace e marcado como pendente de sincronização.", events::EventLevel::kWarning,
+          "workspace", request_.WorkspaceID, events::EventStatus::kPending);
     }
     Save();
     const utils::Json done{
@@ -276,8 +305,12 @@ class Run {
         {"snapshot_path", session_.SnapshotPath},
         {"timeline_path", session_.TimelinePath},
     };
-    events_.Emit(events::NewEventData("bootstrap:done", "bootstrap", "", "Bootstrap concluído em " + Elapsed() + ".", "done",
-                                      "success", events::EventData::FromJSON(done)));
+    events_.Emit(events::Event{.kind = events::EventKind::kBootstrapDone,
+                               .step = "bootstrap",
+                               .message = "Bootstrap concluído em " + Elapsed() + ".",
+                               .status = events::EventStatus::kDone,
+                               .level = events::EventLevel::kSuccess,
+                               .data = events::EventData::FromJSON(done)});
     return {};
   }
 

@@ -17,10 +17,11 @@ constexpr std::size_t kRelayLimit = 220;
 // How much of the runtime's standard error the failure message quotes.
 constexpr std::size_t kStderrLinesKept = 20;
 
-void RelayLine(events::Emitter& emitter, std::string_view line, const char* level) {
+void RelayLine(events::Emitter& emitter, std::string_view line, events::EventLevel level) {
   const std::string_view trimmed = utils::TrimSpace(line);
   if (trimmed.empty() || trimmed.size() >= kRelayLimit) return;
-  emitter.Emit(events::NewEvent("bootstrap:log", "runtime", "", std::string(trimmed), "", level));
+  emitter.Emit(events::Event{
+      .kind = events::EventKind::kBootstrapLog, .step = "runtime", .message = std::string(trimmed), .level = level});
 }
 
 // The last lines of the runtime's standard error, for the failure message.
@@ -52,38 +53,43 @@ Error WithStderr(Error error, const std::string& tail) {
 
 }  // namespace
 
-Result<std::vector<std::string>> bootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root) {
-  if (request.Runtime == "codex") {
+std::vector<std::string> bootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root) {
+  if (request.runtime == config::Runtime::kCodex) {
     std::vector<std::string> args{"exec", "-C", request.ProjectPath, "--sandbox", "read-only",
                                   "--skip-git-repo-check", "--ephemeral"};
     if (request.AllowDangerousReadOnly) args.push_back("--dangerously-bypass-approvals-and-sandbox");
     args.push_back("-");
     return args;
   }
-  if (request.Runtime == "claude") {
-    std::vector<std::string> args{"-p", "--input-format", "text", "--output-format", "text",
-                                  "--no-session-persistence", "--add-dir", request.ProjectPath,
-                                  "--tools", "Read,Glob,Grep,LS,Bash"};
-    if (request.AllowDangerousReadOnly && !as_root) args.push_back("--dangerously-skip-permissions");
-    return args;
-  }
-  return Fail(Errorf("runtime inválido: {}", request.Runtime));
+  std::vector<std::string> args{"-p",      "--input-format",           "text",      "--output-format",
+                                "text",    "--no-session-persistence", "--add-dir", request.ProjectPath,
+                                "--tools", "Read,Glob,Grep,LS,Bash"};
+  if (request.AllowDangerousReadOnly && !as_root) args.push_back("--dangerously-skip-permissions");
+  return args;
 }
 
 Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request) {
-  const auto program = utils::ResolveCommand(request.Runtime);
-  if (!program) return Fail(Errorf("runtime `{}` não encontrado no PATH", request.Runtime));
+  const std::string command(config::RuntimeText(request.runtime));
+  const auto program = utils::ResolveCommand(command);
+  if (!program) return Fail(Errorf("runtime `{}` não encontrado no PATH", command));
   const bool as_root = ::geteuid() == 0;
-  const std::vector<std::string> args = ZELVO_TRY(bootstrapRuntimeArgs(request, as_root));
-  const std::string label = runtimeLabel(request.Runtime);
-  if (as_root && request.Runtime == "claude" && request.AllowDangerousReadOnly) {
-    emitter.Emit(events::NewEvent("bootstrap:log", "runtime", request.Runtime,
-                          "Claude Code não aceita --dangerously-skip-permissions como root; executando com as "
-                          "aprovações padrão do runtime.",
-                          "", "warning"));
+  const std::vector<std::string> args = bootstrapRuntimeArgs(request, as_root);
+  const std::string label(config::RuntimeLabel(request.runtime));
+  if (as_root && request.runtime == config::Runtime::kClaude && request.AllowDangerousReadOnly) {
+    emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapLog,
+                               .step = "runtime",
+                               .target = command,
+                               .message =
+                                   "Claude Code não aceita --dangerously-skip-permissions como root; executando com "
+                                   "as aprovações padrão do runtime.",
+                               .level = events::EventLevel::kWarning});
   }
-  emitter.Emit(events::NewEvent("bootstrap:log", "runtime", request.Runtime, "Chamando runtime local: " + label, "", "info"));
+  emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapLog,
+                             .step = "runtime",
+                             .target = command,
+                             .message = "Chamando runtime local: " + label,
+                             .level = events::EventLevel::kInfo});
 
   // Only the reader thread of standard output touches `answer`; the caller
   // reads it after RunProcess has joined both readers.
@@ -104,12 +110,12 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
     answer.append(line);
     answer.push_back('\n');
     std::lock_guard guard(relay_lock);
-    RelayLine(emitter, line, "info");
+    RelayLine(emitter, line, events::EventLevel::kInfo);
   };
   spec.err.on_line = [&](std::string_view line) {
     stderr_tail.Add(line);
     std::lock_guard guard(relay_lock);
-    RelayLine(emitter, line, "warning");
+    RelayLine(emitter, line, events::EventLevel::kWarning);
   };
   const utils::ProcessResult ran = utils::RunProcess(spec);
   if (!ran.status) {

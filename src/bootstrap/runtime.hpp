@@ -12,10 +12,9 @@
 
 namespace zelvo::bootstrap {
 
-// The arguments for the runtime id, or "runtime inválido: %s". Claude Code
-// refuses to skip its permission checks as root, so `as_root` leaves that
-// flag out.
-Result<std::vector<std::string>> bootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root);
+// The arguments for the request's runtime. Claude Code refuses to skip its
+// permission checks as root, so `as_root` leaves that flag out.
+std::vector<std::string> bootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root);
 
 // Runs the request's runtime with the prompt on its standard input, in the
 // project folder, and returns its trimmed standard output. Standard-error

@@ -3,6 +3,7 @@
 // the last.
 #include <fmt/format.h>
 
+#include "bootstrap/file_event.hpp"
 #include "bootstrap/gap_phrases.hpp"
 #include "bootstrap/note_links.hpp"
 #include "bootstrap/phases.hpp"
@@ -18,17 +19,13 @@ namespace {
 constexpr const char* kTimelinePath = "AI/Memory/timeline.md";
 constexpr const char* kIndexPath = "AI/Index.md";
 
-std::string FileKind(const std::string& status) {
-  return status == "updated" ? "bootstrap:file:updated" : "bootstrap:file:created";
-}
-
 // A closing note the user made read-only is reported and left as it is; any
 // other failure stops the run.
 Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& step, const std::string& rel,
                                          events::Emitter& emitter) {
   if (!Is(error, utils::ErrReadOnly)) return Fail(error);
   BootstrapFileItem item{rel, "error"};
-  emitter.Emit(events::NewEventData("bootstrap:file:error", step, rel, error.message(), "error", "error", events::EventData::Of(item)));
+  emitter.Emit(bootstrapFileEvent(step, rel, error.message(), item));
   return item;
 }
 
@@ -40,7 +37,7 @@ Result<BootstrapFileItem> AppendLine(const std::string& vault_path, const std::s
     return ReportReadOnly(appended.error(), step, rel, emitter);
   }
   BootstrapFileItem item{rel, "updated"};
-  emitter.Emit(events::NewEventData("bootstrap:file:updated", step, rel, message, "updated", "success", events::EventData::Of(item)));
+  emitter.Emit(bootstrapFileEvent(step, rel, message, item));
   return item;
 }
 
@@ -62,7 +59,7 @@ std::string ReadmeContent(const BootstrapRequest& request, const projectInventor
       "- Caminho analisado: '{}'\n- Runtime selecionado: {}\n- Stack detectada: {}\n- Arquivos analisados: {}\n"
       "- Pastas analisadas: {}\n\n## Observações\n- Este documento foi criado pelo Zelvo Ruvek Bootstrap.\n"
       "- Lacunas devem permanecer como \"{}\" ou \"{}\".\n- O Vault é a fonte de verdade do projeto.\n",
-      request.ProjectName, NoteList(RunNotes(request)), request.ProjectPath, runtimeLabel(request.Runtime),
+      request.ProjectName, NoteList(RunNotes(request)), request.ProjectPath, config::RuntimeLabel(request.runtime),
       stackText(inventory.Stack), inventory.FileCount, inventory.DirCount, kGapPhrase, kValidationPhrase);
 }
 
@@ -71,11 +68,12 @@ std::string SnapshotContent(const std::string& vault_path, const BootstrapReques
                             utils::TimePoint started) {
   return fmt::format(
       "# Bootstrap — {0}\n\n## Contexto\n- Projeto: {10}\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
-      "## Resultado\n- Arquivos analisados: {4}\n- Pastas analisadas: {5}\n- Stack detectada: {6}\n- Tempo total: {7}\n\n"
+      "## Resultado\n- Arquivos analisados: {4}\n- Pastas analisadas: {5}\n- Stack detectada: {6}\n- Tempo total: "
+      "{7}\n\n"
       "## Documentos gerados\n{8}\n\n## Links principais\n- {10}\n{11}\n## Riscos e lacunas\n"
       "- Conteúdo gerado deve ser validado manualmente antes de virar decisão operacional definitiva.\n"
       "- Onde não houver evidência no código, manter \"{9}\".\n",
-      request.ProjectName, runtimeLabel(request.Runtime), vault_path, request.ProjectPath, inventory.FileCount,
+      request.ProjectName, config::RuntimeLabel(request.runtime), vault_path, request.ProjectPath, inventory.FileCount,
       inventory.DirCount, stackText(inventory.Stack), formatDuration(utils::Clock::now() - started),
       bootstrapFilesMarkdown(session.Files), kGapPhrase, projectLink(request), NoteList(RunNotes(request)));
 }
@@ -88,15 +86,13 @@ Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const Boo
   const std::string rel = projectNotePath(request);
   VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
   if (!written.result) {
-    emitter.Emit(events::NewEventData("bootstrap:file:error", "seed", rel, written.result.error().message(), "error", "error",
-                                      events::EventData::Of(BootstrapFileItem{rel, "error"})));
+    emitter.Emit(bootstrapFileEvent("seed", rel, written.result.error().message(), BootstrapFileItem{rel, "error"}));
     return written.result;
   }
   BootstrapFileItem item{written.clean_path, written.status};
   session.Files = upsertBootstrapFile(std::move(session.Files), item);
   session.ReadmePath = written.clean_path;
-  emitter.Emit(events::NewEventData(FileKind(written.status), "seed", rel, "Arquivo " + written.status + ": " + rel,
-                                    written.status, "success", events::EventData::Of(item)));
+  emitter.Emit(bootstrapFileEvent("seed", rel, "Arquivo " + written.status + ": " + rel, item));
   return {};
 }
 
@@ -114,16 +110,15 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   } else {
     BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
     completion.Files.push_back(snapshot_item);
-    emitter.Emit(events::NewEventData(FileKind(snapshot.status), "snapshot", rel, "Snapshot registrado: " + rel,
-                                      snapshot.status, "success", events::EventData::Of(snapshot_item)));
+    emitter.Emit(bootstrapFileEvent("snapshot", rel, "Snapshot registrado: " + rel, snapshot_item));
   }
 
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
   if (snapshot_name.ends_with(".md")) snapshot_name.resize(snapshot_name.size() - 3);
-  const std::string timeline_line =
-      fmt::format("- Executado Bootstrap do projeto {} com {}, gerando inventário, arquitetura e memória "
-                  "conectada; registrado em {}.\n",
-                  projectLink(request), runtimeLabel(request.Runtime), wikiLink(snapshot.clean_path, snapshot_name));
+  const std::string timeline_line = fmt::format(
+      "- Executado Bootstrap do projeto {} com {}, gerando inventário, arquitetura e memória "
+      "conectada; registrado em {}.\n",
+      projectLink(request), config::RuntimeLabel(request.runtime), wikiLink(snapshot.clean_path, snapshot_name));
   completion.TimelinePath = kTimelinePath;
   completion.Files.push_back(ZELVO_TRY(
       AppendLine(vault_path, kTimelinePath, timeline_line, "timeline", "Timeline atualizada.", emitter)));
@@ -146,15 +141,13 @@ std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_p
     VaultWrite write = writeBootstrapVaultFile(vault_path, note.Path, content, ExistingNote::kKeep);
     if (!write.result) {
       BootstrapFileItem item{write.clean_path, "error"};
-      emitter.Emit(events::NewEventData("bootstrap:file:error", "notes", note.Path, write.result.error().message(), "error",
-                                        "error", events::EventData::Of(item)));
+      emitter.Emit(bootstrapFileEvent("notes", note.Path, write.result.error().message(), item));
       written.push_back(std::move(item));
       continue;
     }
     if (write.status != "created") continue;
     BootstrapFileItem item{write.clean_path, write.status};
-    emitter.Emit(events::NewEventData("bootstrap:file:created", "notes", note.Path, "Nota sem evidência registrada: " + note.Path,
-                                      write.status, "success", events::EventData::Of(item)));
+    emitter.Emit(bootstrapFileEvent("notes", note.Path, "Nota sem evidência registrada: " + note.Path, item));
     written.push_back(std::move(item));
   }
   return written;

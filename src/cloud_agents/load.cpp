@@ -15,13 +15,19 @@ constexpr const char* kNoSession = "Cloud Agents: disabled - sessao Zelvo Cloud 
 constexpr const char* kNoCatalogue = "Cloud Agents: disabled - catalogo indisponivel";
 constexpr const char* kNoAgents = "Cloud Agents: disabled - nenhum agente premium disponivel";
 
-void Log(events::Emitter& emit, std::string target, std::string message, std::string status, std::string level) {
-  emit.Emit(events::NewEvent("bootstrap:log", "cloud-agents", std::move(target), std::move(message), std::move(status),
-                     std::move(level)));
+void Log(events::Emitter& emit, std::string target, std::string message, events::EventStatus status,
+         events::EventLevel level) {
+  emit.Emit(events::Event{.kind = events::EventKind::kBootstrapLog,
+                          .step = "cloud-agents",
+                          .target = std::move(target),
+                          .message = std::move(message),
+                          .status = status,
+                          .level = level});
 }
 
 bootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& reason, const std::string& detail = {}) {
-  Log(emit, "", detail.empty() ? reason : reason + ": " + detail, "disabled", "warning");
+  Log(emit, "", detail.empty() ? reason : reason + ": " + detail, events::EventStatus::kDisabled,
+      events::EventLevel::kWarning);
   return {false, reason, {}};
 }
 
@@ -47,7 +53,8 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
     before = session;
     auto detail = client.GetCloudAgent(*ctx, session, entry.Slug);
     if (!detail) {
-      Log(emit, entry.Slug, "Cloud Agent indisponivel: " + entry.Slug, "warning", "warning");
+      Log(emit, entry.Slug, "Cloud Agent indisponivel: " + entry.Slug, events::EventStatus::kWarning,
+          events::EventLevel::kWarning);
       continue;
     }
     cloud::SaveSessionIfChanged(before, session);
@@ -57,14 +64,15 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
   std::stable_sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) { return a.Slug < b.Slug; });
 
   if (auto cached = writeBootstrapCloudAgentsCache(project_dir, client.BaseURL(), session.User.ID, agents); !cached) {
-    Log(emit, "", "Cache local de Cloud Agents nao foi atualizado: " + cached.error().message(), "warning", "warning");
+    Log(emit, "", "Cache local de Cloud Agents nao foi atualizado: " + cached.error().message(),
+        events::EventStatus::kWarning, events::EventLevel::kWarning);
   }
-  Log(emit, "", "Cloud Agents: enabled", "configured", "success");
+  Log(emit, "", "Cloud Agents: enabled", events::EventStatus::kConfigured, events::EventLevel::kSuccess);
   for (const auto& agent : agents) {
     std::string version(utils::TrimSpace(agent.Version));
     Log(emit, agent.Slug,
         fmt::format("Agent: {}@{} Runtime: {}", agent.Slug, version.empty() ? "unknown" : version, runtime),
-        "configured", "success");
+        events::EventStatus::kConfigured, events::EventLevel::kSuccess);
   }
   return {true, "", std::move(agents)};
 }

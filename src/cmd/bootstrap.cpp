@@ -19,9 +19,10 @@ namespace zelvo::cmd {
 namespace {
 
 void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const bootstrap::BootstrapRequest& request) {
-  const std::string destination = request.Destination == "workspace"
-                                      ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
-                                      : "Vault local";
+  const std::string destination =
+      bootstrap::ParseBootstrapDestination(request.Destination) == bootstrap::BootstrapDestination::kWorkspace
+          ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
+          : "Vault local";
   out << utils::PrintableText(fmt::format(
       "\nDry-run do Bootstrap\n\nVault: {}\nProjeto: {}\nPasta: {}\nRuntime: {}\nDestino: {}\nDocumentos: {}\n"
       "Modo read-only sem aprovações: {}\n\nNenhum runtime será chamado e nenhum arquivo será criado.\n",

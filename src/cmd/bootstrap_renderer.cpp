@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bootstrap/phases.hpp"
+#include "config/runtime.hpp"
 #include "utils/ascii_case.hpp"
 #include "utils/printable_text.hpp"
 #include "utils/trim_space.hpp"
@@ -34,10 +35,8 @@ std::string ClockText(std::chrono::steady_clock::duration elapsed) {
 }  // namespace
 
 std::string bootstrapRuntimeLabel(std::string_view text) {
-  const std::string value = utils::LowerASCII(utils::TrimSpace(text));
-  if (value == "codex" || value == "codex cli" || value == "codex-cli") return "Codex CLI";
-  if (value == "claude" || value == "claude code" || value == "claude-code") return "Claude Code";
-  return std::string(text);
+  auto runtime = config::ParseRuntime(text);
+  return runtime ? std::string(config::RuntimeLabel(*runtime)) : std::string(text);
 }
 
 utils::Json eventDataMap(const events::EventData& data) { return data.AsMap(); }
@@ -69,21 +68,22 @@ int bootstrapTerminalRenderer::phaseNumber(const std::string& id) const {
 }
 
 void bootstrapTerminalRenderer::Emit(const events::Event& event) {
-  const std::string& kind = event.Type;
+  using Kind = events::EventKind;
+  const Kind kind = event.kind;
   // Log events come from the runtime's reader threads: they touch nothing
   // but the output, which Print guards.
-  if (kind == "bootstrap:log") {
+  if (kind == Kind::kBootstrapLog) {
     // A skipped block of the runtime's answer is shown even when not verbose:
     // the user asked for that document.
-    if (event.Status == "skipped") {
-      Print("  ignorado: " + event.Message + "\n");
-    } else if (verbose_ && !utils::IsBlank(event.Message)) {
-      Print("> " + event.Message + "\n");
+    if (event.status == events::EventStatus::kSkipped) {
+      Print("  ignorado: " + event.message + "\n");
+    } else if (verbose_ && !utils::IsBlank(event.message)) {
+      Print("> " + event.message + "\n");
     }
     return;
   }
-  if (kind == "bootstrap:start") {
-    const utils::Json data = eventDataMap(event.Data);
+  if (kind == Kind::kBootstrapStart) {
+    const utils::Json data = eventDataMap(event.data);
     std::string text = fmt::format("\nBootstrap iniciado\n\nProjeto: {}\nRuntime: {}\nVault: {}\n",
                                    Text(data, "project_name"), bootstrapRuntimeLabel(Text(data, "runtime")),
                                    Text(data, "vault_path"));
@@ -94,31 +94,31 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
     Print(text + "\n");
     return;
   }
-  const auto* phase = event.Data.As<bootstrap::BootstrapPhaseStatus>();
+  const auto* phase = event.data.As<bootstrap::BootstrapPhaseStatus>();
   const int total = static_cast<int>(phase_order_.size());
-  if (kind == "bootstrap:phase:progress") {
+  if (kind == Kind::kBootstrapPhaseProgress) {
     if (phase != nullptr && phase->Status == "pending") registerPhase(phase->ID);
     return;
   }
-  if (kind == "bootstrap:phase:start" && phase != nullptr) {
+  if (kind == Kind::kBootstrapPhaseStart && phase != nullptr) {
     registerPhase(phase->ID);
     const int number = phaseNumber(phase->ID);
     Print(fmt::format("→ [{}/{}] {}\n", number, static_cast<int>(phase_order_.size()), phase->Title));
     StartLive(fmt::format("[{}/{}] {}", number, static_cast<int>(phase_order_.size()), phase->Title));
     return;
   }
-  if (kind == "bootstrap:phase:success" && phase != nullptr) {
+  if (kind == Kind::kBootstrapPhaseSuccess && phase != nullptr) {
     StopLive();
     Print(fmt::format("✓ [{}/{}] {} OK {}\n", phaseNumber(phase->ID), total, phase->Title, phase->Elapsed));
     return;
   }
-  if (kind == "bootstrap:phase:error") {
+  if (kind == Kind::kBootstrapPhaseError) {
     StopLive();
-    Print("✗ " + event.Message + "\n");
+    Print("✗ " + event.message + "\n");
     return;
   }
-  if (kind == "bootstrap:file:created" || kind == "bootstrap:file:updated" || kind == "bootstrap:file:error") {
-    const auto* item = event.Data.As<bootstrap::BootstrapFileItem>();
+  if (kind == Kind::kBootstrapFileCreated || kind == Kind::kBootstrapFileUpdated || kind == Kind::kBootstrapFileError) {
+    const auto* item = event.data.As<bootstrap::BootstrapFileItem>();
     if (item == nullptr) return;
     auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.Path == item->Path; });
     if (same != files_.end()) {
@@ -126,12 +126,12 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
     } else {
       files_.push_back(*item);
     }
-    if (verbose_ || kind == "bootstrap:file:error") Print("  " + FileLabel(item->Status) + " " + item->Path + "\n");
+    if (verbose_ || kind == Kind::kBootstrapFileError) Print("  " + FileLabel(item->Status) + " " + item->Path + "\n");
     return;
   }
-  if (kind == "bootstrap:done") {
+  if (kind == Kind::kBootstrapDone) {
     StopLive();
-    elapsed_ = Text(eventDataMap(event.Data), "elapsed");
+    elapsed_ = Text(eventDataMap(event.data), "elapsed");
     Print("\nBootstrap concluído em " + elapsed_ + "\n");
   }
 }

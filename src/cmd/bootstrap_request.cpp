@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <vector>
 
+#include "bootstrap/destination.hpp"
 #include "bootstrap/session.hpp"
 #include "cloud/account.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
+#include "config/runtime.hpp"
 #include "ui/banner.hpp"
 #include "ui/prompt.hpp"
 #include "utils/ascii_case.hpp"
@@ -70,13 +73,10 @@ Result<const cloud::Workspace*> bootstrapAskWorkspace(const std::vector<cloud::W
   return nullptr;
 }
 
-std::string CanonicalDestination(std::string_view value) {
-  const std::string lowered = utils::LowerASCII(utils::TrimSpace(value));
-  if (lowered.empty() || lowered == "local" || lowered == "vault" || lowered == "vault local" ||
-      lowered == "vault-local") {
-    return "vault";
-  }
-  return lowered;
+// The destination a text names, if it names one.
+std::optional<bootstrap::BootstrapDestination> NamedDestination(std::string_view value) {
+  auto parsed = bootstrap::ParseBootstrapDestination(value);
+  return parsed ? std::optional(*parsed) : std::nullopt;
 }
 
 Result<Destination> collectBootstrapDestination(const Edges& edges, bool interactive,
@@ -92,7 +92,7 @@ Result<Destination> collectBootstrapDestination(const Edges& edges, bool interac
     auto loaded = bootstrapLoadWorkspaceOptions(edges);
     if (loaded) {
       workspaces = std::move(*loaded);
-    } else if (CanonicalDestination(d.destination) == "workspace") {
+    } else if (NamedDestination(d.destination) == bootstrap::BootstrapDestination::kWorkspace) {
       return Fail(loaded.error());
     } else {
       out << fmt::format("Workspaces indisponiveis; usando Vault local. Detalhe: {}\n", loaded.error().message());
@@ -108,11 +108,9 @@ Result<Destination> collectBootstrapDestination(const Edges& edges, bool interac
       d.destination = answer == "Workspace" ? "workspace" : "vault";
     }
   }
-  const std::string destination = CanonicalDestination(d.destination);
-  if (destination == "vault") return Destination{"vault", "", "", ""};
-  if (destination != "workspace") {
-    return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteGo(d.destination)));
-  }
+  const auto destination = NamedDestination(d.destination);
+  if (!destination) return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteGo(d.destination)));
+  if (*destination == bootstrap::BootstrapDestination::kVault) return Destination{"vault", "", "", ""};
 
   const cloud::Workspace* chosen = nullptr;
   for (const auto& workspace : workspaces) {
@@ -166,8 +164,7 @@ LastRun lastRunFor(const std::string& project_dir, const std::string& project_pa
   if (!session) return last;
   // A record is a file anyone could have edited: one line of printable text.
   last.name = Trimmed(utils::PrintableLine(session->ProjectName));
-  if (session->Runtime == "claude") last.runtime = "Claude Code";
-  if (session->Runtime == "codex") last.runtime = "Codex CLI";
+  if (auto runtime = config::ParseRuntime(session->Runtime)) last.runtime = config::RuntimeLabel(*runtime);
   return last;
 }
 
@@ -273,7 +270,7 @@ Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, 
     if (!interactive) return Fail("--runtime é obrigatório em modo não interativo");
     const std::string answer =
         ZELVO_TRY(ui::PromptSelect("Runtime:", {"Claude Code", "Codex CLI"}, last.runtime.empty() ? "Codex CLI" : last.runtime));
-    request.Runtime = answer == "Claude Code" ? "claude" : "codex";
+    request.Runtime = config::RuntimeText(answer == "Claude Code" ? config::Runtime::kClaude : config::Runtime::kCodex);
   }
 
   auto items = ZELVO_TRY(bootstrapItemsFromFlags(options));

@@ -49,7 +49,7 @@ class RepairLines final : public events::Emitter {
   explicit RepairLines(std::ostream& out) : out_(out) {}
 
   void Emit(const events::Event& event) override {
-    if (event.Type != "config:start") return;
+    if (event.kind != events::EventKind::kConfigStart) return;
     static constexpr std::pair<const char*, const char*> kLines[] = {
         {provision::target::kVault, "Repairing Vault structure..."},
         {provision::target::kObsidian, "Repairing Obsidian vault registration..."},
@@ -58,7 +58,7 @@ class RepairLines final : public events::Emitter {
         {provision::target::kMCPConfig, "Repairing MCP configuration..."},
     };
     for (const auto& [target, line] : kLines) {
-      if (event.Target == target) out_ << line << std::endl;
+      if (event.target == target) out_ << line << std::endl;
     }
   }
 

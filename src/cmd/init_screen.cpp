@@ -19,7 +19,10 @@ constexpr const char* kMCPRows = "MCP";
 // What one event of the sequence changes on the screen: the step (when
 // titled), one row, and the line shown under the table (when any).
 struct ScreenChange {
-  std::string_view kind;
+  events::EventKind kind;
+  // A notice (a "log" event in step kNoticeStep) is told by its status;
+  // every other change has kNone here.
+  events::EventStatus notice;
   std::string_view target;
   int step;
   const char* title;
@@ -28,47 +31,58 @@ struct ScreenChange {
   const char* line;
 };
 
-// Notices are keyed "notice:<status>".
+using Kind = events::EventKind;
+using Status = events::EventStatus;
+
 constexpr ScreenChange kScreenChanges[] = {
-    {"config:start", target::kVault, 7, "Vault", "Vault", "gerando", "Gerando estrutura do Vault..."},
-    {"config:success", target::kVault, 0, nullptr, "Vault", "configurado", nullptr},
-    {"install:start", target::kNode, 7, "Node.js", "Node", "verificando", "Verificando Node.js..."},
-    {"install:success", target::kNode, 0, nullptr, "Node", "OK", nullptr},
-    {"install:start", target::kClaude, 7, "Claude Code", "Claude", "verificando", "Verificando Claude Code..."},
-    {"install:success", target::kClaude, 0, nullptr, "Claude", "OK", nullptr},
-    {"notice:skipped", target::kClaude, 0, nullptr, "Claude", "SKIP", nullptr},
-    {"config:start", target::kClaudeConfig, 7, "Claude Code", "Claude", "configurando",
+    {Kind::kConfigStart, Status::kNone, target::kVault, 7, "Vault", "Vault", "gerando",
+     "Gerando estrutura do Vault..."},
+    {Kind::kConfigSuccess, Status::kNone, target::kVault, 0, nullptr, "Vault", "configurado", nullptr},
+    {Kind::kInstallStart, Status::kNone, target::kNode, 7, "Node.js", "Node", "verificando", "Verificando Node.js..."},
+    {Kind::kInstallSuccess, Status::kNone, target::kNode, 0, nullptr, "Node", "OK", nullptr},
+    {Kind::kInstallStart, Status::kNone, target::kClaude, 7, "Claude Code", "Claude", "verificando",
+     "Verificando Claude Code..."},
+    {Kind::kInstallSuccess, Status::kNone, target::kClaude, 0, nullptr, "Claude", "OK", nullptr},
+    {Kind::kLog, Status::kSkipped, target::kClaude, 0, nullptr, "Claude", "SKIP", nullptr},
+    {Kind::kConfigStart, Status::kNone, target::kClaudeConfig, 7, "Claude Code", "Claude", "configurando",
      "Gerando configuração do Claude Code..."},
-    {"config:success", target::kClaudeConfig, 0, nullptr, "Claude", "configurado", nullptr},
-    {"install:start", target::kCodex, 7, "Codex CLI", "Codex", "verificando", "Verificando Codex..."},
-    {"install:success", target::kCodex, 0, nullptr, "Codex", "OK", nullptr},
-    {"notice:skipped", target::kCodex, 0, nullptr, "Codex", "SKIP", nullptr},
-    {"config:start", target::kCodexConfig, 7, "Codex CLI", "Codex", "configurando", "Gerando configuração do Codex..."},
-    {"config:success", target::kCodexConfig, 0, nullptr, "Codex", "configurado", nullptr},
-    {"install:start", target::kObsidian, 7, "Obsidian", "Obsidian", "verificando", "Verificando Obsidian..."},
-    {"install:success", target::kObsidian, 0, nullptr, "Obsidian", "OK", nullptr},
+    {Kind::kConfigSuccess, Status::kNone, target::kClaudeConfig, 0, nullptr, "Claude", "configurado", nullptr},
+    {Kind::kInstallStart, Status::kNone, target::kCodex, 7, "Codex CLI", "Codex", "verificando",
+     "Verificando Codex..."},
+    {Kind::kInstallSuccess, Status::kNone, target::kCodex, 0, nullptr, "Codex", "OK", nullptr},
+    {Kind::kLog, Status::kSkipped, target::kCodex, 0, nullptr, "Codex", "SKIP", nullptr},
+    {Kind::kConfigStart, Status::kNone, target::kCodexConfig, 7, "Codex CLI", "Codex", "configurando",
+     "Gerando configuração do Codex..."},
+    {Kind::kConfigSuccess, Status::kNone, target::kCodexConfig, 0, nullptr, "Codex", "configurado", nullptr},
+    {Kind::kInstallStart, Status::kNone, target::kObsidian, 7, "Obsidian", "Obsidian", "verificando",
+     "Verificando Obsidian..."},
+    {Kind::kInstallSuccess, Status::kNone, target::kObsidian, 0, nullptr, "Obsidian", "OK", nullptr},
     // Only a tolerated failure gets past this event: init goes on without it.
-    {"install:error", target::kObsidian, 0, nullptr, "Obsidian", "MISSING",
+    {Kind::kInstallError, Status::kNone, target::kObsidian, 0, nullptr, "Obsidian", "MISSING",
      "Obsidian não foi instalado; a instalação continua sem ele."},
-    {"config:start", target::kObsidian, 7, "Obsidian", "Obsidian", "configurando", "Registrando Vault no Obsidian..."},
-    {"config:success", target::kObsidian, 0, nullptr, "Obsidian", "configurado", nullptr},
-    {"notice:skipped", target::kMCPConfig, 0, nullptr, kMCPRows, "SKIP", nullptr},
-    {"config:start", target::kMCPServers, 7, "MCP", kMCPRows, "verificando", "Verificando pacotes MCP..."},
-    {"config:start", target::kMCPConfig, 7, "MCP", kMCPRows, "configurando", "Configurando MCP..."},
-    {"config:success", target::kMCPConfig, 0, nullptr, kMCPRows, "configurado", nullptr},
-    {"notice:running", target::kSave, 7, "Configuração Zelvo", nullptr, nullptr, "Salvando configuração e manifest..."},
-    {"notice:running", target::kValidation, 8, "Validação final", nullptr, nullptr, nullptr},
+    {Kind::kConfigStart, Status::kNone, target::kObsidian, 7, "Obsidian", "Obsidian", "configurando",
+     "Registrando Vault no Obsidian..."},
+    {Kind::kConfigSuccess, Status::kNone, target::kObsidian, 0, nullptr, "Obsidian", "configurado", nullptr},
+    {Kind::kLog, Status::kSkipped, target::kMCPConfig, 0, nullptr, kMCPRows, "SKIP", nullptr},
+    {Kind::kConfigStart, Status::kNone, target::kMCPServers, 7, "MCP", kMCPRows, "verificando",
+     "Verificando pacotes MCP..."},
+    {Kind::kConfigStart, Status::kNone, target::kMCPConfig, 7, "MCP", kMCPRows, "configurando", "Configurando MCP..."},
+    {Kind::kConfigSuccess, Status::kNone, target::kMCPConfig, 0, nullptr, kMCPRows, "configurado", nullptr},
+    {Kind::kLog, Status::kRunning, target::kSave, 7, "Configuração Zelvo", nullptr, nullptr,
+     "Salvando configuração e manifest..."},
+    {Kind::kLog, Status::kRunning, target::kValidation, 8, "Validação final", nullptr, nullptr, nullptr},
 };
 
-std::string ChangeKind(const events::Event& event) {
-  if (event.Type == "log" && event.Step == provision::kNoticeStep) return "notice:" + event.Status;
-  return event.Type;
+// Other "log" events are the output lines of installing processes.
+Status NoticeStatus(const events::Event& event) {
+  return event.kind == Kind::kLog && event.step == provision::kNoticeStep ? event.status : Status::kNone;
 }
 
 const ScreenChange* FindScreenChange(const events::Event& event) {
-  const std::string kind = ChangeKind(event);
   for (const ScreenChange& change : kScreenChanges) {
-    if (change.kind == kind && change.target == event.Target) return &change;
+    if (change.kind == event.kind && change.notice == NoticeStatus(event) && change.target == event.target) {
+      return &change;
+    }
   }
   return nullptr;
 }
@@ -83,8 +97,9 @@ void InitScreen::Emit(const events::Event& event) {
   if (change->title != nullptr) ui::SetStep(screen_, change->step, kTotalSteps, change->title);
   if (change->row != nullptr) SetRow(change->row, change->status);
   if (change->line != nullptr) ui::Render(screen_, {change->line});
-  if (event.Type == "config:success" && event.Target == target::kVault) VaultWritten();
-  if (event.Type == "install:error") ui::Logf(screen_, "Falha na instalação de {}: {}", event.Target, event.Message);
+  if (event.kind == Kind::kConfigSuccess && event.target == target::kVault) VaultWritten();
+  if (event.kind == Kind::kInstallError)
+    ui::Logf(screen_, "Falha na instalação de {}: {}", event.target, event.message);
 }
 
 void InitScreen::SetRow(const std::string& row, const std::string& status) {

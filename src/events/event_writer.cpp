@@ -23,8 +23,9 @@ void EventWriter::Close() { FinishLine(); }
 void EventWriter::FinishLine() {
   std::string text(utils::TrimSpace(line_));
   line_.clear();
-  if (text.empty() || Emitter == nullptr) return;
-  Emitter->Emit(NewEvent("log", Step, Target, std::move(text), "", Level));
+  if (text.empty() || emitter == nullptr) return;
+  emitter->Emit(
+      Event{.kind = EventKind::kLog, .step = step, .target = target, .message = std::move(text), .level = level});
 }
 
 }  // namespace zelvo::events

@@ -16,10 +16,10 @@ class EventWriter {
  public:
   // Where finished lines go; may be null (the writer then only consumes).
   // Not owned: it must outlive the writer.
-  events::Emitter* Emitter = nullptr;
-  std::string Level;
-  std::string Target;
-  std::string Step;
+  events::Emitter* emitter = nullptr;
+  EventLevel level = EventLevel::kNone;
+  std::string target;
+  std::string step;
 
   // Accepts a chunk of output; always the whole chunk, never failing. Each
   // chunk is decoded on its own: invalid UTF-8 (a character split between

@@ -13,7 +13,7 @@ std::shared_ptr<Hub> NewHub(std::size_t limit) { return std::make_shared<Hub>(li
 void Hub::Emit(const Event& event) {
   // One shared, immutable copy serves the history and every queue.
   auto stored = std::make_shared<Event>(event);
-  if (stored->Timestamp.empty()) stored->Timestamp = EventTimestamp();
+  if (stored->timestamp.empty()) stored->timestamp = EventTimestamp();
   EventPtr shared = std::move(stored);
 
   {

@@ -9,7 +9,7 @@ Result<std::string> SSEMessage(const Event& event) {
   try {
     json = EventToJSON(event);
   } catch (const std::exception& error) {
-    return Fail(Errorf("evento {} não pôde ser convertido em JSON: {}", event.Type, error.what()));
+    return Fail(Errorf("evento {} não pôde ser convertido em JSON: {}", EventKindText(event.kind), error.what()));
   }
   // Compact dumping never breaks the line: control characters are escaped.
   return "data: " + utils::DumpJSON(json) + "\n\n";

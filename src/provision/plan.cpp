@@ -72,7 +72,7 @@ class PlanBuilder {
     return [&writer = writer_, &request = request_, writes] { return writes(writer, request); };
   }
 
-  void Announce(std::string target, std::string message, const char* status) {
+  void Announce(std::string target, std::string message, events::EventStatus status) {
     if (!request_.announce_steps) return;
     steps_.push_back(Step{.kind = StepKind::kNotice, .target = std::move(target), .label = std::move(message),
                           .notice_status = status});

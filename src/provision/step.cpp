@@ -5,27 +5,46 @@
 namespace zelvo::provision {
 namespace {
 
+using events::Event;
+using events::EventKind;
+using events::EventLevel;
+using events::EventStatus;
+
+// One event of an install step (`word` "install") or a configure step
+// ("config").
+Event StepEvent(EventKind kind, const char* word, const Step& step, std::string message, EventStatus status,
+                EventLevel level) {
+  return Event{.kind = kind,
+               .step = word,
+               .target = step.target,
+               .message = std::move(message),
+               .status = status,
+               .level = level};
+}
+
 Result<void> RunInstallStep(const Step& step, events::Emitter& events) {
-  events.Emit(events::NewEvent("install:start", "install", step.target, "Verificando " + step.label + "...", "checking",
-                             "info"));
+  events.Emit(StepEvent(EventKind::kInstallStart, "install", step, "Verificando " + step.label + "...",
+                        EventStatus::kChecking, EventLevel::kInfo));
   if (auto done = step.action(); !done) {
-    events.Emit(events::NewEvent("install:error", "install", step.target, done.error().message(), "error", "error"));
+    events.Emit(StepEvent(EventKind::kInstallError, "install", step, done.error().message(), EventStatus::kError,
+                          EventLevel::kError));
     return done;
   }
-  events.Emit(events::NewEvent("install:success", "install", step.target, step.label + " instalado/configurado.",
-                             "installed", "success"));
+  events.Emit(StepEvent(EventKind::kInstallSuccess, "install", step, step.label + " instalado/configurado.",
+                        EventStatus::kInstalled, EventLevel::kSuccess));
   return {};
 }
 
 Result<void> RunConfigureStep(const Step& step, events::Emitter& events) {
-  events.Emit(events::NewEvent("config:start", "config", step.target, "Configurando " + step.label + "...",
-                             "installing", "info"));
+  events.Emit(StepEvent(EventKind::kConfigStart, "config", step, "Configurando " + step.label + "...",
+                        EventStatus::kInstalling, EventLevel::kInfo));
   if (auto done = step.action(); !done) {
-    events.Emit(events::NewEvent("config:error", "config", step.target, done.error().message(), "error", "error"));
+    events.Emit(StepEvent(EventKind::kConfigError, "config", step, done.error().message(), EventStatus::kError,
+                          EventLevel::kError));
     return done;
   }
-  events.Emit(events::NewEvent("config:success", "config", step.target, step.label + " configurado.", "configured",
-                             "success"));
+  events.Emit(StepEvent(EventKind::kConfigSuccess, "config", step, step.label + " configurado.",
+                        EventStatus::kConfigured, EventLevel::kSuccess));
   return {};
 }
 
@@ -38,7 +57,12 @@ Result<void> RunStep(const Step& step, events::Emitter& events) {
     case StepKind::kQuiet:
       return step.action();
     case StepKind::kNotice:
-      events.Emit(events::NewEvent("log", kNoticeStep, step.target, step.label, step.notice_status, "info"));
+      events.Emit(Event{.kind = EventKind::kLog,
+                        .step = kNoticeStep,
+                        .target = step.target,
+                        .message = step.label,
+                        .status = step.notice_status,
+                        .level = EventLevel::kInfo});
       return {};
   }
   return {};

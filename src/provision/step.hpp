@@ -20,8 +20,8 @@ enum class StepKind {
 // The `Step` field of notices, so listeners tell them from the output lines
 // of installing processes.
 inline constexpr const char* kNoticeStep = "provision";
-inline constexpr const char* kNoticeSkipped = "skipped";
-inline constexpr const char* kNoticeRunning = "running";
+inline constexpr events::EventStatus kNoticeSkipped = events::EventStatus::kSkipped;
+inline constexpr events::EventStatus kNoticeRunning = events::EventStatus::kRunning;
 
 using StepAction = std::function<Result<void>()>;
 
@@ -35,7 +35,7 @@ struct Step {
   // answer passes over the step silently. Empty means always.
   std::function<bool()> when;
   // A notice's status: kNoticeSkipped or kNoticeRunning.
-  std::string notice_status;
+  events::EventStatus notice_status = events::EventStatus::kNone;
   // Set for a step nothing later needs (Obsidian): its failure, reported as
   // usual, is handed here and the steps after it still run. A cancellation
   // always stops the run.

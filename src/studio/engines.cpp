@@ -30,7 +30,12 @@ Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::str
   ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, workspace::SyncOptions{.dry_run = dry_run}, summary));
   SyncOutcome outcome;
   outcome.Summary = workspace::summaryJSON(summary);
-  for (const auto& event : summary.events) outcome.Events.push_back(SyncEntry{event.status, event.path, event.message});
+  for (const auto& event : summary.events) {
+    // The sync's status words are event statuses; one that is not would be a
+    // fault here, told rather than sent as something else.
+    const events::EventStatus status = ZELVO_TRY(events::ParseEventStatus(event.status));
+    outcome.Events.push_back(SyncEntry{status, event.path, event.message});
+  }
   return outcome;
 }
 

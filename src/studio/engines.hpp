@@ -18,7 +18,7 @@ Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& w
                                  const std::string& workspace_name);
 
 struct SyncEntry {
-  std::string Status;
+  events::EventStatus Status;
   std::string Path;
   std::string Message;
 };

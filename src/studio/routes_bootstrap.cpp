@@ -24,8 +24,11 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   const bool started = StartRun([self, setup, request = *start] {
     auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
     if (!done) {
-      self->emitter.Emit(
-          events::NewEvent("bootstrap:phase:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
+                                       .step = "done",
+                                       .message = done.error().message(),
+                                       .status = events::EventStatus::kError,
+                                       .level = events::EventLevel::kError});
     }
     self->release(self->bootstrapRunning);
   });

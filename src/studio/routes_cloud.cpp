@@ -9,10 +9,15 @@
 namespace zelvo::studio {
 namespace {
 
-events::Event AccountEvent(std::string message, std::string status, std::string level,
-                         const cloud::AccountStatus& account) {
-  return events::NewEventData("cloud:status", "cloud", "account", std::move(message), std::move(status),
-                              std::move(level), events::EventData::Of(account));
+events::Event AccountEvent(std::string message, events::EventStatus status, events::EventLevel level,
+                           const cloud::AccountStatus& account) {
+  return events::Event{.kind = events::EventKind::kCloudStatus,
+                       .step = "cloud",
+                       .target = "account",
+                       .message = std::move(message),
+                       .status = status,
+                       .level = level,
+                       .data = events::EventData::Of(account)};
 }
 
 }  // namespace
@@ -31,7 +36,7 @@ void Server::cloudAuth(const http::Request& request, http::Response& response, b
   auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
                             : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
   if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
-  emitter.Emit(AccountEvent("", "configured", "success", *status));
+  emitter.Emit(AccountEvent("", events::EventStatus::kConfigured, events::EventLevel::kSuccess, *status));
   writeJSON(response, utils::OrderedJson(*status));
 }
 
@@ -45,7 +50,8 @@ void Server::cloudLogout(const http::Request&, http::Response& response) {
   }
   if (auto cleared = cloud::ClearSession(); !cleared) return writeError(response, 500, cleared.error().message());
   cloud::AccountStatus status = cloud::LocalStatus(*ctx, "").value_or(cloud::AccountStatus{});
-  emitter.Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", "missing", "warning", status));
+  emitter.Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", events::EventStatus::kMissing,
+                            events::EventLevel::kWarning, status));
   writeJSON(response, utils::OrderedJson(status));
 }
 

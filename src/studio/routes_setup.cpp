@@ -39,7 +39,11 @@ void Server::run(const http::Request&, http::Response& response) {
   const bool started = StartRun([self, setup] {
     auto done = setup::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
     if (!done) {
-      self->emitter.Emit(events::NewEvent("install:error", "done", "", done.error().message(), "error", "error"));
+      self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
+                                       .step = "done",
+                                       .message = done.error().message(),
+                                       .status = events::EventStatus::kError,
+                                       .level = events::EventLevel::kError});
     }
     self->release(self->running);
   });

@@ -34,8 +34,12 @@ struct CloudCall {
   // announced on the event stream (the next start will need a login).
   void saveIfChanged() const {
     (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
-      events->Emit(events::NewEvent("cloud:session", "cloud", "session", cloud::UnsavedSessionWarning(reason), "warning",
-                               "warning"));
+      events->Emit(events::Event{.kind = events::EventKind::kCloudSession,
+                                 .step = "cloud",
+                                 .target = "session",
+                                 .message = cloud::UnsavedSessionWarning(reason),
+                                 .status = events::EventStatus::kWarning,
+                                 .level = events::EventLevel::kWarning});
     });
   }
 };
@@ -162,7 +166,12 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
   auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
-    emitter.Emit(events::NewEvent("workspace:sync", "workspace", entry.Path, entry.Message, entry.Status, "info"));
+    emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,
+                               .step = "workspace",
+                               .target = entry.Path,
+                               .message = entry.Message,
+                               .status = entry.Status,
+                               .level = events::EventLevel::kInfo});
   }
   writeJSON(response, synced->Summary);
 }
@@ -201,8 +210,12 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
       return writeError(response, 400, bound.error().message());
     }
     found->LocalPath = *folder;
-    emitter.Emit(events::NewEvent("workspace:path", "workspace", *id, "Pasta local do Workspace atualizada.", "configured",
-                             "success"));
+    emitter.Emit(events::Event{.kind = events::EventKind::kWorkspacePath,
+                               .step = "workspace",
+                               .target = *id,
+                               .message = "Pasta local do Workspace atualizada.",
+                               .status = events::EventStatus::kConfigured,
+                               .level = events::EventLevel::kSuccess});
     return writeJSON(response, utils::OrderedJson(*found));
   }
   if (segments.size() == 1 && method == "DELETE") {

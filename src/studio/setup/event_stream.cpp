@@ -4,11 +4,11 @@
 
 namespace zelvo::studio::setup {
 
-EventLogStream::EventLogStream(events::Emitter& events, std::string step, std::string level)
+EventLogStream::EventLogStream(events::Emitter& events, std::string step, events::EventLevel level)
     : std::ostream(nullptr), buffer_(writer_) {
-  writer_.Emitter = &events;
-  writer_.Level = std::move(level);
-  writer_.Step = std::move(step);
+  writer_.emitter = &events;
+  writer_.level = level;
+  writer_.step = std::move(step);
   rdbuf(&buffer_);
 }
 

@@ -13,7 +13,7 @@ namespace zelvo::studio::setup {
 
 class EventLogStream : public std::ostream {
  public:
-  EventLogStream(events::Emitter& events, std::string step, std::string level);
+  EventLogStream(events::Emitter& events, std::string step, events::EventLevel level);
   // Emits the unfinished last line.
   ~EventLogStream() override;
 

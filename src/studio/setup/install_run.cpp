@@ -12,7 +12,10 @@ namespace zelvo::studio::setup {
 namespace {
 
 void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
-  events.Emit(events::NewEvent("log", "diagnostic", "", "Iniciando diagnóstico do ambiente...", "", "info"));
+  events.Emit(events::Event{.kind = events::EventKind::kLog,
+                            .step = "diagnostic",
+                            .message = "Iniciando diagnóstico do ambiente...",
+                            .level = events::EventLevel::kInfo});
   machine::Info info = machine::Preflight(context, project_dir);
   emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
   emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
@@ -20,7 +23,10 @@ void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const s
   emitDiagnostic(events, "obsidian", "Obsidian", info.ObsidianFound);
   emitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.FilesystemMCP);
   emitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.MemoryMCP);
-  events.Emit(events::NewEvent("log", "diagnostic", "", "Diagnóstico concluído.", "", "success"));
+  events.Emit(events::Event{.kind = events::EventKind::kLog,
+                            .step = "diagnostic",
+                            .message = "Diagnóstico concluído.",
+                            .level = events::EventLevel::kSuccess});
 }
 
 // The desktop app installs everything before writing anything, without
@@ -50,14 +56,18 @@ Result<void> RunStudioInstall(const ContextPtr& context, const std::string& proj
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
   {
     // What installing processes print reaches the app as "log" events.
-    EventLogStream output(events, "install", "info");
+    EventLogStream output(events, "install", events::EventLevel::kInfo);
     installer::Installer tools = installer::NewWithOptions(
         utils::NewRunner(&output, &output),
         installer::Options{.SkipInstall = false, .AssumeYes = true, .NonInteractive = true,
                            .Confirm = studioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
-  events.Emit(events::NewEvent("done", "done", "", "Zelvo Studio configurado com sucesso.", "configured", "success"));
+  events.Emit(events::Event{.kind = events::EventKind::kDone,
+                            .step = "done",
+                            .message = "Zelvo Studio configurado com sucesso.",
+                            .status = events::EventStatus::kConfigured,
+                            .level = events::EventLevel::kSuccess});
   return {};
 }
 

@@ -2,24 +2,48 @@
 
 namespace zelvo::studio::setup {
 
+namespace {
+
+events::Event DiagnosticEvent(const std::string& target, std::string message, events::EventStatus status,
+                              events::EventLevel level) {
+  return events::Event{.kind = events::EventKind::kDiagnosticUpdate,
+                       .step = "diagnostic",
+                       .target = target,
+                       .message = std::move(message),
+                       .status = status,
+                       .level = level};
+}
+
+}  // namespace
+
 void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found) {
-  events.Emit(found ? events::NewEvent("diagnostic:update", "diagnostic", target, label + " encontrado", "installed", "success")
-                    : events::NewEvent("diagnostic:update", "diagnostic", target, label + " não encontrado", "missing",
-                               "warning"));
+  events.Emit(found ? DiagnosticEvent(target, label + " encontrado", events::EventStatus::kInstalled,
+                                      events::EventLevel::kSuccess)
+                    : DiagnosticEvent(target, label + " não encontrado", events::EventStatus::kMissing,
+                                      events::EventLevel::kWarning));
 }
 
 void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured) {
-  events.Emit(configured
-                  ? events::NewEvent("diagnostic:update", "diagnostic", target, label + " configurado", "configured", "success")
-                  : events::NewEvent("diagnostic:update", "diagnostic", target, label + " não configurado", "pending",
-                             "warning"));
+  events.Emit(configured ? DiagnosticEvent(target, label + " configurado", events::EventStatus::kConfigured,
+                                           events::EventLevel::kSuccess)
+                         : DiagnosticEvent(target, label + " não configurado", events::EventStatus::kPending,
+                                           events::EventLevel::kWarning));
 }
 
 installer::Confirmer studioConfirmer(events::Emitter& events) {
   return [&events](const installer::InstallPlan& plan) -> Result<bool> {
-    events.Emit(events::NewEvent("install:progress", "install", plan.Name, "Método: " + plan.Method, "installing", "info"));
+    events.Emit(events::Event{.kind = events::EventKind::kInstallProgress,
+                              .step = "install",
+                              .target = plan.Name,
+                              .message = "Método: " + plan.Method,
+                              .status = events::EventStatus::kInstalling,
+                              .level = events::EventLevel::kInfo});
     for (const std::string& command : plan.Commands) {
-      events.Emit(events::NewEvent("log", "install", plan.Name, command, "", "info"));
+      events.Emit(events::Event{.kind = events::EventKind::kLog,
+                                .step = "install",
+                                .target = plan.Name,
+                                .message = command,
+                                .level = events::EventLevel::kInfo});
     }
     return true;
   };

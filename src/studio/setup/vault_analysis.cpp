@@ -31,9 +31,13 @@ Result<void> RegisterWhenObsidianInstalled(const std::string& vault_path) {
   return obsidian::EnsureVaultConfigured(vault_path);
 }
 
-events::Event VaultEvent(std::string type, const VaultAnalysis& analysis) {
-  return analysis.Complete ? events::NewEvent(std::move(type), "vault", "vault", analysis.Message, "configured", "success")
-                           : events::NewEvent(std::move(type), "vault", "vault", analysis.Message, "pending", "warning");
+events::Event VaultEvent(events::EventKind kind, const VaultAnalysis& analysis) {
+  return events::Event{.kind = kind,
+                       .step = "vault",
+                       .target = "vault",
+                       .message = analysis.Message,
+                       .status = analysis.Complete ? events::EventStatus::kConfigured : events::EventStatus::kPending,
+                       .level = analysis.Complete ? events::EventLevel::kSuccess : events::EventLevel::kWarning};
 }
 
 std::string JoinMissing(const std::vector<std::string>& missing) {
@@ -87,7 +91,7 @@ Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const s
                                    analysis.Missing->size());
   }
   ZELVO_TRY(SaveVaultChoice(project_dir, analysis.Path));
-  events::OrNop(emitter).Emit(VaultEvent("vault:analyzed", analysis));
+  events::OrNop(emitter).Emit(VaultEvent(events::EventKind::kVaultAnalyzed, analysis));
   return analysis;
 }
 
@@ -101,9 +105,19 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
   setup.ApplyDefaults(project_dir);
 
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
-  events.Emit(events::NewEvent("config:start", "vault", "vault", "Criando template base do Vault...", "installing", "info"));
+  events.Emit(events::Event{.kind = events::EventKind::kConfigStart,
+                            .step = "vault",
+                            .target = "vault",
+                            .message = "Criando template base do Vault...",
+                            .status = events::EventStatus::kInstalling,
+                            .level = events::EventLevel::kInfo});
   if (auto written = vault::Ensure(*session, false, setup); !written) {
-    events.Emit(events::NewEvent("config:error", "vault", "vault", written.error().message(), "error", "error"));
+    events.Emit(events::Event{.kind = events::EventKind::kConfigError,
+                              .step = "vault",
+                              .target = "vault",
+                              .message = written.error().message(),
+                              .status = events::EventStatus::kError,
+                              .level = events::EventLevel::kError});
     return Fail(written.error());
   }
   ZELVO_TRY(session->Finish());
@@ -123,7 +137,7 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
     analysis.Message = "Template base do Vault criado com sucesso.";
     ZELVO_TRY(RegisterWhenObsidianInstalled(path));
   }
-  events.Emit(VaultEvent("config:success", analysis));
+  events.Emit(VaultEvent(events::EventKind::kConfigSuccess, analysis));
   return analysis;
 }
 

@@ -384,24 +384,22 @@ TEST(BootstrapSessions, SaveListCountAndUpsert) {
 TEST(BootstrapRuntime, CommandLines) {
   BootstrapRequest request;
   request.ProjectPath = "/p";
-  request.Runtime = "codex";
-  EXPECT_EQ(*bootstrapRuntimeArgs(request, false),
+  request.runtime = config::Runtime::kCodex;
+  EXPECT_EQ(bootstrapRuntimeArgs(request, false),
             (std::vector<std::string>{"exec", "-C", "/p", "--sandbox", "read-only", "--skip-git-repo-check",
                                       "--ephemeral", "-"}));
   request.AllowDangerousReadOnly = true;
-  auto codex = *bootstrapRuntimeArgs(request, false);
+  auto codex = bootstrapRuntimeArgs(request, false);
   ASSERT_EQ(codex.size(), 9u);
   EXPECT_EQ(codex[7], "--dangerously-bypass-approvals-and-sandbox");
-  request.Runtime = "claude";
-  auto claude = *bootstrapRuntimeArgs(request, false);
+  request.runtime = config::Runtime::kClaude;
+  auto claude = bootstrapRuntimeArgs(request, false);
   ASSERT_EQ(claude.size(), 11u);
   EXPECT_EQ(claude.back(), "--dangerously-skip-permissions");
   // Claude Code refuses that flag as root: it is left out there.
-  EXPECT_EQ(bootstrapRuntimeArgs(request, true)->size(), 10u);
+  EXPECT_EQ(bootstrapRuntimeArgs(request, true).size(), 10u);
   request.AllowDangerousReadOnly = false;
-  EXPECT_EQ(bootstrapRuntimeArgs(request, false)->back(), "Read,Glob,Grep,LS,Bash");
-  request.Runtime = "gpt";
-  EXPECT_EQ(bootstrapRuntimeArgs(request, false).error().message(), "runtime inválido: gpt");
+  EXPECT_EQ(bootstrapRuntimeArgs(request, false).back(), "Read,Glob,Grep,LS,Bash");
 }
 
 // A runtime played by a shell script in a folder of its own on PATH.
@@ -414,7 +412,7 @@ class FakeRuntime : public ::testing::Test {
   Result<std::string> Invoke(std::vector<events::Event>* events = nullptr) {
     BootstrapRequest request;
     request.ProjectPath = bin.path();
-    request.Runtime = "codex";
+    request.runtime = config::Runtime::kCodex;
     events::EmitterFunc emitter([events](const events::Event& e) {
       if (events) events->push_back(e);
     });
@@ -431,7 +429,8 @@ TEST_F(FakeRuntime, AnswerIsStandardOutputOnly) {
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(*answer, "resposta");
   bool warned = false;
-  for (const auto& e : events) warned = warned || (e.Level == "warning" && e.Message == "tokens used: 10");
+  for (const auto& e : events)
+    warned = warned || (e.level == events::EventLevel::kWarning && e.message == "tokens used: 10");
   EXPECT_TRUE(warned);
 }
 

@@ -64,7 +64,7 @@ TEST(BootstrapPhases, PromptOfPhaseOneListsTheExpectedFilesOnly) {
   BootstrapRequest request;
   request.ProjectName = "Demo";
   request.ProjectPath = "/p";
-  request.Runtime = "codex";
+  request.runtime = config::Runtime::kCodex;
   projectInventory inventory;
   inventory.Root = "/p";
   auto first = renderBootstrapPrompt(bootstrapPhases()[0], request, "/vault", inventory, {});
@@ -115,7 +115,7 @@ TEST(BootstrapLinks, PromptsTeachPathLinks) {
   BootstrapRequest request;
   request.ProjectName = "Loja: Web";
   request.ProjectPath = "/p";
-  request.Runtime = "codex";
+  request.runtime = config::Runtime::kCodex;
   request.Items = {{"architecture", true}, {"memory", true}};
   for (const auto& phase : bootstrapPhases()) {
     auto prompt = renderBootstrapPrompt(phase, request, "/vault", projectInventory{}, {});
@@ -145,7 +145,9 @@ TEST(BootstrapRequestNormalization, RuntimeDestinationAndItems) {
   auto normal = normalizeBootstrapRequest(request);
   ASSERT_TRUE(normal) << normal.error().message();
   EXPECT_EQ(normal->Runtime, "codex");
+  EXPECT_EQ(normal->runtime, config::Runtime::kCodex);
   EXPECT_EQ(normal->Destination, "workspace");
+  EXPECT_EQ(normal->destination, BootstrapDestination::kWorkspace);
   EXPECT_EQ(normal->WorkspaceName, "w1");
   EXPECT_EQ(normal->ProjectName, utils::BaseName(project.path()));
   EXPECT_EQ(normal->Items.size(), 6u);
@@ -176,15 +178,20 @@ TEST(BootstrapRequestNormalization, RuntimeDestinationAndItems) {
   vault.ProjectPath = project.path();
   vault.Runtime = "Claude Code";
   vault.Destination = " Vault-Local ";
-  EXPECT_EQ(normalizeBootstrapRequest(vault)->Destination, "vault");
+  auto normal_vault = normalizeBootstrapRequest(vault);
+  ASSERT_TRUE(normal_vault) << normal_vault.error().message();
+  EXPECT_EQ(normal_vault->Destination, "vault");
+  EXPECT_EQ(normal_vault->destination, BootstrapDestination::kVault);
+  EXPECT_EQ(normal_vault->Runtime, "claude");
+  EXPECT_EQ(normal_vault->runtime, config::Runtime::kClaude);
 }
 
 TEST(BootstrapRequestNormalization, TargetFolder) {
   testing::TempFolder folder("bs-target");
   BootstrapRequest request;
-  request.Destination = "vault";
+  request.destination = BootstrapDestination::kVault;
   EXPECT_EQ(*resolveBootstrapTargetPath("/vault", request), "/vault");
-  request.Destination = "workspace";
+  request.destination = BootstrapDestination::kWorkspace;
   EXPECT_EQ(resolveBootstrapTargetPath("/vault", request).error().message(),
             "workspace_path obrigatório quando o destino é Workspace");
   request.WorkspacePath = folder / "none";

@@ -161,7 +161,7 @@ TEST(BootstrapScan, AtMostEightCategoryEvents) {
   for (int i = 0; i < 12; ++i) inventory.Categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
   int events = 0;
   events::EmitterFunc count([&](const events::Event& e) {
-    EXPECT_EQ(e.Type, "bootstrap:analysis:update");
+    EXPECT_EQ(e.kind, events::EventKind::kBootstrapAnalysisUpdate);
     ++events;
   });
   emitInventoryEvents(count, inventory);

@@ -68,8 +68,8 @@ TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
   EXPECT_FALSE(bundle.Enabled);
   EXPECT_EQ(bundle.Reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].Level, "warning");
-  EXPECT_EQ(events[0].Status, "disabled");
+  EXPECT_EQ(events[0].level, events::EventLevel::kWarning);
+  EXPECT_EQ(events[0].status, events::EventStatus::kDisabled);
   EXPECT_FALSE(std::filesystem::exists(project / ".zelvo/cloud-agents"));
 }
 

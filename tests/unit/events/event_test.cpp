@@ -37,39 +37,47 @@ void to_json(OrderedJson&, const BrokenRecord&) { throw std::runtime_error("sem 
 
 const std::regex kRFC3339(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2}))");
 
-TEST(NewEvent, CopiesTextsAndStampsTheTime) {
-  Event event = NewEvent("bootstrap:log", "runtime", "claude", "linha", "running", "info");
-  EXPECT_EQ(event.Type, "bootstrap:log");
-  EXPECT_EQ(event.Step, "runtime");
-  EXPECT_EQ(event.Target, "claude");
-  EXPECT_EQ(event.Message, "linha");
-  EXPECT_EQ(event.Status, "running");
-  EXPECT_EQ(event.Level, "info");
-  EXPECT_TRUE(std::regex_match(event.Timestamp, kRFC3339)) << event.Timestamp;
-  EXPECT_FALSE(event.Data.HasValue());
+TEST(Event, LeavesWhatIsNotNamedEmptyAndStampsTheTime) {
+  Event event{.kind = EventKind::kBootstrapLog, .step = "runtime", .message = "linha", .level = EventLevel::kInfo};
+  EXPECT_EQ(event.kind, EventKind::kBootstrapLog);
+  EXPECT_EQ(event.step, "runtime");
+  EXPECT_EQ(event.target, "");
+  EXPECT_EQ(event.message, "linha");
+  EXPECT_EQ(event.status, EventStatus::kNone);
+  EXPECT_EQ(event.level, EventLevel::kInfo);
+  EXPECT_TRUE(std::regex_match(event.timestamp, kRFC3339)) << event.timestamp;
+  EXPECT_FALSE(event.data.HasValue());
 }
 
 TEST(EventJSON, KeepsFieldOrderAndLeavesOutEmptyTexts) {
-  Event full = NewEventData("t", "s", "g", "m", "done", "success", EventData::FromJSON(Json{{"b", 1}, {"a", "x"}}));
-  full.Timestamp = "2024-01-02T03:04:05Z";
+  Event full{.kind = EventKind::kBootstrapDone,
+             .step = "s",
+             .target = "g",
+             .message = "m",
+             .status = EventStatus::kDone,
+             .level = EventLevel::kSuccess,
+             .timestamp = "2024-01-02T03:04:05Z",
+             .data = EventData::FromJSON(Json{{"b", 1}, {"a", "x"}})};
   EXPECT_EQ(utils::DumpJSON(EventToJSON(full)),
-            R"({"type":"t","step":"s","target":"g","message":"m","status":"done","level":"success",)"
+            R"({"type":"bootstrap:done","step":"s","target":"g","message":"m","status":"done","level":"success",)"
             R"("timestamp":"2024-01-02T03:04:05Z","data":{"a":"x","b":1}})");
 
-  Event bare{.Type = "done", .Timestamp = "2024-01-02T03:04:05-03:00"};
+  Event bare{.kind = EventKind::kDone, .timestamp = "2024-01-02T03:04:05-03:00"};
   EXPECT_EQ(utils::DumpJSON(EventToJSON(bare)), R"({"type":"done","timestamp":"2024-01-02T03:04:05-03:00"})");
 }
 
 TEST(EventData, TellsRecordKindsApart) {
-  Event phase = NewEventData("bootstrap:phase:start", "phase-1", "", "", "", "", EventData::Of(PhaseRecord{"phase-1", 1}));
-  Event progress = NewEventData("bootstrap:phase:progress", "phase-1", "", "", "", "", EventData::Of(ProgressRecord{40}));
+  Event phase{
+      .kind = EventKind::kBootstrapPhaseStart, .step = "phase-1", .data = EventData::Of(PhaseRecord{"phase-1", 1})};
+  Event progress{
+      .kind = EventKind::kBootstrapPhaseProgress, .step = "phase-1", .data = EventData::Of(ProgressRecord{40})};
 
-  ASSERT_NE(phase.Data.As<PhaseRecord>(), nullptr);
-  EXPECT_EQ(phase.Data.As<PhaseRecord>()->order, 1);
-  EXPECT_EQ(phase.Data.As<ProgressRecord>(), nullptr);
-  EXPECT_EQ(phase.Data.As<Json>(), nullptr);
-  ASSERT_NE(progress.Data.As<ProgressRecord>(), nullptr);
-  EXPECT_EQ(progress.Data.As<PhaseRecord>(), nullptr);
+  ASSERT_NE(phase.data.As<PhaseRecord>(), nullptr);
+  EXPECT_EQ(phase.data.As<PhaseRecord>()->order, 1);
+  EXPECT_EQ(phase.data.As<ProgressRecord>(), nullptr);
+  EXPECT_EQ(phase.data.As<Json>(), nullptr);
+  ASSERT_NE(progress.data.As<ProgressRecord>(), nullptr);
+  EXPECT_EQ(progress.data.As<PhaseRecord>(), nullptr);
 
   EXPECT_EQ(utils::DumpJSON(EventToJSON(phase)["data"]), R"({"id":"phase-1","order":1})");
 }
@@ -83,21 +91,21 @@ TEST(EventData, ReadsAnyPayloadAsAMap) {
 }
 
 TEST(EventData, CopiesShareTheRecord) {
-  Event first = NewEventData("x", "", "", "", "", "", EventData::Of(PhaseRecord{"p", 1}));
+  Event first{.data = EventData::Of(PhaseRecord{"p", 1})};
   Event copy = first;
-  EXPECT_EQ(first.Data.As<PhaseRecord>(), copy.Data.As<PhaseRecord>());
+  EXPECT_EQ(first.data.As<PhaseRecord>(), copy.data.As<PhaseRecord>());
 }
 
 TEST(EmitterFunc, CallsTheFunctionOrNothing) {
   int calls = 0;
   EmitterFunc counting([&](const Event&) { ++calls; });
-  counting.Emit(NewEvent("a", "", "", "", "", ""));
+  counting.Emit(Event{});
   EXPECT_EQ(calls, 1);
 
   EmitterFunc empty;
-  empty.Emit(NewEvent("a", "", "", "", "", ""));
-  OrNop(nullptr).Emit(NewEvent("a", "", "", "", "", ""));
-  OrNop(&counting).Emit(NewEvent("a", "", "", "", "", ""));
+  empty.Emit(Event{});
+  OrNop(nullptr).Emit(Event{});
+  OrNop(&counting).Emit(Event{});
   EXPECT_EQ(calls, 2);
 }
 
@@ -107,7 +115,7 @@ TEST(WriteSSE, WritesOneUnnamedMessageInOneCall) {
     writes.emplace_back(bytes);
     return {};
   };
-  Event event{.Type = "done", .Timestamp = "2024-05-06T07:08:09Z"};
+  Event event{.kind = EventKind::kDone, .timestamp = "2024-05-06T07:08:09Z"};
   ASSERT_TRUE(WriteSSE(writer, event));
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0], "data: {\"type\":\"done\",\"timestamp\":\"2024-05-06T07:08:09Z\"}\n\n");
@@ -119,7 +127,7 @@ TEST(WriteSSE, KeepsTheMessageOnOneLine) {
     written = bytes;
     return {};
   };
-  Event event = NewEvent("log", "", "", "linha 1\nlinha 2\r\xff", "", "info");
+  Event event{.kind = EventKind::kLog, .message = "linha 1\nlinha 2\r\xff", .level = EventLevel::kInfo};
   ASSERT_TRUE(WriteSSE(writer, event));
   ASSERT_TRUE(written.starts_with("data: "));
   ASSERT_TRUE(written.ends_with("\n\n"));
@@ -136,7 +144,7 @@ TEST(WriteSSE, ReturnsTheEncodingErrorWithoutWriting) {
     ++writes;
     return {};
   };
-  Event event = NewEventData("x", "", "", "", "", "", EventData::Of(BrokenRecord{}));
+  Event event{.data = EventData::Of(BrokenRecord{})};
   auto result = WriteSSE(writer, event);
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().message(), testing::HasSubstr("sem forma JSON"));
@@ -145,7 +153,7 @@ TEST(WriteSSE, ReturnsTheEncodingErrorWithoutWriting) {
 
 TEST(WriteSSE, ReturnsTheConnectionError) {
   SSEWriter writer = [](std::string_view) -> Result<void> { return Fail("conexão encerrada"); };
-  auto result = WriteSSE(writer, NewEvent("x", "", "", "", "", ""));
+  auto result = WriteSSE(writer, Event{});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "conexão encerrada");
 }

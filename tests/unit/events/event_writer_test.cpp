@@ -13,7 +13,7 @@ struct Recorder : Emitter {
   void Emit(const Event& event) override { events.push_back(event); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
-    for (const auto& event : events) out.push_back(event.Message);
+    for (const auto& event : events) out.push_back(event.message);
     return out;
   }
 };
@@ -21,10 +21,10 @@ struct Recorder : Emitter {
 TEST(EventWriter, EmitsFinishedLinesAndTheLastOnClose) {
   Recorder recorder;
   EventWriter writer;
-  writer.Emitter = &recorder;
-  writer.Level = "info";
-  writer.Target = "npm";
-  writer.Step = "install";
+  writer.emitter = &recorder;
+  writer.level = EventLevel::kInfo;
+  writer.target = "npm";
+  writer.step = "install";
 
   EXPECT_EQ(writer.Write("abc"), 3u);
   EXPECT_TRUE(recorder.events.empty());
@@ -35,18 +35,18 @@ TEST(EventWriter, EmitsFinishedLinesAndTheLastOnClose) {
   ASSERT_EQ(recorder.Messages(), (std::vector<std::string>{"abcdef", "xyz"}));
 
   const Event& first = recorder.events[0];
-  EXPECT_EQ(first.Type, "log");
-  EXPECT_EQ(first.Step, "install");
-  EXPECT_EQ(first.Target, "npm");
-  EXPECT_EQ(first.Level, "info");
-  EXPECT_EQ(first.Status, "");
-  EXPECT_FALSE(first.Timestamp.empty());
+  EXPECT_EQ(first.kind, EventKind::kLog);
+  EXPECT_EQ(first.step, "install");
+  EXPECT_EQ(first.target, "npm");
+  EXPECT_EQ(first.level, EventLevel::kInfo);
+  EXPECT_EQ(first.status, EventStatus::kNone);
+  EXPECT_FALSE(first.timestamp.empty());
 }
 
 TEST(EventWriter, CloseWithoutPendingTextEmitsNothing) {
   Recorder recorder;
   EventWriter writer;
-  writer.Emitter = &recorder;
+  writer.emitter = &recorder;
   writer.Write("linha\n");
   writer.Close();
   writer.Close();
@@ -79,10 +79,10 @@ TEST(EventWriter, DecodesEachChunkOnItsOwn) {
   for (const auto& test : cases) {
     Recorder recorder;
     EventWriter writer;
-    writer.Emitter = &recorder;
+    writer.emitter = &recorder;
     for (const auto& chunk : test.chunks) writer.Write(chunk);
     ASSERT_EQ(recorder.events.size(), 1u) << test.line;
-    EXPECT_EQ(recorder.events[0].Message, test.line);
+    EXPECT_EQ(recorder.events[0].message, test.line);
   }
 }
 

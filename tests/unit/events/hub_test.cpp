@@ -13,8 +13,8 @@
 namespace zelvo::events {
 namespace {
 
-Event Numbered(int number) { return NewEvent("test", "", "", std::to_string(number), "", ""); }
-int NumberOf(const Event& event) { return std::stoi(event.Message); }
+Event Numbered(int number) { return Event{.message = std::to_string(number)}; }
+int NumberOf(const Event& event) { return std::stoi(event.message); }
 
 std::vector<int> Numbers(const std::vector<Event>& events) {
   std::vector<int> out;
@@ -45,20 +45,20 @@ TEST(Hub, KeepsOnlyTheLatestEventsUpToTheLimit) {
 TEST(Hub, StampsEventsWithoutTimeAndKeepsGivenOnes) {
   Hub hub(10);
   Subscription subscription = hub.Subscribe();
-  Event unstamped{.Type = "a"};
-  Event stamped{.Type = "b", .Timestamp = "2020-01-01T00:00:00Z"};
+  Event unstamped{.timestamp = ""};
+  Event stamped{.timestamp = "2020-01-01T00:00:00Z"};
   hub.Emit(unstamped);
   hub.Emit(stamped);
 
   auto first = subscription.Events->TryReceive();
   auto second = subscription.Events->TryReceive();
   ASSERT_TRUE(first && second);
-  EXPECT_FALSE(first->Timestamp.empty());
-  EXPECT_EQ(second->Timestamp, "2020-01-01T00:00:00Z");
+  EXPECT_FALSE(first->timestamp.empty());
+  EXPECT_EQ(second->timestamp, "2020-01-01T00:00:00Z");
   std::vector<Event> history = hub.Subscribe().History;
   ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0].Timestamp, first->Timestamp);
-  EXPECT_EQ(history[1].Timestamp, "2020-01-01T00:00:00Z");
+  EXPECT_EQ(history[0].timestamp, first->timestamp);
+  EXPECT_EQ(history[1].timestamp, "2020-01-01T00:00:00Z");
 }
 
 // A reader that takes every event from its queue on its own thread, so the

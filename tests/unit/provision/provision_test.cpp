@@ -22,7 +22,8 @@ class RecordingEmitter final : public events::Emitter {
 
   std::vector<std::string> Kinds() const {
     std::vector<std::string> kinds;
-    for (const events::Event& event : events) kinds.push_back(event.Type + " " + event.Target);
+    for (const events::Event& event : events)
+      kinds.push_back(std::string(events::EventKindText(event.kind)) + " " + event.target);
     return kinds;
   }
 
@@ -77,12 +78,13 @@ TEST(ProvisionSteps, ReportEachStepInOrderAndStopAtTheFirstFailure) {
   EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"install:start node", "install:success node", "log codex",
                                                       "config:start mcp-config", "config:error mcp-config"}));
   const auto& e = events.events;
-  EXPECT_EQ((std::vector<std::string>{e[0].Message, e[0].Status, e[1].Message, e[1].Status}),
-            (std::vector<std::string>{"Verificando Node.js...", "checking", "Node.js instalado/configurado.",
-                                      "installed"}));
-  EXPECT_EQ((std::vector<std::string>{e[2].Step, e[2].Status, e[2].Message}),
-            (std::vector<std::string>{kNoticeStep, kNoticeSkipped, "Codex CLI não selecionado."}));
-  EXPECT_EQ((std::vector<std::string>{e[4].Message, e[4].Status, e[4].Level}),
+  auto status = [](const events::Event& event) { return std::string(events::EventStatusText(event.status)); };
+  EXPECT_EQ(
+      (std::vector<std::string>{e[0].message, status(e[0]), e[1].message, status(e[1])}),
+      (std::vector<std::string>{"Verificando Node.js...", "checking", "Node.js instalado/configurado.", "installed"}));
+  EXPECT_EQ((std::vector<std::string>{e[2].step, status(e[2]), e[2].message}),
+            (std::vector<std::string>{kNoticeStep, "skipped", "Codex CLI não selecionado."}));
+  EXPECT_EQ((std::vector<std::string>{e[4].message, status(e[4]), std::string(events::EventLevelText(e[4].level))}),
             (std::vector<std::string>{"disco cheio", "error", "error"}));
 }
 
@@ -101,7 +103,7 @@ TEST(ProvisionSteps, FailingInstallReportsItsErrorAndQuietStepsReportNothing) {
                     events);
   ASSERT_FALSE(result);
   EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"install:start codex", "install:error codex"}));
-  EXPECT_EQ(events.events.back().Message, "npm falhou");
+  EXPECT_EQ(events.events.back().message, "npm falhou");
 }
 
 TEST(ProvisionSteps, ATolerantStepReportsItsFailureAndTheRestGoesOnUnlessCancelled) {
@@ -307,7 +309,7 @@ TEST_F(ProvisionRun, FailingVaultStopsTheRunAndIsReported) {
 
   ASSERT_FALSE(outcome);
   EXPECT_EQ(events.Kinds(), (std::vector<std::string>{"config:start vault", "config:error vault"}));
-  EXPECT_EQ(events.events.back().Message, outcome.error().message());
+  EXPECT_EQ(events.events.back().message, outcome.error().message());
   EXPECT_FALSE(testing::Exists(project_ + "/.zelvo/config.json")) << "nothing saved after the failure";
   EXPECT_FALSE(testing::Exists(claude_));
 }

@@ -28,8 +28,10 @@ events::EventPtr Shared(events::Event event) { return std::make_shared<const eve
 TEST(EncodedEvents, EachEventIsEncodedOnceForEveryStream) {
   EncodedEvents encoded;
   int encodings = 0;
-  const auto event =
-      Shared(events::NewEventData("log", "install", "", "olá", "", "info", events::EventData::Of(CountedRecord{&encodings})));
+  const auto event = Shared(events::Event{.step = "install",
+                                          .message = "olá",
+                                          .level = events::EventLevel::kInfo,
+                                          .data = events::EventData::Of(CountedRecord{&encodings})});
   const auto expected = events::SSEMessage(*event);
   ASSERT_TRUE(expected.has_value());
   encodings = 0;
@@ -46,8 +48,9 @@ TEST(EncodedEvents, KeepsAFixedNumberOfEventsAndEncodesAForgottenOneAgain) {
   int encodings = 0;
   std::vector<events::EventPtr> events;
   for (std::size_t i = 0; i <= EncodedEvents::kLimit; ++i) {
-    events.push_back(
-        Shared(events::NewEventData("log", "", "", std::to_string(i), "", "info", events::EventData::Of(CountedRecord{&encodings}))));
+    events.push_back(Shared(events::Event{.message = std::to_string(i),
+                                          .level = events::EventLevel::kInfo,
+                                          .data = events::EventData::Of(CountedRecord{&encodings})}));
     ASSERT_TRUE(encoded.Message(events.back()).has_value());
   }
   EXPECT_EQ(encoded.Size(), EncodedEvents::kLimit);
@@ -61,7 +64,8 @@ TEST(EncodedEvents, KeepsAFixedNumberOfEventsAndEncodesAForgottenOneAgain) {
 
 TEST(EncodedEvents, AnEventWithoutJSONFormIsSkippedByEveryStream) {
   EncodedEvents encoded;
-  const auto broken = Shared(events::NewEventData("log", "", "", "", "", "info", events::EventData::Of(UnencodableRecord{})));
+  const auto broken =
+      Shared(events::Event{.level = events::EventLevel::kInfo, .data = events::EventData::Of(UnencodableRecord{})});
   EXPECT_FALSE(encoded.Message(broken).has_value());
   EXPECT_FALSE(encoded.Message(broken).has_value());
   EXPECT_EQ(encoded.Size(), 1u);
