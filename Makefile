@@ -78,6 +78,10 @@ check:
 # are left to `make test`: GCC's optimiser warns differently at -O1 under
 # the sanitizers, and those warnings say nothing the -O0 build does not.
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# The instrumented programs link as position-dependent executables: a PIE
+# spends half its start-up applying millions of relocations to the
+# sanitizers' metadata, and the suites start these programs thousands of times.
+NO_PIE := -no-pie
 build-sanitize: $(SANITIZE_BUILD_DIR)/.configured
 	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
 
@@ -85,7 +89,7 @@ $(SANITIZE_BUILD_DIR)/.configured: Makefile | deps
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -G $(call generator,$(SANITIZE_BUILD_DIR)) \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS) $(NO_PIE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	touch $@
 
 # halt_on_error and abort_on_error turn a report into a failed test even where
