@@ -31,8 +31,8 @@ using Clock = utils::Clock;
 // One run's state, touched only by the run's thread.
 class Run {
  public:
-  Run(const ContextPtr& ctx, std::string project_dir, events::Emitter& events)
-      : ctx_(ctx), project_dir_(std::move(project_dir)), events_(events) {}
+  Run(const ContextPtr& ctx, const edges::EngineEdges& edges, std::string project_dir, events::Emitter& events)
+      : ctx_(ctx), edges_(edges), project_dir_(std::move(project_dir)), events_(events) {}
 
   Result<void> Execute(const config::Setup& setup, const BootstrapRequest& received) {
     ZELVO_TRY(Prepare(setup, received));
@@ -206,7 +206,7 @@ class Run {
 
     auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_);
     if (!prompt) return PhaseError(phase, prompt.error());
-    auto output = invokeBootstrapRuntime(ctx_, *prompt, events_, request_);
+    auto output = invokeBootstrapRuntime(ctx_, *edges_.runner, *prompt, events_, request_);
     if (!output) return PhaseError(phase, output.error());
 
     auto documents = parseBootstrapFiles(*output);
@@ -315,6 +315,7 @@ class Run {
   }
 
   ContextPtr ctx_;
+  edges::EngineEdges edges_;
   std::string project_dir_;
   events::Emitter& events_;
   BootstrapRequest request_;
@@ -340,9 +341,9 @@ int progressPercent(int index, int total, double phase_progress) {
   return static_cast<int>(value + 0.5);
 }
 
-Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapRequest& request, events::Emitter* emitter) {
-  Run run(ctx ? ctx : Context::Background(), project_dir, events::OrNop(emitter));
+Result<void> RunBootstrap(const ContextPtr& ctx, const edges::EngineEdges& edges, const std::string& project_dir,
+                          const config::Setup& setup, const BootstrapRequest& request, events::Emitter* emitter) {
+  Run run(ctx ? ctx : Context::Background(), edges, project_dir, events::OrNop(emitter));
   return run.Execute(setup, request);
 }
 

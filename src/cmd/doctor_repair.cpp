@@ -14,7 +14,7 @@
 #include "provision/targets.hpp"
 #include "utils/paths.hpp"
 #include "utils/printable_text.hpp"
-#include "utils/runner.hpp"
+#include "edges/runner.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::cmd {
@@ -36,7 +36,7 @@ struct RepairFlags {
 Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(edges.context, project, setup, {.MCPPackages = true});
+  auto checks = machine::Doctor(edges.context, *edges.runner, project, setup, {.MCPPackages = true});
   printChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
@@ -67,7 +67,7 @@ class RepairLines final : public events::Emitter {
 };
 
 installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
-  return installer::NewWithOptions(utils::NewRunner(&edges.out, &edges.err),
+  return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err),
                                    {.SkipInstall = false,
                                     .AssumeYes = flags.yes,
                                     .NonInteractive = false,

@@ -416,7 +416,7 @@ class FakeRuntime : public ::testing::Test {
     events::EmitterFunc emitter([events](const events::Event& e) {
       if (events) events->push_back(e);
     });
-    return invokeBootstrapRuntime(Context::Background(), "o prompt", emitter, request);
+    return invokeBootstrapRuntime(Context::Background(), *edges::SystemProcessRunner(), "o prompt", emitter, request);
   }
   TempFolder bin{"bs-runtime"};
   testing::ScopedEnv path{"PATH", bin.path() + ":/usr/bin:/bin"};

@@ -64,7 +64,7 @@ class DoctorTest : public ::testing::Test {
   }
 
   std::vector<Check> RunChecks(const config::Setup& setup) {
-    return machine::Doctor(Context::Background(), project(), setup);
+    return machine::Doctor(Context::Background(), *edges::SystemProcessRunner(), project(), setup);
   }
 
   std::string project() const { return root_ / "project"; }
@@ -204,7 +204,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   std::filesystem::create_directories(root_ / "home/.claude");
   std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
   const config::Setup setup = SetupFor("claude", "");
-  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), *edges::SystemProcessRunner(), project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"),
             (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
                    "`sudo zelvo repair --install-tools`"}));
@@ -212,7 +212,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
             (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
                    false, "`sudo zelvo repair --install-tools`"}));
   std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
-  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), *edges::SystemProcessRunner(), project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
 }
@@ -241,7 +241,7 @@ TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
 
 TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
   std::ofstream(root_ / "arquivo") << "não é pasta";
-  auto checks = machine::Doctor(Context::Background(), root_ / "arquivo", SetupFor("both", ""));
+  auto checks = machine::Doctor(Context::Background(), *edges::SystemProcessRunner(), root_ / "arquivo", SetupFor("both", ""));
   EXPECT_EQ(checks.front(), (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
                                    "`sudo chown -R \"$USER\": " + root_ / "arquivo" + "`"}));
 }
@@ -254,7 +254,7 @@ TEST_F(DoctorTest, ZelvoConfigFollowsTheProjectFile) {
 
 TEST(CommandCheckTest, ProgramNotOnThePath) {
   zelvo::testing::ScopedEnv path("PATH", "/nenhuma-pasta");
-  EXPECT_EQ(commandCheck(Context::Background(), "Rótulo", "programa-que-nao-existe", {"--version"}),
+  EXPECT_EQ(commandCheck(Context::Background(), *edges::SystemProcessRunner(), "Rótulo", "programa-que-nao-existe", {"--version"}),
             (Check{"Rótulo", kMissing, "", false}));
 }
 
