@@ -97,7 +97,8 @@ Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
   // session backs each of them up under .zelvo/backups/ first.
   std::shared_ptr<write::WriteSession> session;
   if (flags.force) {
-    session = ZELVO_TRY(write::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
+    session = ZELVO_TRY(write::NewWriteSession(
+        {.ProjectDir = project, .Force = true, .Now = edges.clock->Now(), .VaultDir = setup.VaultPath}));
   }
   RepairLines lines(edges.out);
   ZELVO_TRY(provision::Run(edges.context, RepairRequest(flags, project, setup, session), RepairInstaller(edges, flags),

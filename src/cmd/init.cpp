@@ -71,6 +71,7 @@ class InitRun {
         .Safe = options_.safe,
         .DryRun = options_.dry_run,
         .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
+        .Now = edges_.clock->Now(),
         .VaultDir = setup_.VaultPath,
     }));
 

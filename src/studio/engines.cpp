@@ -22,11 +22,12 @@ Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& w
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
-                                       const std::string& workspace_id, bool dry_run) {
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+                                       const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
-  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, workspace::SyncOptions{.dry_run = dry_run}, summary));
+  const workspace::SyncOptions options{.dry_run = dry_run, .clock = clock};
+  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
   outcome.Summary = workspace::summaryJSON(summary);
   for (const auto& event : summary.events) {

@@ -29,8 +29,9 @@ struct SyncOutcome {
   std::vector<SyncEntry> Events;
 };
 
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
-                                       const std::string& workspace_id, bool dry_run);
+// The sync's stamps come from `clock`.
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+                                       const std::string& vault_path, const std::string& workspace_id, bool dry_run);
 
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;

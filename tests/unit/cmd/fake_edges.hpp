@@ -12,18 +12,10 @@
 
 #include "../support/fake_http_transport.hpp"
 #include "../support/fake_process_runner.hpp"
+#include "../support/fixed_clock.hpp"
 #include "cmd/edges.hpp"
 
 namespace zelvo::testing {
-
-class FixedClock final : public edges::Clock {
- public:
-  explicit FixedClock(utils::TimePoint now) : now_(now) {}
-  utils::TimePoint Now() const override { return now_; }
-
- private:
-  utils::TimePoint now_;
-};
 
 struct FakeEdges {
   using Edges = cmd::Edges;
