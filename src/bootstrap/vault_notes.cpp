@@ -101,8 +101,8 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
                                                    utils::TimePoint started, utils::TimePoint now,
                                                    events::Emitter& emitter) {
   BootstrapCompletion completion;
-  const std::string rel = "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" +
-                          vault::slugify(request.ProjectName) + ".md";
+  const std::string rel =
+      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::slugify(request.ProjectName) + ".md";
   VaultWrite snapshot =
       writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started, now));
   completion.SnapshotPath = snapshot.clean_path;

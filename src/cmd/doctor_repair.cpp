@@ -7,6 +7,7 @@
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
 #include "cmd/setup_loading.hpp"
+#include "edges/runner.hpp"
 #include "events/emitter.hpp"
 #include "installer/installer.hpp"
 #include "machine/doctor.hpp"
@@ -14,7 +15,6 @@
 #include "provision/targets.hpp"
 #include "utils/paths.hpp"
 #include "utils/printable_text.hpp"
-#include "edges/runner.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::cmd {

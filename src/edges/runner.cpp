@@ -1,10 +1,10 @@
 #include "edges/runner.hpp"
 
-#include <memory>
-#include <mutex>
 #include <unistd.h>
 
-#include "utils/command_lookup.hpp"
+#include <memory>
+#include <mutex>
+
 #include "utils/invoking_user.hpp"
 #include "utils/process.hpp"
 #include "utils/trim_space.hpp"

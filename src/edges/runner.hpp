@@ -56,7 +56,8 @@ bool CommandExists(const ProcessRunner& programs, const std::string& name);
 // Runs the program like Runner::Run with both streams captured, as the
 // invoking user under sudo; a non-zero `time_limit` ends it when it runs
 // longer.
-RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
+RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                          const std::vector<std::string>& args,
                           std::chrono::milliseconds time_limit = std::chrono::milliseconds{0});
 
 // How long a program may take to print its version before it counts as not

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "environment/refresh_path.hpp"
 #include "edges/runner.hpp"
+#include "environment/refresh_path.hpp"
 
 namespace zelvo::environment {
 
 Result<void> RequireCommandReady(const edges::ProcessRunner& programs, const ContextPtr& context,
-                                  const std::string& command, const std::string& label) {
+                                 const std::string& command, const std::string& label) {
   RefreshProcessPath();
   if (!edges::CommandExists(programs, command)) {
     return Fail(Errorf("{} foi instalado/configurado, mas o comando `{}` ainda não está disponível no PATH", label,

@@ -13,6 +13,6 @@ namespace zelvo::environment {
 // answer `--version` (bounded by the context). `label` names the tool in the
 // messages.
 Result<void> RequireCommandReady(const edges::ProcessRunner& programs, const ContextPtr& context,
-                                  const std::string& command, const std::string& label);
+                                 const std::string& command, const std::string& label);
 
 }  // namespace zelvo::environment

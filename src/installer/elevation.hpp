@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "edges/runner.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
-#include "edges/runner.hpp"
 
 namespace zelvo::installer {
 

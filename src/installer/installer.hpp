@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "edges/runner.hpp"
 #include "installer/plan.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
-#include "edges/runner.hpp"
 
 namespace zelvo::installer {
 

@@ -83,7 +83,8 @@ Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& 
 Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const {
   environment::RefreshProcessPath();
   std::vector<std::string> missing;
-  if (filesystem && !npmPackageInstalled(Programs(), context, kFilesystemMCPPackage)) missing.emplace_back(kFilesystemMCPPackage);
+  if (filesystem && !npmPackageInstalled(Programs(), context, kFilesystemMCPPackage))
+    missing.emplace_back(kFilesystemMCPPackage);
   if (memory && !npmPackageInstalled(Programs(), context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
   if (missing.empty()) return {};
   if (SkipInstall) return Fail(fmt::format("pacotes MCP ausentes: {}", JoinComma(missing)));

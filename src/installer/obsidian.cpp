@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/runner.hpp"
 #include "installer/download.hpp"
 #include "installer/installer.hpp"
 #include "installer/release.hpp"
 #include "utils/clean_path.hpp"
-#include "edges/runner.hpp"
 #include "utils/paths.hpp"
 #include "utils/process.hpp"
 #include "utils/user_file_identity.hpp"

@@ -8,7 +8,8 @@ ToolCommand NodeCommand() { return {"node", "Node.js"}; }
 ToolCommand ClaudeCommand() { return {"claude", "Claude Code"}; }
 ToolCommand CodexCommand() { return {"codex", "Codex CLI"}; }
 
-Result<void> RequireToolReady(const edges::ProcessRunner& programs, const ContextPtr& context, const ToolCommand& tool) {
+Result<void> RequireToolReady(const edges::ProcessRunner& programs, const ContextPtr& context,
+                              const ToolCommand& tool) {
   return environment::RequireCommandReady(programs, context, tool.command, tool.label);
 }
 

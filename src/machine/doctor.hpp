@@ -36,8 +36,8 @@ struct DoctorOptions {
 // The rows in their fixed order. Package managers absent from a system that
 // has another one are "SKIP": they are not what this system lacks.
 // Programs are looked up and asked their version through `programs`.
-std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& project_dir,
-                          const config::Setup& setup, DoctorOptions options = {});
+std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
+                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);

@@ -1,5 +1,3 @@
-#include "machine/doctor.hpp"
-
 #include <algorithm>
 
 #include "config/project_file.hpp"
@@ -8,6 +6,7 @@
 #include "installer/obsidian.hpp"
 #include "installer/package_manager.hpp"
 #include "installer/plan.hpp"
+#include "machine/doctor.hpp"
 #include "machine/doctor_fixes.hpp"
 #include "machine/preflight.hpp"
 #include "mcp/mcp.hpp"
@@ -75,8 +74,8 @@ Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessR
 // A server switched on must be in the file of every runtime that is wanted
 // (MISSING names the files that lack it) and, when asked, its package must
 // be installed.
-Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& name, bool on, const config::Setup& setup,
-                  std::string_view package, bool check_package) {
+Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& name, bool on,
+                  const config::Setup& setup, std::string_view package, bool check_package) {
   if (!on) return Check{name, kSkip, "", false};
   const std::vector<std::string> missing = mcp::RuntimeFilesMissing(setup, package);
   std::string detail;
@@ -112,8 +111,8 @@ Check commandCheck(const ContextPtr& context, const edges::ProcessRunner& progra
   return {label, kOK, run.output, false};
 }
 
-std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& project_dir,
-                          const config::Setup& setup, DoctorOptions options) {
+std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
+                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options) {
   const machine::Info info = machine::Preflight(context, programs, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
@@ -123,8 +122,10 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
   checks.push_back(std::move(node));
   const std::string installing = AvailableManagers(info, true);
   for (const auto& manager : info.PackageManagers) checks.push_back(ManagerRow(manager, installing));
-  checks.push_back(RuntimeCheck(setup.Agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
-  checks.push_back(RuntimeCheck(setup.Agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
+  checks.push_back(
+      RuntimeCheck(setup.Agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
+  checks.push_back(
+      RuntimeCheck(setup.Agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
   const bool obsidian_found = installer::IsObsidianInstalled(programs);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
   if (obsidian_found && !utils::IsBlank(setup.VaultPath)) {

@@ -1,12 +1,14 @@
-#include <cstdlib>
+#include "machine/preflight.hpp"
+
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "edges/runner.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/obsidian.hpp"
 #include "installer/release.hpp"
-#include "machine/preflight.hpp"
 #include "mcp/mcp.hpp"
-#include "edges/runner.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
 #include "utils/process_environment.hpp"

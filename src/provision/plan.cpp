@@ -165,7 +165,8 @@ class PlanBuilder {
   // Registered only where Obsidian is there to read it, and never in a dry
   // run; asked when the step is reached, after a possible install.
   void AddObsidianRegistration() {
-    Add(StepKind::kConfigure, target::kObsidian, "Obsidian",
+    Add(
+        StepKind::kConfigure, target::kObsidian, "Obsidian",
         [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.VaultPath); },
         [&request = request_, &tools = tools_] {
           return !request.dry_run && installer::IsObsidianInstalled(tools.Programs());

@@ -37,7 +37,8 @@ void Server::run(const http::Request&, http::Response& response) {
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup] {
-    auto done = setup::RunStudioInstall(self->lifetime, self->engine_edges.runner, self->projectDir, setup, &self->emitter);
+    auto done =
+        setup::RunStudioInstall(self->lifetime, self->engine_edges.runner, self->projectDir, setup, &self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
                                        .step = "done",

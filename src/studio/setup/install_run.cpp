@@ -1,11 +1,11 @@
 #include "studio/setup/install_run.hpp"
 
+#include "edges/runner.hpp"
 #include "installer/installer.hpp"
 #include "machine/preflight.hpp"
 #include "provision/provision.hpp"
 #include "studio/setup/event_stream.hpp"
 #include "studio/setup/install_steps.hpp"
-#include "edges/runner.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::studio::setup {
@@ -60,8 +60,8 @@ Result<void> RunStudioInstall(const ContextPtr& context, const edges::ProcessRun
     EventLogStream output(events, "install", events::EventLevel::kInfo);
     installer::Installer tools = installer::NewWithOptions(
         edges::NewRunner(programs, &output, &output),
-        installer::Options{.SkipInstall = false, .AssumeYes = true, .NonInteractive = true,
-                           .Confirm = studioConfirmer(events)});
+        installer::Options{
+            .SkipInstall = false, .AssumeYes = true, .NonInteractive = true, .Confirm = studioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
   events.Emit(events::Event{.kind = events::EventKind::kDone,

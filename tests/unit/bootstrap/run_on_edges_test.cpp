@@ -1,9 +1,9 @@
 // A whole bootstrap run in-process: the runtime is the edges' runner's, and
 // every time the session, the prompt and the notes name is the edges' clock.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "../support/fake_process_runner.hpp"
 #include "../support/files.hpp"

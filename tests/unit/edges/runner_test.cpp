@@ -1,12 +1,13 @@
 // The installer's runner and the probes start nothing themselves: every
 // lookup and every start goes through the ProcessRunner they are given.
-#include <sstream>
-#include <string>
+#include "edges/runner.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "../support/fake_process_runner.hpp"
-#include "edges/runner.hpp"
 
 namespace zelvo::edges {
 namespace {

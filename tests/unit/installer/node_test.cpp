@@ -20,10 +20,11 @@ class NodeInstallTest : public FakeToolsTest {
  protected:
   // An installer whose confirmer accepts and remembers every plan.
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   // The logged form of an elevated run for the user the tests run as.
@@ -186,14 +187,15 @@ TEST_F(NodeInstallTest, RefusedOrFailedConfirmationRunsNothing) {
   ASSERT_FALSE(declined);
   EXPECT_EQ(declined.error().message(), "instalação cancelada: Node.js");
 
-  Installer failing = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {false, true, false, [](const InstallPlan&) {
-                                                                        return Result<bool>(Fail("entrada encerrada"));
-                                                                      }});
+  Installer failing =
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                     {false, true, false, [](const InstallPlan&) { return Result<bool>(Fail("entrada encerrada")); }});
   auto failed = failing.EnsureNode(Context::Background());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "entrada encerrada");
 
-  Installer unattended = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {false, false, true, nullptr});
+  Installer unattended =
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {false, false, true, nullptr});
   auto refused = unattended.EnsureNode(Context::Background());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "confirmação interativa necessária para instalar Node.js");

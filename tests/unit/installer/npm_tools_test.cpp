@@ -17,10 +17,11 @@ using testing::FakeToolsTest;
 class NpmToolsTest : public FakeToolsTest {
  protected:
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   std::ostringstream out_;
@@ -224,7 +225,8 @@ TEST_F(NpmToolsTest, McpFailures) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "exit status 7");
   Set("FAKE_NPM_EXIT", std::nullopt);
-  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), fs)) << "a failed install counts for nothing";
+  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), fs))
+      << "a failed install counts for nothing";
   EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), mem));
 }
 

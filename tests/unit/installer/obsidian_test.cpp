@@ -37,10 +37,11 @@ class ObsidianTest : public FakeToolsTest {
   }
 
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   std::string folder() const { return home() + "/.local/bin"; }

@@ -94,9 +94,8 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
 }
 
 TEST(Installer, NewWithOptionsCopiesTheFlags) {
-  Installer installer = NewWithOptions(edges::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> {
-                                                           return true;
-                                                         }});
+  Installer installer =
+      NewWithOptions(edges::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> { return true; }});
   EXPECT_TRUE(installer.SkipInstall);
   EXPECT_TRUE(installer.AssumeYes);
   EXPECT_TRUE(installer.NonInteractive);

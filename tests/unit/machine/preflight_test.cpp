@@ -87,7 +87,9 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {project(), true}, {root() / "arquivo", false}, {root() / "não-existe", false}};
   for (const auto& [folder, writable] : cases) {
-    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).ProjectWritable, writable) << folder;
+    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).ProjectWritable,
+              writable)
+        << folder;
   }
   EXPECT_TRUE(Entries(project()).empty());
   EXPECT_FALSE(fs::exists(root() / "não-existe"));

@@ -55,8 +55,8 @@ class FakeRunner final : public edges::ProcessRunner {
       }
     }
     if (!answerer) {
-      return utils::ProcessResult{
-          .status = Fail(Errorf("exec: \"{}\": executable file not found in $PATH", spec.program))};
+      return utils::ProcessResult{.status =
+                                      Fail(Errorf("exec: \"{}\": executable file not found in $PATH", spec.program))};
     }
     const FakeAnswer answer = (*answerer)(spec.args);
     if (spec.out.on_data) spec.out.on_data(answer.out);
@@ -67,8 +67,8 @@ class FakeRunner final : public edges::ProcessRunner {
     if (spec.out.capture) result.stdout_text = answer.out;
     if (spec.err.capture) result.stderr_text = answer.err;
     if (answer.exit_code != 0) {
-      result.status = Fail(Errorf("exit status {}", answer.exit_code)
-                               .WithPayload(utils::ProcessExit{.code = answer.exit_code}));
+      result.status =
+          Fail(Errorf("exit status {}", answer.exit_code).WithPayload(utils::ProcessExit{.code = answer.exit_code}));
     }
     return result;
   }

@@ -1,6 +1,7 @@
+#include "edges/runner.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -9,10 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "env_override.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/process.hpp"
-#include "edges/runner.hpp"
-#include "env_override.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -135,7 +135,8 @@ TEST(Runner, CancellingTheContextStopsTheRun) {
 TEST(RunOutput, ATimeLimitEndsAHungProgram) {
   const auto started = std::chrono::steady_clock::now();
   // The shell starts a child of its own that holds the output pipe open.
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh", {"-c", "sleep 30 & sleep 30"}, std::chrono::milliseconds(300));
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "sleep 30 & sleep 30"}, std::chrono::milliseconds(300));
   ASSERT_FALSE(result.status);
   EXPECT_THAT(result.status.error().message(), ::testing::MatchesRegex("tempo esgotado: .*sh não terminou em 300 ms"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
@@ -143,13 +144,15 @@ TEST(RunOutput, ATimeLimitEndsAHungProgram) {
 }
 
 TEST(RunOutput, ReturnsTheTrimmedStandardOutput) {
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh", {"-c", "printf '  \\n resultado final \\n\\n'; echo ruído >&2"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "printf '  \\n resultado final \\n\\n'; echo ruído >&2"});
   ASSERT_TRUE(result.status) << result.status.error().message();
   EXPECT_EQ(result.output, "resultado final");
 }
 
 TEST(RunOutput, AddsTheStandardErrorToAFailure) {
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh", {"-c", "echo ' saída '; echo '  falhou feio \n' >&2; exit 2"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo ' saída '; echo '  falhou feio \n' >&2; exit 2"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "saída");
   const Error& error = result.status.error();
@@ -162,14 +165,16 @@ TEST(RunOutput, AddsTheStandardErrorToAFailure) {
 }
 
 TEST(RunOutput, KeepsTheBareErrorWhenStandardErrorIsBlank) {
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh", {"-c", "echo parcial; echo '   ' >&2; exit 1"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo parcial; echo '   ' >&2; exit 1"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "parcial");
   EXPECT_EQ(result.status.error().message(), "exit status 1");
 }
 
 TEST(RunOutput, ReportsAMissingProgram) {
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "zelvo-programa-que-nao-existe", {"--version"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "zelvo-programa-que-nao-existe",
+                                 {"--version"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.status.error().message(),
@@ -177,7 +182,8 @@ TEST(RunOutput, ReportsAMissingProgram) {
 }
 
 TEST(RunOutput, KeepsAPercentWInStandardErrorAsText) {
-  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh", {"-c", "echo 'uso: %w %s' >&2; exit 1"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo 'uso: %w %s' >&2; exit 1"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.status.error().message(), "exit status 1: uso: %w %s");
 }
