@@ -100,7 +100,8 @@ std::vector<std::string> selectedItemLabels(const std::map<std::string, bool>& i
 
 Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const BootstrapRequest& request,
                                           const std::string& vault_path, const projectInventory& inventory,
-                                          const std::vector<cloud::CloudAgentDetail>& cloud_agents) {
+                                          const std::vector<cloud::CloudAgentDetail>& cloud_agents,
+                                          utils::TimePoint generated_at) {
   const utils::Json data{
       {"ProjectName", request.ProjectName},
       {"ProjectFolder", vault::sanitizePathSegment(request.ProjectName)},
@@ -115,7 +116,7 @@ Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const Boo
       {"Inventory", inventoryMarkdown(inventory)},
       {"ExpectedFiles", resolveBootstrapPhaseFiles(phase, request)},
       {"SelectedItems", selectedItemLabels(request.Items)},
-      {"GeneratedAt", utils::FormatRFC3339(utils::Clock::now())},
+      {"GeneratedAt", utils::FormatRFC3339(generated_at)},
       {"ReadOnlyWarning", kReadOnlyWarning},
   };
   std::string prompt = ZELVO_TRY(templates::RenderAny(phase.TemplatePath, data));

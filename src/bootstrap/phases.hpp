@@ -11,6 +11,7 @@
 #include "cloud/cloud_agent_records.hpp"
 #include "events/emitter.hpp"
 #include "utils/error.hpp"
+#include "utils/time_format.hpp"
 
 namespace zelvo::bootstrap {
 
@@ -50,9 +51,10 @@ std::vector<std::string> resolveBootstrapPhaseFiles(const bootstrapPhase& phase,
 std::vector<std::string> selectedItemLabels(const std::map<std::string, bool>& items);
 
 // The phase's template rendered with the project data, followed by the
-// cloud agents' block for this phase.
+// cloud agents' block for this phase; `generated_at` is the time it names.
 Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const BootstrapRequest& request,
                                           const std::string& vault_path, const projectInventory& inventory,
-                                          const std::vector<cloud::CloudAgentDetail>& cloud_agents);
+                                          const std::vector<cloud::CloudAgentDetail>& cloud_agents,
+                                          utils::TimePoint generated_at);
 
 }  // namespace zelvo::bootstrap

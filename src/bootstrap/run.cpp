@@ -26,18 +26,16 @@ namespace {
 // The project walk reads listings on a second thread while the first records.
 constexpr int kScanThreads = 2;
 
-using Clock = utils::Clock;
-
 // One run's state, touched only by the run's thread.
 class Run {
  public:
-  Run(const ContextPtr& ctx, std::string project_dir, events::Emitter& events)
-      : ctx_(ctx), project_dir_(std::move(project_dir)), events_(events) {}
+  Run(const ContextPtr& ctx, const edges::EngineEdges& edges, std::string project_dir, events::Emitter& events)
+      : ctx_(ctx), edges_(edges), project_dir_(std::move(project_dir)), events_(events) {}
 
   Result<void> Execute(const config::Setup& setup, const BootstrapRequest& received) {
     ZELVO_TRY(Prepare(setup, received));
     // A killed run's temporary files go from every folder this one writes.
-    StaleTemporarySweep sweep(started_);
+    StaleTemporarySweep sweep(files_started_);
     sweep.Folder(utils::JoinPath(utils::JoinPath(project_dir_, ".zelvo"), "bootstrap"));
     EmitStart();
     ZELVO_TRY(Scan());
@@ -64,7 +62,10 @@ class Run {
     target_ = ZELVO_TRY(resolveBootstrapTargetPath(vault_, request_));
     if (request_.destination == BootstrapDestination::kWorkspace) request_.WorkspacePath = target_;
 
-    started_ = Clock::now();
+    started_ = Now();
+    // The kernel's file clock, not the edges' one, dates a killed run's
+    // temporaries.
+    files_started_ = utils::Clock::now();
     session_.ID = utils::FormatSessionID(started_);
     session_.ProjectName = request_.ProjectName;
     session_.ProjectPath = request_.ProjectPath;
@@ -78,17 +79,21 @@ class Run {
     session_.AllowDangerousReadOnly = request_.AllowDangerousReadOnly;
     session_.VaultPath = vault_;
     session_.StartedAt = session_.UpdatedAt = utils::FormatRFC3339(started_);
-    return saveNewBootstrapSession(project_dir_, session_);
+    return saveNewBootstrapSession(project_dir_, session_, started_);
   }
 
   // Later saves keep the record current for the studio; a failed one must
   // not stop the run that it describes.
   void Save() {
-    session_.UpdatedAt = utils::FormatRFC3339(Clock::now());
-    (void)saveBootstrapSession(project_dir_, session_);
+    const utils::TimePoint now = Now();
+    session_.UpdatedAt = utils::FormatRFC3339(now);
+    (void)saveBootstrapSession(project_dir_, session_, now);
   }
 
-  std::string Elapsed() const { return formatDuration(Clock::now() - started_); }
+  // The time the session, the notes and the events name.
+  utils::TimePoint Now() const { return edges_.clock->Now(); }
+
+  std::string Elapsed() const { return formatDuration(Now() - started_); }
 
   void Log(std::string message, events::EventLevel level, std::string step = "bootstrap", std::string target = {},
            events::EventStatus status = events::EventStatus::kNone) {
@@ -192,7 +197,7 @@ class Run {
 
   Result<void> RunPhase(int index) {
     const bootstrapPhase& phase = phases_[static_cast<std::size_t>(index)];
-    const auto phase_started = Clock::now();
+    const auto phase_started = Now();
     session_.CurrentPhase = phase.Number;
     Save();
     events_.Emit(events::Event{
@@ -204,9 +209,9 @@ class Run {
         .data = events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})});
     Progress(phase, index, 0, phase.Title + " em andamento.", events::EventLevel::kPurple);
 
-    auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_);
+    auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_, Now());
     if (!prompt) return PhaseError(phase, prompt.error());
-    auto output = invokeBootstrapRuntime(ctx_, *prompt, events_, request_);
+    auto output = invokeBootstrapRuntime(ctx_, *edges_.runner, *prompt, events_, request_);
     if (!output) return PhaseError(phase, output.error());
 
     auto documents = parseBootstrapFiles(*output);
@@ -216,7 +221,7 @@ class Run {
     }
     for (const auto& [path, content] : documents) ZELVO_TRY(WriteDocument(phase, path, content));
 
-    const std::string phase_time = formatDuration(Clock::now() - phase_started);
+    const std::string phase_time = formatDuration(Now() - phase_started);
     session_.CompletedPhase.push_back(phase.ID);
     Save();
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseSuccess,
@@ -269,7 +274,7 @@ class Run {
       session_.Files = upsertBootstrapFile(std::move(session_.Files), std::move(item));
     }
     const BootstrapCompletion completion =
-        ZELVO_TRY(writeBootstrapSnapshot(target_, request_, inventory_, session_, started_, events_));
+        ZELVO_TRY(writeBootstrapSnapshot(target_, request_, inventory_, session_, started_, Now(), events_));
     for (const auto& item : completion.Files) session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
     session_.SnapshotPath = completion.SnapshotPath;
     session_.TimelinePath = completion.TimelinePath;
@@ -315,12 +320,14 @@ class Run {
   }
 
   ContextPtr ctx_;
+  edges::EngineEdges edges_;
   std::string project_dir_;
   events::Emitter& events_;
   BootstrapRequest request_;
   std::string vault_;
   std::string target_;
   utils::TimePoint started_;
+  utils::TimePoint files_started_;
   BootstrapSession session_;
   projectInventory inventory_;
   std::vector<cloud::CloudAgentDetail> agents_;
@@ -340,9 +347,9 @@ int progressPercent(int index, int total, double phase_progress) {
   return static_cast<int>(value + 0.5);
 }
 
-Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapRequest& request, events::Emitter* emitter) {
-  Run run(ctx ? ctx : Context::Background(), project_dir, events::OrNop(emitter));
+Result<void> RunBootstrap(const ContextPtr& ctx, const edges::EngineEdges& edges, const std::string& project_dir,
+                          const config::Setup& setup, const BootstrapRequest& request, events::Emitter* emitter) {
+  Run run(ctx ? ctx : Context::Background(), edges, project_dir, events::OrNop(emitter));
   return run.Execute(setup, request);
 }
 

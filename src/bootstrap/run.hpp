@@ -6,6 +6,7 @@
 
 #include "bootstrap/request.hpp"
 #include "config/setup.hpp"
+#include "edges/engine_edges.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -28,8 +29,9 @@ int progressPercent(int index, int total, double phase_progress);
 // Normalises the request, scans the project, runs every selected phase
 // through the runtime and writes the documents, the README and the closing
 // notes into the target folder. `project_dir` receives the session record;
-// only the setup's vault path is read. Stops at the first error.
-Result<void> RunBootstrap(const ContextPtr& ctx, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapRequest& request, events::Emitter* emitter);
+// only the setup's vault path is read. Stops at the first error. The runtime
+// runs through the edges' runner.
+Result<void> RunBootstrap(const ContextPtr& ctx, const edges::EngineEdges& edges, const std::string& project_dir,
+                          const config::Setup& setup, const BootstrapRequest& request, events::Emitter* emitter);
 
 }  // namespace zelvo::bootstrap

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 
-#include "utils/command_lookup.hpp"
 #include "utils/process.hpp"
 #include "utils/trim_space.hpp"
 
@@ -68,10 +67,11 @@ std::vector<std::string> bootstrapRuntimeArgs(const BootstrapRequest& request, b
   return args;
 }
 
-Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, events::Emitter& emitter,
+Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const edges::ProcessRunner& programs,
+                                           const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request) {
   const std::string command(config::RuntimeText(request.runtime));
-  const auto program = utils::ResolveCommand(command);
+  const auto program = programs.Find(command);
   if (!program) return Fail(Errorf("runtime `{}` não encontrado no PATH", command));
   const bool as_root = ::geteuid() == 0;
   const std::vector<std::string> args = bootstrapRuntimeArgs(request, as_root);
@@ -92,7 +92,7 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
                              .level = events::EventLevel::kInfo});
 
   // Only the reader thread of standard output touches `answer`; the caller
-  // reads it after RunProcess has joined both readers.
+  // reads it after the run has joined both readers.
   std::string answer;
   StderrTail stderr_tail;
   utils::ProcessSpec spec;
@@ -117,7 +117,7 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::str
     std::lock_guard guard(relay_lock);
     RelayLine(emitter, line, events::EventLevel::kWarning);
   };
-  const utils::ProcessResult ran = utils::RunProcess(spec);
+  const utils::ProcessResult ran = programs.Run(spec);
   if (!ran.status) {
     const bool child_ran = ran.exit_code.has_value() || ran.signal != 0;
     if (Is(ran.status.error(), utils::ErrCancelled) || !child_ran) return Fail(ran.status.error());

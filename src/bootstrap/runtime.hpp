@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bootstrap/request.hpp"
+#include "edges/process_runner.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -20,8 +21,10 @@ std::vector<std::string> bootstrapRuntimeArgs(const BootstrapRequest& request, b
 // project folder, and returns its trimmed standard output. Standard-error
 // lines are relayed as warnings and end up in the failure message; they are
 // never part of the answer (Codex CLI prints its whole transcript there).
-// Cancelling `ctx` kills the runtime and everything it started.
-Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const std::string& prompt, events::Emitter& emitter,
+// Cancelling `ctx` kills the runtime and everything it started. The runtime
+// is found and started through `programs`.
+Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const edges::ProcessRunner& programs,
+                                           const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request);
 
 // The file blocks of an answer: path as written by the runtime → content

@@ -123,7 +123,7 @@ Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json) {
   return s;
 }
 
-Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session) {
+Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session, utils::TimePoint now) {
   const std::string folder = SessionFolder(project_dir);
   ZELVO_TRY(utils::EnsureDir(folder));
   constexpr int kMaxSameSecond = 1000;
@@ -131,7 +131,7 @@ Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSe
   for (int n = 1; n <= kMaxSameSecond; ++n) {
     BootstrapSession copy = session;
     copy.ID = n == 1 ? base : base + "-" + std::to_string(n);
-    copy.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+    copy.UpdatedAt = utils::FormatRFC3339(now);
     const bool created = ZELVO_TRY(utils::CreateFileExclusive(folder + "/session-" + copy.ID + ".json",
                                                               utils::DumpJSONFile(utils::OrderedJson(copy)), 0644));
     if (created) {
@@ -142,11 +142,12 @@ Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSe
   return Fail(Errorf("sessões de Bootstrap demais em {} no mesmo segundo", folder));
 }
 
-Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session) {
+Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session,
+                                  utils::TimePoint now) {
   const std::string folder = SessionFolder(project_dir);
   ZELVO_TRY(utils::EnsureDir(folder));
   BootstrapSession copy = session;
-  copy.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+  copy.UpdatedAt = utils::FormatRFC3339(now);
   // Written whole through a rename: the studio may list sessions while the
   // run rewrites its file.
   return utils::WriteFileAtomic(folder + "/session-" + copy.ID + ".json", utils::DumpJSONFile(utils::OrderedJson(copy)),

@@ -50,11 +50,13 @@ Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json);
 // Saves a new session's first record under an id of its own: the session's
 // id when its place is free, else the id with "-2", "-3", ..., so that two
 // runs started in the same second never overwrite each other's record. The
-// session's id becomes the one used.
-Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session);
+// session's id becomes the one used. The record is stamped with `now`.
+Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session, utils::TimePoint now);
 
-// <project>/.zelvo/bootstrap/session-<id>.json, stamped with the save time.
-Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session);
+// <project>/.zelvo/bootstrap/session-<id>.json, stamped with `now`, the save
+// time.
+Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session,
+                                  utils::TimePoint now);
 
 // Every readable session of the project, newest first; none without the folder.
 Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& project_dir);

@@ -80,7 +80,8 @@ Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const Boo
 
 Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
                                                    const projectInventory& inventory, const BootstrapSession& session,
-                                                   utils::TimePoint started, events::Emitter& emitter);
+                                                   utils::TimePoint started, utils::TimePoint now,
+                                                   events::Emitter& emitter);
 
 // The body as a note: as it is when it starts with a heading, else under
 // the title and the project's link (`[[...]]` text, see note_links.hpp).

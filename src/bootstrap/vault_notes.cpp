@@ -65,7 +65,7 @@ std::string ReadmeContent(const BootstrapRequest& request, const projectInventor
 
 std::string SnapshotContent(const std::string& vault_path, const BootstrapRequest& request,
                             const projectInventory& inventory, const BootstrapSession& session,
-                            utils::TimePoint started) {
+                            utils::TimePoint started, utils::TimePoint now) {
   return fmt::format(
       "# Bootstrap — {0}\n\n## Contexto\n- Projeto: {10}\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
       "## Resultado\n- Arquivos analisados: {4}\n- Pastas analisadas: {5}\n- Stack detectada: {6}\n- Tempo total: "
@@ -74,7 +74,7 @@ std::string SnapshotContent(const std::string& vault_path, const BootstrapReques
       "- Conteúdo gerado deve ser validado manualmente antes de virar decisão operacional definitiva.\n"
       "- Onde não houver evidência no código, manter \"{9}\".\n",
       request.ProjectName, config::RuntimeLabel(request.runtime), vault_path, request.ProjectPath, inventory.FileCount,
-      inventory.DirCount, stackText(inventory.Stack), formatDuration(utils::Clock::now() - started),
+      inventory.DirCount, stackText(inventory.Stack), formatDuration(now - started),
       bootstrapFilesMarkdown(session.Files), kGapPhrase, projectLink(request), NoteList(RunNotes(request)));
 }
 
@@ -98,12 +98,13 @@ Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const Boo
 
 Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
                                                    const projectInventory& inventory, const BootstrapSession& session,
-                                                   utils::TimePoint started, events::Emitter& emitter) {
+                                                   utils::TimePoint started, utils::TimePoint now,
+                                                   events::Emitter& emitter) {
   BootstrapCompletion completion;
-  const std::string rel = "AI/Memory/snapshots/" + utils::FormatDate(utils::Clock::now()) + "-bootstrap-" +
-                          vault::slugify(request.ProjectName) + ".md";
+  const std::string rel =
+      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::slugify(request.ProjectName) + ".md";
   VaultWrite snapshot =
-      writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started));
+      writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started, now));
   completion.SnapshotPath = snapshot.clean_path;
   if (!snapshot.result) {
     completion.Files.push_back(ZELVO_TRY(ReportReadOnly(snapshot.result.error(), "snapshot", rel, emitter)));

@@ -62,7 +62,7 @@ Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options
 
   bootstrapTerminalRenderer renderer(out, options.verbose, ui::SupportsANSI());
 
-  Result<void> ran = bootstrap::RunBootstrap(ctx, loaded.project_dir, loaded.setup, request, &renderer);
+  Result<void> ran = bootstrap::RunBootstrap(ctx, edges.Engine(), loaded.project_dir, loaded.setup, request, &renderer);
   renderer.StopLive();
   if (!ran && ctx->Cancelled()) return Fail("Bootstrap interrompido pelo usuário");
   ZELVO_TRY(std::move(ran));

@@ -7,6 +7,7 @@
 #include "cmd/install_confirmer.hpp"
 #include "cmd/project_lock.hpp"
 #include "cmd/setup_loading.hpp"
+#include "edges/runner.hpp"
 #include "events/emitter.hpp"
 #include "installer/installer.hpp"
 #include "machine/doctor.hpp"
@@ -14,7 +15,6 @@
 #include "provision/targets.hpp"
 #include "utils/paths.hpp"
 #include "utils/printable_text.hpp"
-#include "utils/runner.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::cmd {
@@ -36,7 +36,7 @@ struct RepairFlags {
 Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(edges.context, project, setup, {.MCPPackages = true});
+  auto checks = machine::Doctor(edges.context, *edges.runner, project, setup, {.MCPPackages = true});
   printChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
@@ -67,7 +67,7 @@ class RepairLines final : public events::Emitter {
 };
 
 installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
-  return installer::NewWithOptions(utils::NewRunner(&edges.out, &edges.err),
+  return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err),
                                    {.SkipInstall = false,
                                     .AssumeYes = flags.yes,
                                     .NonInteractive = false,
@@ -97,7 +97,8 @@ Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
   // session backs each of them up under .zelvo/backups/ first.
   std::shared_ptr<write::WriteSession> session;
   if (flags.force) {
-    session = ZELVO_TRY(write::NewWriteSession({.ProjectDir = project, .Force = true, .VaultDir = setup.VaultPath}));
+    session = ZELVO_TRY(write::NewWriteSession(
+        {.ProjectDir = project, .Force = true, .Now = edges.clock->Now(), .VaultDir = setup.VaultPath}));
   }
   RepairLines lines(edges.out);
   ZELVO_TRY(provision::Run(edges.context, RepairRequest(flags, project, setup, session), RepairInstaller(edges, flags),

@@ -9,6 +9,7 @@
 
 #include "cloud/access.hpp"
 #include "edges/clock.hpp"
+#include "edges/engine_edges.hpp"
 #include "edges/environment.hpp"
 #include "edges/http_transport.hpp"
 #include "edges/process_runner.hpp"
@@ -30,6 +31,8 @@ struct Edges {
 
   // What the cloud package reaches through.
   cloud::Access Cloud() const { return cloud::Access{environment, transport}; }
+  // What the engines below the commands reach through.
+  edges::EngineEdges Engine() const { return edges::EngineEdges{runner, clock, environment}; }
 };
 
 // The real edges: the root context, utils/process, libcurl (loaded on the

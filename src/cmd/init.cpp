@@ -71,6 +71,7 @@ class InitRun {
         .Safe = options_.safe,
         .DryRun = options_.dry_run,
         .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
+        .Now = edges_.clock->Now(),
         .VaultDir = setup_.VaultPath,
     }));
 
@@ -93,12 +94,12 @@ class InitRun {
   void Diagnose() {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
-    info_ = machine::Preflight(edges_.context, project_);
+    info_ = machine::Preflight(edges_.context, *edges_.runner, project_);
     RenderInitDiagnosis(&screen_, info_);
   }
 
   Result<CollectedSetup> Setup(const InitResumeState* resumed) {
-    if (resumed == nullptr) return collectSetup(options_, project_, &screen_);
+    if (resumed == nullptr) return collectSetup(options_, project_, *edges_.runner, &screen_);
     ui::Logf(&screen_, "Retomando instalação a partir da sessão {}", options_.resume);
     // The file's setup is used as it stands, but checked before anything is
     // written: a blank agent name would otherwise reach the vault and the
@@ -120,7 +121,7 @@ class InitRun {
       out = out_.get();
       err = err_.get();
     }
-    return installer::NewWithOptions(utils::NewRunner(out, err),
+    return installer::NewWithOptions(edges::NewRunner(edges_.runner, out, err),
                                      {.SkipInstall = options_.skip_install,
                                       .AssumeYes = options_.yes,
                                       .NonInteractive = options_.non_interactive,
@@ -138,7 +139,7 @@ class InitRun {
         .dry_run = options_.dry_run,
         .installs = {.enabled = Installs(),
                      .order = provision::InstallOrder::kWithEachTool,
-                     .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(),
+                     .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(*edges_.runner),
                      .verify_runtimes = true,
                      .obsidian_optional = true},
         .session = std::move(session),

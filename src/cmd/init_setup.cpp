@@ -94,19 +94,20 @@ Result<void> AskMCP(config::Setup& setup, ui::Session* screen) {
   return {};
 }
 
-Result<bool> AskObsidian(const InitOptions& options, ui::Session* screen) {
-  if (options.skip_install || options.dry_run || installer::IsObsidianInstalled()) return false;
+Result<bool> AskObsidian(const InitOptions& options, const edges::ProcessRunner& programs, ui::Session* screen) {
+  if (options.skip_install || options.dry_run || installer::IsObsidianInstalled(programs)) return false;
   ui::SetStep(screen, 6, kTotalSteps, "MCP e Obsidian");
   ui::SetStatus(screen, "Obsidian", "ausente");
   return ui::AskConfirmWithDetails(screen, "Deseja instalar automaticamente?", true, {"Obsidian não encontrado."});
 }
 
-Result<CollectedSetup> WithQuestions(const InitOptions& options, config::Setup setup, ui::Session* screen) {
+Result<CollectedSetup> WithQuestions(const InitOptions& options, config::Setup setup,
+                                     const edges::ProcessRunner& programs, ui::Session* screen) {
   ZELVO_TRY(AskNames(setup, screen));
   ZELVO_TRY(AskVault(options, setup, screen));
   ZELVO_TRY(AskRuntime(setup, screen));
   ZELVO_TRY(AskMCP(setup, screen));
-  CollectedSetup collected{setup, ZELVO_TRY(AskObsidian(options, screen))};
+  CollectedSetup collected{setup, ZELVO_TRY(AskObsidian(options, programs, screen))};
   ZELVO_TRY(collected.setup.Validate());
   return collected;
 }
@@ -124,11 +125,12 @@ Result<void> ensureVaultPath(const std::string& path, bool create_without_asking
   return CreateVault(path);
 }
 
-Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir, ui::Session* screen) {
+Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir,
+                                    const edges::ProcessRunner& programs, ui::Session* screen) {
   config::Setup setup = SetupFromFlags(options, project_dir);
   setup.Agent = ZELVO_TRY(config::ParseAgentChoice(options.runtime));
   if (!options.Asks()) return WithoutQuestions(options, setup, screen);
-  return WithQuestions(options, setup, screen);
+  return WithQuestions(options, setup, programs, screen);
 }
 
 }  // namespace zelvo::cmd

@@ -5,6 +5,7 @@
 
 #include "cmd/init_options.hpp"
 #include "config/setup.hpp"
+#include "edges/process_runner.hpp"
 #include "machine/preflight.hpp"
 #include "ui/session.hpp"
 #include "utils/error.hpp"
@@ -16,8 +17,9 @@ struct CollectedSetup {
   bool install_obsidian = false;
 };
 
+// `programs` tells whether Obsidian is there to be offered.
 Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir,
-                                    ui::Session* screen);
+                                    const edges::ProcessRunner& programs, ui::Session* screen);
 
 // Makes sure the vault folder exists and is writable: in a dry run a missing
 // folder is accepted as it is; otherwise it is created, after asking unless

@@ -11,7 +11,6 @@
 #include "studio/engines.hpp"
 #include "studio/server.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/command_lookup.hpp"
 #include "utils/files.hpp"
 #include "utils/json.hpp"
 #include "utils/paths.hpp"
@@ -44,7 +43,7 @@ bool IsFileLike(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> findStudioExecutable() {
+Result<std::string> findStudioExecutable(const edges::ProcessRunner& programs) {
   const std::string executable = ZELVO_TRY(ExecutablePath());
   const std::string here = utils::DirName(executable);
   const std::string above = utils::DirName(here);
@@ -53,7 +52,7 @@ Result<std::string> findStudioExecutable() {
         std::string("studio/src-tauri/target/release/zelvo-studio")}) {
     if (IsFileLike(candidate)) return utils::AbsolutePath(candidate);
   }
-  if (auto found = utils::ResolveCommand("zelvo-studio")) return *found;
+  if (auto found = programs.Find("zelvo-studio")) return *found;
   return Fail(
       "Zelvo Studio não encontrado. Gere o app desktop em `studio/` com Tauri v2 ou instale o ZelvoSetup com `Zelvo "
       "Studio.exe`");
@@ -69,7 +68,7 @@ Result<std::string> studioServerProjectDir(const edges::Environment& environment
 
 Result<void> runStudio(const Edges& edges) {
   utils::ProcessSpec spec;
-  spec.program = ZELVO_TRY(findStudioExecutable());
+  spec.program = ZELVO_TRY(findStudioExecutable(*edges.runner));
   if (auto started = edges.runner->StartDetached(spec); !started) {
     return Fail(Wrap(started.error(), "não foi possível abrir o Zelvo Studio: %w"));
   }
@@ -83,7 +82,7 @@ Result<void> runStudioServer(const Edges& edges, const studioServerOptions& opti
   // The root context ends on SIGINT or SIGTERM; the runs and the requests
   // follow it, so a run stops its child and a cloud call ends.
   const ContextPtr& context = edges.context;
-  auto bridge = studio::New(project_dir, std::move(origins));
+  auto bridge = studio::New(project_dir, std::move(origins), edges.Engine());
   const std::string url = ZELVO_TRY(bridge->ListenAndServe(context, options.addr));
   if (options.json) {
     edges.out << utils::DumpJSON(utils::Json{{"url", url}}) << std::endl;

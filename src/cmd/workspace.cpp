@@ -154,7 +154,8 @@ Result<void> runWorkspaceSync(const Edges& edges, const workspaceOptions& option
   const std::string vault = ZELVO_TRY(syncVaultPath(edges, options));
   const ContextPtr& ctx = edges.context;
   workspace::SyncSummary summary;
-  ZELVO_TRY(workspace::SyncVault(*ctx, edges.Cloud(), vault, workspace_id, workspace::SyncOptions{options.dryRun}, summary));
+  const workspace::SyncOptions sync_options{.dry_run = options.dryRun, .clock = edges.clock};
+  ZELVO_TRY(workspace::SyncVault(*ctx, edges.Cloud(), vault, workspace_id, sync_options, summary));
 
   PrintTitle(out, "Sync de Workspace");
   out << fmt::format("Vault: {}\nWorkspace: {}\n\n", Shown(vault), Shown(workspace_id));

@@ -1,8 +1,11 @@
-// Starting programs, behind an interface: the real runner is utils/process
-// (the one place zelvo starts programs); a test answers in-process.
+// Finding and starting programs, behind an interface: the real runner is
+// utils/process (the one place zelvo starts programs) and the search path;
+// a test answers in-process.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "utils/error.hpp"
 #include "utils/process.hpp"
@@ -12,6 +15,9 @@ namespace zelvo::edges {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
+  // The program running `name` would start (utils::ResolveCommand: a name
+  // with "/" as it is, any other on the search path); nullopt when none.
+  virtual std::optional<std::string> Find(const std::string& name) const = 0;
   // Runs the program and waits for it (utils::RunProcess).
   virtual utils::ProcessResult Run(const utils::ProcessSpec& spec) const = 0;
   // Starts a program that outlives the command (utils::StartDetached).
@@ -20,7 +26,7 @@ class ProcessRunner {
 
 using ProcessRunnerPtr = std::shared_ptr<const ProcessRunner>;
 
-// utils::RunProcess and utils::StartDetached.
+// utils::ResolveCommand, utils::RunProcess and utils::StartDetached.
 ProcessRunnerPtr SystemProcessRunner();
 
 }  // namespace zelvo::edges

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -11,6 +12,7 @@ namespace zelvo::environment {
 // Refreshes the search path, then requires the command to be found and to
 // answer `--version` (bounded by the context). `label` names the tool in the
 // messages.
-Result<void> RequireCommandReady(const ContextPtr& context, const std::string& command, const std::string& label);
+Result<void> RequireCommandReady(const edges::ProcessRunner& programs, const ContextPtr& context,
+                                 const std::string& command, const std::string& label);
 
 }  // namespace zelvo::environment

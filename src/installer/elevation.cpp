@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "utils/command_lookup.hpp"
+#include "edges/runner.hpp"
 
 namespace zelvo::installer {
 
@@ -18,10 +18,11 @@ Result<Invocation> elevatedInvocation(const std::string& command, const std::vec
   return through_sudo;
 }
 
-Result<void> runElevated(const utils::Runner& runner, const ContextPtr& context, const std::string& command,
+Result<void> runElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
                          const std::vector<std::string>& args) {
   bool is_root = ::geteuid() == 0;
-  Invocation invocation = ZELVO_TRY(elevatedInvocation(command, args, is_root, !is_root && utils::CommandExists("sudo")));
+  const bool has_sudo = !is_root && edges::CommandExists(*runner.programs, "sudo");
+  Invocation invocation = ZELVO_TRY(elevatedInvocation(command, args, is_root, has_sudo));
   return runner.Run(context, invocation.Program, invocation.Args);
 }
 

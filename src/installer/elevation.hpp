@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "edges/runner.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
-#include "utils/runner.hpp"
 
 namespace zelvo::installer {
 
@@ -26,7 +26,7 @@ Result<Invocation> elevatedInvocation(const std::string& command, const std::vec
 
 // elevatedInvocation for this process (effective user id, sudo on the
 // search path), run through the runner.
-Result<void> runElevated(const utils::Runner& runner, const ContextPtr& context, const std::string& command,
+Result<void> runElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
                          const std::vector<std::string>& args);
 
 }  // namespace zelvo::installer

@@ -2,7 +2,7 @@
 
 namespace zelvo::installer {
 
-Installer NewWithOptions(utils::Runner runner, Options options) {
+Installer NewWithOptions(edges::Runner runner, Options options) {
   Installer installer;
   installer.Runner = runner;
   installer.SkipInstall = options.SkipInstall;

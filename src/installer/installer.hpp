@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "edges/runner.hpp"
 #include "installer/plan.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
-#include "utils/runner.hpp"
 
 namespace zelvo::installer {
 
@@ -34,8 +34,9 @@ struct Options {
 
 class Installer {
  public:
-  // Where the output of installing processes goes (terminal or events).
-  utils::Runner Runner;
+  // Starts the programs; where the output of installing processes goes
+  // (terminal or events).
+  edges::Runner Runner;
   bool SkipInstall = false;
   bool AssumeYes = false;
   bool NonInteractive = false;
@@ -56,6 +57,9 @@ class Installer {
   // AssumeYes, then a refusal that says why.
   Result<void> confirm(const InstallPlan& plan) const;
 
+  // What finds and starts the programs.
+  const edges::ProcessRunner& Programs() const { return *Runner.programs; }
+
  private:
   Result<void> installNode(const ContextPtr& context) const;
   Result<void> ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const;
@@ -64,6 +68,6 @@ class Installer {
   Result<void> installObsidianLinux(const ContextPtr& context) const;
 };
 
-Installer NewWithOptions(utils::Runner runner, Options options);
+Installer NewWithOptions(edges::Runner runner, Options options);
 
 }  // namespace zelvo::installer

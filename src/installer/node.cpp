@@ -6,7 +6,6 @@
 #include "installer/elevation.hpp"
 #include "installer/installer.hpp"
 #include "installer/package_manager.hpp"
-#include "utils/command_lookup.hpp"
 
 namespace zelvo::installer {
 namespace {
@@ -33,14 +32,14 @@ const std::vector<NodeManager>& NodeManagers() {
 
 Result<void> Installer::EnsureNode(const ContextPtr& context) const {
   environment::RefreshProcessPath();
-  if (utils::CommandExists("node")) return {};
+  if (edges::CommandExists(Programs(), "node")) return {};
   if (SkipInstall) return Fail("node não está instalado");
   return installNode(context);
 }
 
 Result<void> Installer::installNode(const ContextPtr& context) const {
   for (const NodeManager& manager : NodeManagers()) {
-    if (!utils::CommandExists(manager.Command)) continue;
+    if (!edges::CommandExists(Programs(), manager.Command)) continue;
     ZELVO_TRY(confirm(NodePlan(manager.Command, manager.Name)));
     for (const std::vector<std::string>& args : manager.Steps) {
       ZELVO_TRY(runElevated(Runner, context, manager.Command, args));

@@ -2,31 +2,31 @@
 
 #include <sys/stat.h>
 
-#include "utils/command_lookup.hpp"
-#include "utils/runner.hpp"
+#include "edges/runner.hpp"
 
 namespace zelvo::installer {
 
-std::optional<std::string> npmCommand() {
+std::optional<std::string> npmCommand(const edges::ProcessRunner& programs) {
   for (const std::string candidate : {"npm"}) {
     if (candidate.starts_with('/')) {
       struct stat info {};
       if (::stat(candidate.c_str(), &info) == 0) return candidate;
-    } else if (utils::CommandExists(candidate)) {
+    } else if (edges::CommandExists(programs, candidate)) {
       return candidate;
     }
   }
   return std::nullopt;
 }
 
-bool npmPackageInstalled(const ContextPtr& context, const std::string& package) {
-  std::optional<std::string> npm = npmCommand();
+bool npmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package) {
+  std::optional<std::string> npm = npmCommand(programs);
   if (!npm) return false;
-  return utils::RunOutput(context, *npm, {"list", "-g", package, "--depth=0"}).status.has_value();
+  return edges::RunOutput(programs, context, *npm, {"list", "-g", package, "--depth=0"}).status.has_value();
 }
 
-bool commandWorks(const ContextPtr& context, const std::string& command, const std::vector<std::string>& args) {
-  return utils::RunVersionProbe(context, command, args).status.has_value();
+bool commandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,
+                  const std::vector<std::string>& args) {
+  return edges::RunVersionProbe(programs, context, command, args).status.has_value();
 }
 
 }  // namespace zelvo::installer

@@ -71,10 +71,10 @@ Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& 
   environment::RefreshProcessPath();
   // A program that is there but cannot even print its version is as good as
   // missing.
-  if (commandWorks(context, tool.Command, {"--version"})) return {};
+  if (commandWorks(Programs(), context, tool.Command, {"--version"})) return {};
   if (SkipInstall) return Fail(fmt::format("{} não está instalado", tool.Command));
   ZELVO_TRY(EnsureNode(context));
-  std::optional<std::string> npm = npmCommand();
+  std::optional<std::string> npm = npmCommand(Programs());
   if (!npm) return Fail(NpmMissing(tool.Label));
   ZELVO_TRY(confirm(tool.Plan(*npm)));
   return npmInstall(context, *npm, {tool.Package});
@@ -83,12 +83,13 @@ Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& 
 Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const {
   environment::RefreshProcessPath();
   std::vector<std::string> missing;
-  if (filesystem && !npmPackageInstalled(context, kFilesystemMCPPackage)) missing.emplace_back(kFilesystemMCPPackage);
-  if (memory && !npmPackageInstalled(context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
+  if (filesystem && !npmPackageInstalled(Programs(), context, kFilesystemMCPPackage))
+    missing.emplace_back(kFilesystemMCPPackage);
+  if (memory && !npmPackageInstalled(Programs(), context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
   if (missing.empty()) return {};
   if (SkipInstall) return Fail(fmt::format("pacotes MCP ausentes: {}", JoinComma(missing)));
   ZELVO_TRY(EnsureNode(context));
-  std::optional<std::string> npm = npmCommand();
+  std::optional<std::string> npm = npmCommand(Programs());
   if (!npm) return Fail(NpmMissing("MCPs"));
   ZELVO_TRY(confirm(MCPPlan(*npm, missing)));
   return npmInstall(context, *npm, missing);

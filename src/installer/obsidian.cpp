@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/runner.hpp"
 #include "installer/download.hpp"
 #include "installer/installer.hpp"
 #include "installer/release.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/command_lookup.hpp"
 #include "utils/paths.hpp"
 #include "utils/process.hpp"
 #include "utils/user_file_identity.hpp"
@@ -32,8 +32,8 @@ ObsidianPlaces ObsidianPlacesIn(const std::string& home) {
   return {folder, utils::JoinPath(folder, "obsidian.AppImage"), utils::JoinPath(folder, "obsidian")};
 }
 
-bool IsObsidianInstalled() {
-  if (utils::CommandExists("obsidian")) return true;
+bool IsObsidianInstalled(const edges::ProcessRunner& programs) {
+  if (edges::CommandExists(programs, "obsidian")) return true;
   for (const char* place : {"/usr/bin/obsidian", "/usr/local/bin/obsidian", "/snap/bin/obsidian"}) {
     if (Exists(place)) return true;
   }
@@ -46,7 +46,7 @@ bool IsObsidianInstalled() {
 // Deliberately no search-path refresh: <home>/.local/bin is among the
 // folders the refresh adds, and the AppImage is looked for there directly.
 Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
-  if (IsObsidianInstalled()) return {};
+  if (IsObsidianInstalled(Programs())) return {};
   if (SkipInstall) return Fail("obsidian não está instalado");
   return installObsidianLinux(context);
 }

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "edges/process_runner.hpp"
+
 namespace zelvo::installer {
 
 // `obsidian` on the search path, or one of the usual install places exists
 // (nothing is run): /usr/bin, /usr/local/bin, /snap/bin, then the AppImage
 // and its link in <home>/.local/bin.
-bool IsObsidianInstalled();
+bool IsObsidianInstalled(const edges::ProcessRunner& programs);
 
 struct ObsidianPlaces {
   std::string Folder;    // <home>/.local/bin

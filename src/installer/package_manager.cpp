@@ -1,14 +1,14 @@
 #include "installer/package_manager.hpp"
 
-#include "utils/command_lookup.hpp"
+#include "edges/runner.hpp"
 
 namespace zelvo::installer {
 
-std::vector<PackageManager> DetectPackageManagers() {
+std::vector<PackageManager> DetectPackageManagers(const edges::ProcessRunner& programs) {
   std::vector<PackageManager> managers = {
       {"Apt", "apt-get"}, {"Dnf", "dnf"}, {"Yum", "yum"}, {"Pacman", "pacman"}, {"Snap", "snap"},
   };
-  for (PackageManager& manager : managers) manager.Available = utils::CommandExists(manager.Command);
+  for (PackageManager& manager : managers) manager.Available = edges::CommandExists(programs, manager.Command);
   return managers;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "edges/process_runner.hpp"
+
 namespace zelvo::installer {
 
 struct PackageManager {
@@ -15,6 +17,6 @@ struct PackageManager {
 
 // Apt, Dnf, Yum, Pacman and Snap in this order, each marked available when
 // its command is found on the search path. A fresh list on every call.
-std::vector<PackageManager> DetectPackageManagers();
+std::vector<PackageManager> DetectPackageManagers(const edges::ProcessRunner& programs);
 
 }  // namespace zelvo::installer

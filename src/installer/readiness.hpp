@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -22,6 +23,6 @@ ToolCommand CodexCommand();
 
 // Refreshes the search path, then requires the command to be found and to
 // answer `--version` (bounded by the context).
-Result<void> RequireToolReady(const ContextPtr& context, const ToolCommand& tool);
+Result<void> RequireToolReady(const edges::ProcessRunner& programs, const ContextPtr& context, const ToolCommand& tool);
 
 }  // namespace zelvo::installer

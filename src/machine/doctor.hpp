@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 
 namespace zelvo::machine {
@@ -34,15 +35,16 @@ struct DoctorOptions {
 
 // The rows in their fixed order. Package managers absent from a system that
 // has another one are "SKIP": they are not what this system lacks.
-std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          DoctorOptions options = {});
+// Programs are looked up and asked their version through `programs`.
+std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
+                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);
 
 // `command arguments...`: missing when not found or failing (the detail is
 // the run's error), OK with the trimmed output (the version) otherwise.
-Check commandCheck(const ContextPtr& context, const std::string& label, const std::string& command,
-                   const std::vector<std::string>& arguments);
+Check commandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
+                   const std::string& command, const std::vector<std::string>& arguments);
 
 }  // namespace zelvo::machine

@@ -1,12 +1,12 @@
-#include "machine/doctor.hpp"
-
 #include <algorithm>
 
 #include "config/project_file.hpp"
+#include "edges/runner.hpp"
 #include "installer/npm.hpp"
 #include "installer/obsidian.hpp"
 #include "installer/package_manager.hpp"
 #include "installer/plan.hpp"
+#include "machine/doctor.hpp"
 #include "machine/doctor_fixes.hpp"
 #include "machine/preflight.hpp"
 #include "mcp/mcp.hpp"
@@ -14,9 +14,7 @@
 #include "runtimes/claude.hpp"
 #include "runtimes/codex.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/command_lookup.hpp"
 #include "utils/paths.hpp"
-#include "utils/runner.hpp"
 #include "utils/trim_space.hpp"
 #include "vault/vault.hpp"
 
@@ -65,24 +63,24 @@ Check ManagerRow(const installer::PackageManager& manager, const std::string& in
   return {manager.Name, kMissing, "", true, fix::NoPackageManager()};
 }
 
-Check RuntimeCheck(bool wanted, const ContextPtr& context, const std::string& label, const std::string& command,
-                   const char* package) {
+Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessRunner& programs,
+                   const std::string& label, const std::string& command, const char* package) {
   if (!wanted) return {label, kSkip, "", false};
-  Check check = commandCheck(context, label, command, {"--version"});
-  if (check.Status == kMissing) check.Fix = fix::Runtime(package, installer::npmCommand().has_value());
+  Check check = commandCheck(context, programs, label, command, {"--version"});
+  if (check.Status == kMissing) check.Fix = fix::Runtime(package, installer::npmCommand(programs).has_value());
   return check;
 }
 
 // A server switched on must be in the file of every runtime that is wanted
 // (MISSING names the files that lack it) and, when asked, its package must
 // be installed.
-Check ServerCheck(const ContextPtr& context, const std::string& name, bool on, const config::Setup& setup,
-                  std::string_view package, bool check_package) {
+Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& name, bool on,
+                  const config::Setup& setup, std::string_view package, bool check_package) {
   if (!on) return Check{name, kSkip, "", false};
   const std::vector<std::string> missing = mcp::RuntimeFilesMissing(setup, package);
   std::string detail;
   for (const auto& path : missing) detail += (detail.empty() ? "" : ", ") + path;
-  if (check_package && !installer::npmPackageInstalled(context, std::string(package))) {
+  if (check_package && !installer::npmPackageInstalled(programs, context, std::string(package))) {
     detail = "pacote " + std::string(package) + " não instalado" + (detail.empty() ? "" : "; ausente em " + detail);
     return Check{name, kMissing, detail, false, fix::kInstallTools};
   }
@@ -105,36 +103,38 @@ Check ProjectFileCheck(const std::string& project_dir) {
 
 }  // namespace
 
-Check commandCheck(const ContextPtr& context, const std::string& label, const std::string& command,
-                   const std::vector<std::string>& arguments) {
-  if (!utils::CommandExists(command)) return {label, kMissing, "", false};
-  auto run = utils::RunVersionProbe(context, command, arguments);
+Check commandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
+                   const std::string& command, const std::vector<std::string>& arguments) {
+  if (!edges::CommandExists(programs, command)) return {label, kMissing, "", false};
+  auto run = edges::RunVersionProbe(programs, context, command, arguments);
   if (!run.status) return {label, kMissing, run.status.error().message(), false};
   return {label, kOK, run.output, false};
 }
 
-std::vector<Check> Doctor(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          DoctorOptions options) {
-  const machine::Info info = machine::Preflight(context, project_dir);
+std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
+                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options) {
+  const machine::Info info = machine::Preflight(context, programs, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
-  Check node = commandCheck(context, "Node", "node", {"-v"});
+  Check node = commandCheck(context, programs, "Node", "node", {"-v"});
   if (node.Status == kMissing) node.Fix = fix::kInstallTools;
   checks.push_back(std::move(node));
   const std::string installing = AvailableManagers(info, true);
   for (const auto& manager : info.PackageManagers) checks.push_back(ManagerRow(manager, installing));
-  checks.push_back(RuntimeCheck(setup.Agent.WantsClaude(), context, "Claude", "claude", installer::kClaudePackage));
-  checks.push_back(RuntimeCheck(setup.Agent.WantsCodex(), context, "Codex", "codex", installer::kCodexPackage));
-  const bool obsidian_found = installer::IsObsidianInstalled();
+  checks.push_back(
+      RuntimeCheck(setup.Agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
+  checks.push_back(
+      RuntimeCheck(setup.Agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
+  const bool obsidian_found = installer::IsObsidianInstalled(programs);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
   if (obsidian_found && !utils::IsBlank(setup.VaultPath)) {
     checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.VaultPath), fix::kRepair));
   }
-  checks.push_back(ServerCheck(context, "Filesystem MCP", setup.MCPFilesystem, setup, mcp::kFilesystemPackage,
+  checks.push_back(ServerCheck(context, programs, "Filesystem MCP", setup.MCPFilesystem, setup, mcp::kFilesystemPackage,
                                options.MCPPackages));
   checks.push_back(
-      ServerCheck(context, "Memory MCP", setup.MCPMemory, setup, mcp::kMemoryPackage, options.MCPPackages));
+      ServerCheck(context, programs, "Memory MCP", setup.MCPMemory, setup, mcp::kMemoryPackage, options.MCPPackages));
   checks.push_back(VaultCheck(setup.VaultPath));
   checks.push_back(setup.Agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(project_dir), fix::kRepair)
                                              : Check{"Claude Config", kSkip, "", false});

@@ -1,12 +1,14 @@
-#include <cstdlib>
+#include "machine/preflight.hpp"
+
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "edges/runner.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/obsidian.hpp"
 #include "installer/release.hpp"
-#include "machine/preflight.hpp"
 #include "mcp/mcp.hpp"
-#include "utils/command_lookup.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
 #include "utils/process_environment.hpp"
@@ -35,7 +37,7 @@ std::string ChooseHomeDir(const std::optional<Account>& account, const std::stri
   return home_env;
 }
 
-Info Preflight(const ContextPtr& /*context*/, const std::string& project_dir) {
+Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& programs, const std::string& project_dir) {
   environment::RefreshProcessPath();
   std::optional<Account> account = LookupAccount();
 
@@ -44,12 +46,12 @@ Info Preflight(const ContextPtr& /*context*/, const std::string& project_dir) {
   info.HomeDir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
   info.ProjectWritable = utils::IsWritableDir(project_dir).has_value();
   info.IsElevated = ::geteuid() == 0;
-  info.SudoAvailable = utils::CommandExists("sudo");
-  info.PackageManagers = installer::DetectPackageManagers();
-  info.NodeInstalled = utils::CommandExists("node");
-  info.ClaudeInstalled = utils::CommandExists("claude");
-  info.CodexInstalled = utils::CommandExists("codex");
-  info.ObsidianFound = installer::IsObsidianInstalled();
+  info.SudoAvailable = edges::CommandExists(programs, "sudo");
+  info.PackageManagers = installer::DetectPackageManagers(programs);
+  info.NodeInstalled = edges::CommandExists(programs, "node");
+  info.ClaudeInstalled = edges::CommandExists(programs, "claude");
+  info.CodexInstalled = edges::CommandExists(programs, "codex");
+  info.ObsidianFound = installer::IsObsidianInstalled(programs);
   info.FilesystemMCP = mcp::HasFilesystem(project_dir);
   info.MemoryMCP = mcp::HasMemory(project_dir);
   info.OS = installer::kBuildOS;

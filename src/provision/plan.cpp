@@ -81,10 +81,11 @@ class PlanBuilder {
   // An install followed by a fresh search path, and, when asked, the proof
   // that the installed command starts.
   StepAction Installing(StepAction ensure, std::optional<installer::ToolCommand> verify) const {
-    return [context = context_, ensure = std::move(ensure), verify = std::move(verify)]() -> Result<void> {
+    return [&tools = tools_, context = context_, ensure = std::move(ensure),
+            verify = std::move(verify)]() -> Result<void> {
       ZELVO_TRY(ensure());
       environment::RefreshProcessPath();
-      if (verify) return installer::RequireToolReady(context, *verify);
+      if (verify) return installer::RequireToolReady(tools.Programs(), context, *verify);
       return {};
     };
   }
@@ -130,7 +131,7 @@ class PlanBuilder {
   // Only reads npm's list: nothing is installed here.
   void AddMCPPackageCheck() {
     if (Installs() || request_.dry_run || !request_.check_mcp_packages || !AnyMCPServer()) return;
-    AddQuiet([&outcome = outcome_, &setup = request_.setup, context = context_]() -> Result<void> {
+    AddQuiet([&outcome = outcome_, &setup = request_.setup, &tools = tools_, context = context_]() -> Result<void> {
       struct Server {
         bool selected;
         const char* package;
@@ -139,7 +140,7 @@ class PlanBuilder {
       const Server servers[] = {{setup.MCPFilesystem, installer::kFilesystemMCPPackage, "Filesystem MCP"},
                                 {setup.MCPMemory, installer::kMemoryMCPPackage, "Memory MCP"}};
       for (const Server& server : servers) {
-        if (!server.selected || installer::npmPackageInstalled(context, server.package)) continue;
+        if (!server.selected || installer::npmPackageInstalled(tools.Programs(), context, server.package)) continue;
         outcome.shortfalls.push_back(
             {target::kMCPServers, server.label, fmt::format("pacote {} não instalado", server.package)});
       }
@@ -164,9 +165,12 @@ class PlanBuilder {
   // Registered only where Obsidian is there to read it, and never in a dry
   // run; asked when the step is reached, after a possible install.
   void AddObsidianRegistration() {
-    Add(StepKind::kConfigure, target::kObsidian, "Obsidian",
+    Add(
+        StepKind::kConfigure, target::kObsidian, "Obsidian",
         [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.VaultPath); },
-        [&request = request_] { return !request.dry_run && installer::IsObsidianInstalled(); });
+        [&request = request_, &tools = tools_] {
+          return !request.dry_run && installer::IsObsidianInstalled(tools.Programs());
+        });
   }
 
   void AddRuntime(Runtime runtime) {
@@ -179,7 +183,9 @@ class PlanBuilder {
     if (WithEachTool() && Installs()) AddRuntimeInstall(runtime);
     // Configuring a runtime that cannot start would leave files nobody reads.
     if (!request_.dry_run) {
-      AddQuiet([context = context_, command] { return installer::RequireToolReady(context, command); });
+      AddQuiet([&tools = tools_, context = context_, command] {
+        return installer::RequireToolReady(tools.Programs(), context, command);
+      });
     }
     if (IsClaude(runtime)) {
       Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
@@ -219,8 +225,8 @@ class PlanBuilder {
 
   void AddValidation() {
     Announce(target::kValidation, "Validação final", kNoticeRunning);
-    AddQuiet([&outcome = outcome_, &request = request_, context = context_]() -> Result<void> {
-      outcome.checks = machine::Doctor(context, request.project_dir, request.setup);
+    AddQuiet([&outcome = outcome_, &request = request_, &tools = tools_, context = context_]() -> Result<void> {
+      outcome.checks = machine::Doctor(context, tools.Programs(), request.project_dir, request.setup);
       return {};
     });
   }

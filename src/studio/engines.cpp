@@ -6,7 +6,6 @@
 #include "bootstrap/session.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
-#include "utils/process.hpp"
 #include "utils/trim_space.hpp"
 #include "workspace/bind.hpp"
 #include "workspace/sync_summary.hpp"
@@ -23,11 +22,12 @@ Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& w
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
-                                       const std::string& workspace_id, bool dry_run) {
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+                                       const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
-  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, workspace::SyncOptions{.dry_run = dry_run}, summary));
+  const workspace::SyncOptions options{.dry_run = dry_run, .clock = clock};
+  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
   outcome.Summary = workspace::summaryJSON(summary);
   for (const auto& event : summary.events) {
@@ -52,9 +52,10 @@ Result<void> expandReceivedBootstrapPaths(BootstrapStart& start) {
   return {};
 }
 
-Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapStart& start, events::Emitter& emitter) {
-  return bootstrap::RunBootstrap(context ? context : Context::Background(), project_dir, setup, start.request, &emitter);
+Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
+                          const config::Setup& setup, const BootstrapStart& start, events::Emitter& emitter) {
+  return bootstrap::RunBootstrap(context ? context : Context::Background(), edges, project_dir, setup, start.request,
+                                 &emitter);
 }
 
 Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir) {
@@ -64,11 +65,12 @@ Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir) {
   return list;
 }
 
-Result<void> startDetachedProgram(const std::string& program, const std::vector<std::string>& args) {
+Result<void> startDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
+                                  const std::vector<std::string>& args) {
   utils::ProcessSpec spec;
   spec.program = program;
   spec.args = args;
-  ZELVO_TRY(utils::StartDetached(spec));
+  ZELVO_TRY(programs.StartDetached(spec));
   return {};
 }
 

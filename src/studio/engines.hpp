@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/engine_edges.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -28,16 +29,17 @@ struct SyncOutcome {
   std::vector<SyncEntry> Events;
 };
 
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const std::string& vault_path,
-                                       const std::string& workspace_id, bool dry_run);
+// The sync's stamps come from `clock`.
+Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+                                       const std::string& vault_path, const std::string& workspace_id, bool dry_run);
 
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
 // The project and workspace folders expanded as received paths are.
 Result<void> expandReceivedBootstrapPaths(BootstrapStart& start);
-Result<void> runBootstrap(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                          const BootstrapStart& request, events::Emitter& emitter);
+Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
+                          const config::Setup& setup, const BootstrapStart& request, events::Emitter& emitter);
 Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);
 
 }  // namespace zelvo::studio
@@ -45,6 +47,7 @@ Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);
 namespace zelvo::studio {
 
 // Starts the program with the arguments, without waiting for it.
-Result<void> startDetachedProgram(const std::string& program, const std::vector<std::string>& args);
+Result<void> startDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
+                                  const std::vector<std::string>& args);
 
 }  // namespace zelvo::studio

@@ -22,7 +22,7 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup, request = *start] {
-    auto done = runBootstrap(self->lifetime, self->projectDir, setup, *request, self->emitter);
+    auto done = runBootstrap(self->lifetime, self->engine_edges, self->projectDir, setup, *request, self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
                                        .step = "done",

@@ -22,7 +22,7 @@ void Server::health(http::Response& response) const {
 
 void Server::status(http::Response& response) {
   auto setup = setup::StudioSetup(projectDir);
-  writeJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, projectDir, setup)));
+  writeJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, *engine_edges.runner, projectDir, setup)));
 }
 
 void Server::events(http::Response& response) {
@@ -37,7 +37,8 @@ void Server::run(const http::Request&, http::Response& response) {
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup] {
-    auto done = setup::RunStudioInstall(self->lifetime, self->projectDir, setup, &self->emitter);
+    auto done =
+        setup::RunStudioInstall(self->lifetime, self->engine_edges.runner, self->projectDir, setup, &self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
                                        .step = "done",
@@ -64,8 +65,9 @@ void Server::vault(const http::Request& request, http::Response& response, bool 
     if (!expanded) return writeError(response, 400, expanded.error().message());
     path = *expanded;
   }
-  auto analysis = create ? setup::CreateStudioVaultTemplate(projectDir, path, &emitter)
-                         : setup::AnalyzeStudioVault(projectDir, path, &emitter);
+  const edges::ProcessRunner& programs = *engine_edges.runner;
+  auto analysis = create ? setup::CreateStudioVaultTemplate(programs, projectDir, path, &emitter)
+                         : setup::AnalyzeStudioVault(programs, projectDir, path, &emitter);
   if (!analysis) return writeError(response, 400, analysis.error().message());
   writeJSON(response, utils::OrderedJson(*analysis));
 }
@@ -75,7 +77,7 @@ void Server::open(const http::Request& request, http::Response& response) {
   if (!body) return writeError(response, 400, body.error().message());
   auto target = resolveOpenPath(projectDir, body->Path, body->Base);
   if (!target) return writeError(response, 400, target.error().message());
-  if (auto started = startDetachedProgram("xdg-open", {*target}); !started) {
+  if (auto started = startDetachedProgram(*engine_edges.runner, "xdg-open", {*target}); !started) {
     return writeError(response, 500, started.error().message());
   }
   utils::OrderedJson answer = utils::OrderedJson::object();

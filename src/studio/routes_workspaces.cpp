@@ -163,7 +163,7 @@ void Server::workspaceSync(const http::Request& request, http::Response& respons
     if (!setup) return writeError(response, 400, setup.error().message());
     vault_path = setup->VaultPath;
   }
-  auto synced = syncWorkspaceVault(lifetime, vault_path, body->WorkspaceID, body->DryRun);
+  auto synced = syncWorkspaceVault(lifetime, engine_edges.clock, vault_path, body->WorkspaceID, body->DryRun);
   if (!synced) return writeError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->Events) {
     emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,

@@ -34,9 +34,10 @@ bool NamedRoute(const std::string& path) {
 
 }  // namespace
 
-Server::Server(std::string project_dir, std::vector<std::string> named_origins)
+Server::Server(std::string project_dir, std::vector<std::string> named_origins, edges::EngineEdges engine_edges)
     : projectDir(std::move(project_dir)),
       namedOrigins(std::move(named_origins)),
+      engine_edges(std::move(engine_edges)),
       hub(events::NewHub(kHistoryLimit)),
       emitter(*hub, [this] {
         if (listener) listener->WakeStreams();
@@ -46,8 +47,9 @@ Server::~Server() {
   if (listener) listener->Stop(std::chrono::steady_clock::time_point::max());
 }
 
-std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins) {
-  return std::make_shared<Server>(project_dir, std::move(named_origins));
+std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins,
+                            edges::EngineEdges engine_edges) {
+  return std::make_shared<Server>(project_dir, std::move(named_origins), std::move(engine_edges));
 }
 
 bool Server::Screen(const http::Request& request, http::Response& response) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edges/engine_edges.hpp"
 #include "events/hub.hpp"
 #include "http/http_exchange.hpp"
 #include "studio/event_stream.hpp"
@@ -27,8 +28,10 @@ class Server {
   static constexpr std::size_t kMaxBodyBytes = 1 << 20;
 
   // `named_origins`: origins the user allowed beside the app's own (the
-  // app's development server), already checked by NamedOrigin.
-  Server(std::string project_dir, std::vector<std::string> named_origins);
+  // app's development server), already checked by NamedOrigin. The runs
+  // and routes reach programs, the clock and the environment through
+  // `engine_edges`.
+  Server(std::string project_dir, std::vector<std::string> named_origins, edges::EngineEdges engine_edges);
   ~Server();
 
   const std::string& ProjectDir() const { return projectDir; }
@@ -78,6 +81,7 @@ class Server {
 
   std::string projectDir;
   std::vector<std::string> namedOrigins;
+  edges::EngineEdges engine_edges;
   std::shared_ptr<events::Hub> hub;
   // The live events' stream text, shared by the open streams.
   std::shared_ptr<EncodedEvents> encodedEvents = std::make_shared<EncodedEvents>();
@@ -93,6 +97,7 @@ class Server {
   std::string boundIP = "127.0.0.1";
 };
 
-std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins = {});
+std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins,
+                            edges::EngineEdges engine_edges);
 
 }  // namespace zelvo::studio

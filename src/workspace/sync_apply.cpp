@@ -212,7 +212,7 @@ Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
 
 Result<void> applyPushResult(SyncRun& run, const cloud::WorkspacePushResult& push) {
   SyncSummary& summary = *run.summary;
-  const std::string now = utils::FormatRFC3339UTC(utils::Clock::now());
+  const std::string now = utils::FormatRFC3339UTC(run.options.clock->Now());
   for (const auto& file : push.Files) {
     const std::string key = cleanRelativePath(file.Path);
     if (!key.empty()) (*run.manifest)[key] = ManifestEntry{file.Hash, file.Revision, now};

@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "edges/clock.hpp"
 #include "utils/json.hpp"
 
 namespace zelvo::workspace {
 
 struct SyncOptions {
   bool dry_run = false;  // report what would happen; change neither folder nor workspace
+  // The time the conflict folders, the manifest and the state name (the
+  // command's clock).
+  edges::ClockPtr clock = edges::SystemClock();
 };
 
 struct SyncEvent {

@@ -183,6 +183,7 @@ Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const 
 
 Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const std::string& vault_path,
                        const std::string& workspace_id, const SyncOptions& options, SyncSummary& summary) {
+  // The kernel's file clock dates a killed run's temporaries.
   const auto started = std::chrono::system_clock::now();
   const std::string id(utils::TrimSpace(workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para sincronização");
@@ -212,7 +213,7 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
               .manifest = &manifest,
               .options = options,
               .summary = &summary,
-              .stamp = utils::FormatFolderStamp(utils::Clock::now()),
+              .stamp = utils::FormatFolderStamp(options.clock->Now()),
               .started = started};
   const long long answered = ZELVO_TRY(PullAndApply(ctx, access, client, session, id, base_revision, run));
   ZELVO_TRY(CheckCancelled(ctx));
@@ -236,7 +237,7 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
   }
 
   state.last_known_revision = known_revision;
-  state.last_sync_at = utils::FormatRFC3339UTC(utils::Clock::now());
+  state.last_sync_at = utils::FormatRFC3339UTC(options.clock->Now());
   state.dirty = summary.conflicts > 0;
   if (options.dry_run) return {};
   if (checkFoldersInFolder(root, kStateFile)) sweepFolder(run, root + "/.zelvo");

@@ -65,11 +65,11 @@ std::string currentUsername(const std::string& fallback) {
   return name.empty() ? utils::EnvironmentText("USER") : name;
 }
 
-EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string& project_dir,
-                                    const config::Setup& setup) {
+EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::ProcessRunner& programs,
+                                    const std::string& project_dir, const config::Setup& setup) {
   std::string vault_path = setup.VaultPath;
   if (utils::IsBlank(vault_path)) vault_path = utils::JoinPath(project_dir, "Zelvo");
-  machine::Info info = machine::Preflight(context, project_dir);
+  machine::Info info = machine::Preflight(context, programs, project_dir);
 
   EnvironmentStatus status;
   status.OS = info.OS;

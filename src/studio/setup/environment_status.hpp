@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 #include "utils/json.hpp"
 
@@ -35,8 +36,8 @@ void to_json(utils::OrderedJson& json, const EnvironmentStatus& status);
 
 // Probes the machine; never fails. A blank vault path in the setup stands
 // for <project>/Zelvo.
-EnvironmentStatus StudioEnvironment(const ContextPtr& context, const std::string& project_dir,
-                                    const config::Setup& setup);
+EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::ProcessRunner& programs,
+                                    const std::string& project_dir, const config::Setup& setup);
 
 // The probe's user name when not empty, else the system account's, else
 // $USERNAME, else $USER.

@@ -1,22 +1,23 @@
 #include "studio/setup/install_run.hpp"
 
+#include "edges/runner.hpp"
 #include "installer/installer.hpp"
 #include "machine/preflight.hpp"
 #include "provision/provision.hpp"
 #include "studio/setup/event_stream.hpp"
 #include "studio/setup/install_steps.hpp"
-#include "utils/runner.hpp"
 #include "write/write_session.hpp"
 
 namespace zelvo::studio::setup {
 namespace {
 
-void EmitDiagnostics(const ContextPtr& context, events::Emitter& events, const std::string& project_dir) {
+void EmitDiagnostics(const ContextPtr& context, const edges::ProcessRunner& programs, events::Emitter& events,
+                     const std::string& project_dir) {
   events.Emit(events::Event{.kind = events::EventKind::kLog,
                             .step = "diagnostic",
                             .message = "Iniciando diagnóstico do ambiente...",
                             .level = events::EventLevel::kInfo});
-  machine::Info info = machine::Preflight(context, project_dir);
+  machine::Info info = machine::Preflight(context, programs, project_dir);
   emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
   emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
   emitDiagnostic(events, "codex", "Codex CLI", info.CodexInstalled);
@@ -49,18 +50,18 @@ provision::Request StudioRequest(const std::string& project_dir, const config::S
 
 }  // namespace
 
-Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                              events::Emitter* emitter) {
+Result<void> RunStudioInstall(const ContextPtr& context, const edges::ProcessRunnerPtr& programs,
+                              const std::string& project_dir, const config::Setup& setup, events::Emitter* emitter) {
   events::Emitter& events = events::OrNop(emitter);
-  EmitDiagnostics(context, events, project_dir);
+  EmitDiagnostics(context, *programs, events, project_dir);
   auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
   {
     // What installing processes print reaches the app as "log" events.
     EventLogStream output(events, "install", events::EventLevel::kInfo);
     installer::Installer tools = installer::NewWithOptions(
-        utils::NewRunner(&output, &output),
-        installer::Options{.SkipInstall = false, .AssumeYes = true, .NonInteractive = true,
-                           .Confirm = studioConfirmer(events)});
+        edges::NewRunner(programs, &output, &output),
+        installer::Options{
+            .SkipInstall = false, .AssumeYes = true, .NonInteractive = true, .Confirm = studioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
   events.Emit(events::Event{.kind = events::EventKind::kDone,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/setup.hpp"
+#include "edges/process_runner.hpp"
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -15,7 +16,8 @@ namespace zelvo::studio::setup {
 // Stops at the first failure and returns it; nothing already done is undone.
 // A null emitter drops every event. The run writes through a write session
 // of its own, whose manifest it saves only when everything succeeded.
-Result<void> RunStudioInstall(const ContextPtr& context, const std::string& project_dir, const config::Setup& setup,
-                              events::Emitter* emitter);
+// Programs are looked up and started through `programs`.
+Result<void> RunStudioInstall(const ContextPtr& context, const edges::ProcessRunnerPtr& programs,
+                              const std::string& project_dir, const config::Setup& setup, events::Emitter* emitter);
 
 }  // namespace zelvo::studio::setup

@@ -26,8 +26,8 @@ Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& 
   return config::SaveProject(plain, project_dir, setup);
 }
 
-Result<void> RegisterWhenObsidianInstalled(const std::string& vault_path) {
-  if (!installer::IsObsidianInstalled()) return {};
+Result<void> RegisterWhenObsidianInstalled(const edges::ProcessRunner& programs, const std::string& vault_path) {
+  if (!installer::IsObsidianInstalled(programs)) return {};
   return obsidian::EnsureVaultConfigured(vault_path);
 }
 
@@ -57,8 +57,8 @@ void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis) {
   json["message"] = analysis.Message;
 }
 
-Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const std::string& chosen_path,
-                                         events::Emitter* emitter) {
+Result<VaultAnalysis> AnalyzeStudioVault(const edges::ProcessRunner& programs, const std::string& project_dir,
+                                         const std::string& chosen_path, events::Emitter* emitter) {
   VaultAnalysis analysis;
   analysis.Path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   struct stat info {};
@@ -85,7 +85,7 @@ Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const s
   analysis.Complete = analysis.Missing->empty();
   if (analysis.Complete) {
     analysis.Message = "Vault selecionado já possui o template base do Zelvo.";
-    ZELVO_TRY(RegisterWhenObsidianInstalled(analysis.Path));
+    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, analysis.Path));
   } else if (analysis.Message.empty()) {
     analysis.Message = fmt::format("Vault selecionado não possui o template base do Zelvo ({} itens ausentes).",
                                    analysis.Missing->size());
@@ -95,8 +95,8 @@ Result<VaultAnalysis> AnalyzeStudioVault(const std::string& project_dir, const s
   return analysis;
 }
 
-Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, const std::string& chosen_path,
-                                                events::Emitter* emitter) {
+Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& programs, const std::string& project_dir,
+                                                const std::string& chosen_path, events::Emitter* emitter) {
   events::Emitter& events = events::OrNop(emitter);
   std::string path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   if (!utils::IsDir(path)) return Fail(Errorf("diretório do Vault inválido: {}", path));
@@ -135,7 +135,7 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const std::string& project_dir, 
     analysis.Message = "Template base criado parcialmente; ainda há itens ausentes: " + JoinMissing(*analysis.Missing);
   } else {
     analysis.Message = "Template base do Vault criado com sucesso.";
-    ZELVO_TRY(RegisterWhenObsidianInstalled(path));
+    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, path));
   }
   events.Emit(VaultEvent(events::EventKind::kConfigSuccess, analysis));
   return analysis;

@@ -297,7 +297,7 @@ TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
   for (const char* id : {"20260101-101010", "20260101-101010", "20260101-101011", "20260101-101010"}) {
     BootstrapSession session;
     session.ID = id;
-    ASSERT_TRUE(saveNewBootstrapSession(project.path(), session));
+    ASSERT_TRUE(saveNewBootstrapSession(project.path(), session, utils::Clock::now()));
     ids.push_back(session.ID);
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"20260101-101010", "20260101-101010-2", "20260101-101011",
@@ -359,7 +359,7 @@ TEST(BootstrapSessions, SaveListCountAndUpsert) {
   session.ID = "20260101-101010";
   session.StartedAt = "2026-01-01T10:10:10Z";
   session.Files = {{"a.md", "created"}, {"b.md", "created"}, {"c.md", "updated"}};
-  ASSERT_TRUE(saveBootstrapSession(project.path(), session));
+  ASSERT_TRUE(saveBootstrapSession(project.path(), session, utils::Clock::now()));
   const std::string saved = ReadAll(project / ".zelvo/bootstrap/session-20260101-101010.json");
   EXPECT_NE(saved.find("\"completed_phases\": null"), std::string::npos);
   EXPECT_TRUE(saved.ends_with("}\n"));
@@ -416,7 +416,7 @@ class FakeRuntime : public ::testing::Test {
     events::EmitterFunc emitter([events](const events::Event& e) {
       if (events) events->push_back(e);
     });
-    return invokeBootstrapRuntime(Context::Background(), "o prompt", emitter, request);
+    return invokeBootstrapRuntime(Context::Background(), *edges::SystemProcessRunner(), "o prompt", emitter, request);
   }
   TempFolder bin{"bs-runtime"};
   testing::ScopedEnv path{"PATH", bin.path() + ":/usr/bin:/bin"};

@@ -67,12 +67,12 @@ TEST(BootstrapPhases, PromptOfPhaseOneListsTheExpectedFilesOnly) {
   request.runtime = config::Runtime::kCodex;
   projectInventory inventory;
   inventory.Root = "/p";
-  auto first = renderBootstrapPrompt(bootstrapPhases()[0], request, "/vault", inventory, {});
+  auto first = renderBootstrapPrompt(bootstrapPhases()[0], request, "/vault", inventory, {}, utils::TimePoint{});
   ASSERT_TRUE(first) << first.error().message();
   EXPECT_NE(first->find("- `Knowledge/Projetos/Demo/Inventário Técnico.md`"), std::string::npos);
   EXPECT_NE(first->find("Runtime: Codex CLI"), std::string::npos);
   EXPECT_NE(first->find("Raiz: `/p`"), std::string::npos);
-  auto second = renderBootstrapPrompt(bootstrapPhases()[1], request, "/vault", inventory, {});
+  auto second = renderBootstrapPrompt(bootstrapPhases()[1], request, "/vault", inventory, {}, utils::TimePoint{});
   ASSERT_TRUE(second);
   EXPECT_EQ(second->find("Arquivos esperados"), std::string::npos);
   EXPECT_EQ(second->find("Cloud Agents"), std::string::npos);
@@ -118,7 +118,7 @@ TEST(BootstrapLinks, PromptsTeachPathLinks) {
   request.runtime = config::Runtime::kCodex;
   request.Items = {{"architecture", true}, {"memory", true}};
   for (const auto& phase : bootstrapPhases()) {
-    auto prompt = renderBootstrapPrompt(phase, request, "/vault", projectInventory{}, {});
+    auto prompt = renderBootstrapPrompt(phase, request, "/vault", projectInventory{}, {}, utils::TimePoint{});
     ASSERT_TRUE(prompt) << phase.ID;
     EXPECT_NE(prompt->find("[[Knowledge/Projetos/Loja- Web/README|Loja: Web]], "
                            "[[Knowledge/Projetos/Loja- Web/Inventário Técnico|Inventário Técnico]], "

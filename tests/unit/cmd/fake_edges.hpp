@@ -1,5 +1,6 @@
 // Edges of fakes for running a command in-process: a transport answered by
-// the test, a runner that records what it was asked to start, a fixed clock,
+// the test, a runner that records what it was asked to start and answers
+// for the programs the test installs, a fixed clock,
 // an environment of the test's own and string streams.
 #pragma once
 
@@ -10,45 +11,11 @@
 #include <vector>
 
 #include "../support/fake_http_transport.hpp"
+#include "../support/fake_process_runner.hpp"
+#include "../support/fixed_clock.hpp"
 #include "cmd/edges.hpp"
 
 namespace zelvo::testing {
-
-class FakeRunner final : public edges::ProcessRunner {
- public:
-  utils::ProcessResult Run(const utils::ProcessSpec& spec) const override {
-    Record(spec);
-    return utils::ProcessResult{.status = {}, .exit_code = 0};
-  }
-  Result<int> StartDetached(const utils::ProcessSpec& spec) const override {
-    Record(spec);
-    if (refusal) return Fail(*refusal);
-    return 4242;
-  }
-  std::vector<utils::ProcessSpec> Started() const {
-    std::lock_guard lock(mutex_);
-    return started_;
-  }
-
-  std::optional<Error> refusal;
-
- private:
-  void Record(const utils::ProcessSpec& spec) const {
-    std::lock_guard lock(mutex_);
-    started_.push_back(spec);
-  }
-  mutable std::mutex mutex_;
-  mutable std::vector<utils::ProcessSpec> started_;
-};
-
-class FixedClock final : public edges::Clock {
- public:
-  explicit FixedClock(utils::TimePoint now) : now_(now) {}
-  utils::TimePoint Now() const override { return now_; }
-
- private:
-  utils::TimePoint now_;
-};
 
 struct FakeEdges {
   using Edges = cmd::Edges;

@@ -20,10 +20,11 @@ class NodeInstallTest : public FakeToolsTest {
  protected:
   // An installer whose confirmer accepts and remembers every plan.
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(utils::NewRunner(&out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   // The logged form of an elevated run for the user the tests run as.
@@ -38,7 +39,7 @@ class NodeInstallTest : public FakeToolsTest {
 
 TEST_F(NodeInstallTest, PackageManagersAreDetectedInTableOrder) {
   Link({"pacman", "snap"});
-  std::vector<PackageManager> managers = DetectPackageManagers();
+  std::vector<PackageManager> managers = DetectPackageManagers(*edges::SystemProcessRunner());
   std::vector<PackageManager> expected = {{"Apt", "apt-get", false},
                                           {"Dnf", "dnf", false},
                                           {"Yum", "yum", false},
@@ -180,20 +181,21 @@ TEST_F(NodeInstallTest, NotRootWithoutSudoNamesTheManager) {
 
 TEST_F(NodeInstallTest, RefusedOrFailedConfirmationRunsNothing) {
   Link({"apt-get", "sudo"});
-  Installer declining = NewWithOptions(utils::NewRunner(&out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
                                        {false, true, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto declined = declining.EnsureNode(Context::Background());
   ASSERT_FALSE(declined);
   EXPECT_EQ(declined.error().message(), "instalação cancelada: Node.js");
 
-  Installer failing = NewWithOptions(utils::NewRunner(&out_, &err_), {false, true, false, [](const InstallPlan&) {
-                                                                        return Result<bool>(Fail("entrada encerrada"));
-                                                                      }});
+  Installer failing =
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                     {false, true, false, [](const InstallPlan&) { return Result<bool>(Fail("entrada encerrada")); }});
   auto failed = failing.EnsureNode(Context::Background());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "entrada encerrada");
 
-  Installer unattended = NewWithOptions(utils::NewRunner(&out_, &err_), {false, false, true, nullptr});
+  Installer unattended =
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {false, false, true, nullptr});
   auto refused = unattended.EnsureNode(Context::Background());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "confirmação interativa necessária para instalar Node.js");

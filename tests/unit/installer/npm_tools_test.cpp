@@ -17,10 +17,11 @@ using testing::FakeToolsTest;
 class NpmToolsTest : public FakeToolsTest {
  protected:
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(utils::NewRunner(&out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   std::ostringstream out_;
@@ -134,7 +135,7 @@ TEST_F(NpmToolsTest, NodeInstalledOnTheWayThenRuntime) {
 
 TEST_F(NpmToolsTest, DeclinedPlanStartsNoProcessAfterTheProbe) {
   Link({"node", "npm"});
-  Installer declining = NewWithOptions(utils::NewRunner(&out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
                                        {false, false, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto outcome = declining.EnsureClaude(Context::Background());
   ASSERT_FALSE(outcome);
@@ -224,20 +225,21 @@ TEST_F(NpmToolsTest, McpFailures) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "exit status 7");
   Set("FAKE_NPM_EXIT", std::nullopt);
-  EXPECT_FALSE(npmPackageInstalled(Context::Background(), fs)) << "a failed install counts for nothing";
-  EXPECT_FALSE(npmPackageInstalled(Context::Background(), mem));
+  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), fs))
+      << "a failed install counts for nothing";
+  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), mem));
 }
 
 TEST_F(NpmToolsTest, NpmProbes) {
-  EXPECT_FALSE(npmCommand());
-  EXPECT_FALSE(npmPackageInstalled(Context::Background(), "@openai/codex"));
+  EXPECT_FALSE(npmCommand(*edges::SystemProcessRunner()));
+  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), "@openai/codex"));
   EXPECT_TRUE(Calls().empty());
   Link({"npm", "node"});
-  EXPECT_EQ(npmCommand(), "npm");
-  EXPECT_TRUE(commandWorks(Context::Background(), "node", {"-v"}));
+  EXPECT_EQ(npmCommand(*edges::SystemProcessRunner()), "npm");
+  EXPECT_TRUE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
   Set("FAKE_NODE_EXIT", "1");
-  EXPECT_FALSE(commandWorks(Context::Background(), "node", {"-v"}));
-  EXPECT_FALSE(commandWorks(Context::Background(), "ausente", {"--version"}));
+  EXPECT_FALSE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
+  EXPECT_FALSE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "ausente", {"--version"}));
 }
 
 }  // namespace

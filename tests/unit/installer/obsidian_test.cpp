@@ -37,10 +37,11 @@ class ObsidianTest : public FakeToolsTest {
   }
 
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(utils::NewRunner(&out_, &err_), {skip_install, false, false, [this](const InstallPlan& plan) {
-                                                             plans_.push_back(plan);
-                                                             return Result<bool>(true);
-                                                           }});
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+                          {skip_install, false, false, [this](const InstallPlan& plan) {
+                             plans_.push_back(plan);
+                             return Result<bool>(true);
+                           }});
   }
 
   std::string folder() const { return home() + "/.local/bin"; }
@@ -68,22 +69,22 @@ class ObsidianTest : public FakeToolsTest {
 };
 
 TEST_F(ObsidianTest, DetectionLooksAtThePathAndTheHomeFolder) {
-  EXPECT_FALSE(IsObsidianInstalled());
+  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner()));
 
   fs::create_directories(folder());
   utils::WriteFileText(app_image(), "x").value();
-  EXPECT_TRUE(IsObsidianInstalled()) << "the AppImage alone counts (nothing is run)";
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner())) << "the AppImage alone counts (nothing is run)";
   fs::remove(app_image());
 
   fs::create_symlink("/nenhum/lugar", link());
-  EXPECT_FALSE(IsObsidianInstalled()) << "a dangling link is not Obsidian";
+  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner())) << "a dangling link is not Obsidian";
   fs::remove(link());
   utils::WriteFileText(link(), "x").value();
-  EXPECT_TRUE(IsObsidianInstalled());
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner()));
   fs::remove(link());
 
   Link({"obsidian"});
-  EXPECT_TRUE(IsObsidianInstalled());
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner()));
   EXPECT_TRUE(Calls().empty());
 }
 
@@ -159,7 +160,7 @@ TEST_F(ObsidianTest, EveryFailureLeavesNothingInstalled) {
     EXPECT_EQ(outcome.error().message().find("--skip-install"), std::string::npos);
     EXPECT_NE(outcome.error().message().find(c.message_part), std::string::npos) << outcome.error().message();
     EXPECT_TRUE(FolderEntries().empty()) << c.mode << " left " << FolderEntries().size() << " entries";
-    EXPECT_FALSE(IsObsidianInstalled()) << c.mode;
+    EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner())) << c.mode;
   }
 }
 
@@ -183,7 +184,7 @@ TEST_F(ObsidianTest, SkippedOrDeclinedInstallDownloadsNothing) {
   EXPECT_EQ(skipped.error().message(), "obsidian não está instalado");
   EXPECT_TRUE(service_.Requests().empty());
 
-  Installer declining = NewWithOptions(utils::NewRunner(&out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
                                        {false, true, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto declined = declining.EnsureObsidian(Context::Background());
   ASSERT_FALSE(declined);

@@ -78,7 +78,7 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
         return answer == Answer::kAccept;
       };
     }
-    Installer installer = NewWithOptions(utils::Runner{}, options);
+    Installer installer = NewWithOptions(edges::Runner{}, options);
     Result<void> outcome = installer.confirm(CodexPlan("npm"));
     if (c.error) {
       ASSERT_FALSE(outcome) << c.label;
@@ -94,9 +94,8 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
 }
 
 TEST(Installer, NewWithOptionsCopiesTheFlags) {
-  Installer installer = NewWithOptions(utils::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> {
-                                                           return true;
-                                                         }});
+  Installer installer =
+      NewWithOptions(edges::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> { return true; }});
   EXPECT_TRUE(installer.SkipInstall);
   EXPECT_TRUE(installer.AssumeYes);
   EXPECT_TRUE(installer.NonInteractive);

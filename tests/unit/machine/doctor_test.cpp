@@ -1,18 +1,21 @@
-// The health checks: the fixed row order, the command checks against fake
-// programs, and which missing rows count as a failure.
+// The health checks: the fixed row order, the command checks against
+// programs the runner answers in-process, and which missing rows count as a
+// failure.
+#include "machine/doctor.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
+#include "../support/fake_process_runner.hpp"
 #include "../support/scoped_env.hpp"
 #include "config/setup.hpp"
-#include "machine/doctor.hpp"
 #include "machine/doctor_fixes.hpp"
 
 namespace zelvo::machine {
@@ -33,7 +36,9 @@ const std::vector<std::string> kRows = {"Permissões", "Package Manager", "Node"
                                         "Memory MCP", "Vault",           "Claude Config", "Codex Config",
                                         "Zelvo Config"};
 
-// A home and a PATH holding nothing but the fake programs asked for.
+// A home of its own, and a runner that has nothing but the programs asked
+// for: node, claude and codex answer their version, npm says a package is
+// installed when its folder is under <root>/npm.
 class DoctorTest : public ::testing::Test {
  protected:
   DoctorTest()
@@ -42,18 +47,27 @@ class DoctorTest : public ::testing::Test {
         path_("PATH", root_ / "bin"),
         claude_("ZELVO_CLAUDE_HOME", root_ / "home/.claude"),
         codex_("CODEX_HOME", root_ / "home/.codex"),
-        obsidian_("ZELVO_OBSIDIAN_CONFIG_DIR", root_ / "home/.config/obsidian"),
-        fake_log_("FAKE_LOG", std::nullopt),
-        node_exit_("FAKE_NODE_EXIT", std::nullopt),
-        node_stderr_("FAKE_NODE_STDERR", std::nullopt) {
+        obsidian_("ZELVO_OBSIDIAN_CONFIG_DIR", root_ / "home/.config/obsidian") {
     std::filesystem::create_directories(root_ / "home");
     std::filesystem::create_directories(root_ / "bin");
     std::filesystem::create_directories(root_ / "project");
   }
 
   void Fakes(std::initializer_list<const char*> names) {
-    const std::string program = std::string(ZELVO_TEST_SOURCE_DIR) + "/tests/fixtures/fakebin/fake-program";
-    for (const char* name : names) std::filesystem::create_symlink(program, root_ / ("bin/" + std::string(name)));
+    const std::map<std::string, std::string> versions = {
+        {"node", "v20.11.0"}, {"claude", "2.0.0 (Claude Code)"}, {"codex", "codex-cli 0.50.0"}};
+    const std::string modules = root_ / "npm/lib/node_modules";
+    for (const std::string name : names) {
+      if (name == "npm") {
+        runner_.Install("npm", [modules](const std::vector<std::string>& args) {
+          const bool listed =
+              args.size() == 4 && args[0] == "list" && std::filesystem::is_directory(modules + "/" + args[2]);
+          return zelvo::testing::FakeAnswer{.exit_code = listed ? 0 : 1};
+        });
+      } else {
+        runner_.Install(name, {.out = versions.contains(name) ? versions.at(name) + "\n" : ""});
+      }
+    }
   }
 
   config::Setup SetupFor(const std::string& agent, const std::string& vault) {
@@ -64,7 +78,7 @@ class DoctorTest : public ::testing::Test {
   }
 
   std::vector<Check> RunChecks(const config::Setup& setup) {
-    return machine::Doctor(Context::Background(), project(), setup);
+    return machine::Doctor(Context::Background(), runner_, project(), setup);
   }
 
   std::string project() const { return root_ / "project"; }
@@ -83,7 +97,8 @@ class DoctorTest : public ::testing::Test {
   }
 
   zelvo::testing::TempFolder root_;
-  zelvo::testing::ScopedEnv home_, path_, claude_, codex_, obsidian_, fake_log_, node_exit_, node_stderr_;
+  zelvo::testing::ScopedEnv home_, path_, claude_, codex_, obsidian_;
+  zelvo::testing::FakeRunner runner_;
 };
 
 TEST_F(DoctorTest, SeventeenRowsInOrderWhateverTheRuntimeChoice) {
@@ -119,8 +134,7 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
   }
   EXPECT_FALSE(machine::HasFailure({Row(checks, "Dnf")}));
 
-  zelvo::testing::ScopedEnv exit_status("FAKE_NODE_EXIT", "3");
-  zelvo::testing::ScopedEnv complaint("FAKE_NODE_STDERR", "node: libnode.so ausente");
+  runner_.Install("node", {.err = "node: libnode.so ausente\n", .exit_code = 3});
   checks = RunChecks(SetupFor("claude", root_ / "vault"));
   EXPECT_EQ(Row(checks, "Node"), (Check{"Node", kMissing, "exit status 3: node: libnode.so ausente", false,
                                         "`sudo zelvo repair --install-tools`"}));
@@ -194,7 +208,6 @@ TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
 // the tool install (it registers the servers too).
 TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   Fakes({"npm"});
-  zelvo::testing::ScopedEnv prefix("FAKE_NPM_PREFIX", root_ / "npm");
   auto checks = RunChecks(SetupFor("both", ""));
   EXPECT_EQ(Row(checks, "Claude").Fix,
             "`sudo npm install -g @anthropic-ai/claude-code` ou `sudo zelvo repair --install-tools`");
@@ -204,7 +217,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   std::filesystem::create_directories(root_ / "home/.claude");
   std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
   const config::Setup setup = SetupFor("claude", "");
-  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"),
             (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
                    "`sudo zelvo repair --install-tools`"}));
@@ -212,7 +225,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
             (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
                    false, "`sudo zelvo repair --install-tools`"}));
   std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
-  checks = machine::Doctor(Context::Background(), project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.MCPPackages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
 }
@@ -241,7 +254,7 @@ TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
 
 TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
   std::ofstream(root_ / "arquivo") << "não é pasta";
-  auto checks = machine::Doctor(Context::Background(), root_ / "arquivo", SetupFor("both", ""));
+  auto checks = machine::Doctor(Context::Background(), runner_, root_ / "arquivo", SetupFor("both", ""));
   EXPECT_EQ(checks.front(), (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
                                    "`sudo chown -R \"$USER\": " + root_ / "arquivo" + "`"}));
 }
@@ -254,7 +267,8 @@ TEST_F(DoctorTest, ZelvoConfigFollowsTheProjectFile) {
 
 TEST(CommandCheckTest, ProgramNotOnThePath) {
   zelvo::testing::ScopedEnv path("PATH", "/nenhuma-pasta");
-  EXPECT_EQ(commandCheck(Context::Background(), "Rótulo", "programa-que-nao-existe", {"--version"}),
+  EXPECT_EQ(commandCheck(Context::Background(), *edges::SystemProcessRunner(), "Rótulo", "programa-que-nao-existe",
+                         {"--version"}),
             (Check{"Rótulo", kMissing, "", false}));
 }
 

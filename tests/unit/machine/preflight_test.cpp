@@ -46,7 +46,7 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
   // claude arrives through a folder only the refresh adds.
   LinkInto(home() + "/.npm-global/bin", {"claude"});
 
-  Info info = machine::Preflight(Context::Background(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
   EXPECT_EQ(info.OS, "linux");
   EXPECT_FALSE(info.Arch.empty());
   EXPECT_EQ(info.IsElevated, ::geteuid() == 0);
@@ -64,7 +64,7 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
 }
 
 TEST_F(PreflightTest, NothingPresent) {
-  Info info = machine::Preflight(Context::Background(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
   EXPECT_FALSE(info.SudoAvailable);
   EXPECT_FALSE(info.NodeInstalled);
   EXPECT_FALSE(info.ClaudeInstalled);
@@ -77,9 +77,9 @@ TEST_F(PreflightTest, NothingPresent) {
 
 TEST_F(PreflightTest, RootIsElevatedWithOrWithoutSudo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  EXPECT_TRUE(machine::Preflight(Context::Background(), project()).IsElevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).IsElevated);
   Link({"sudo"});
-  EXPECT_TRUE(machine::Preflight(Context::Background(), project()).IsElevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).IsElevated);
 }
 
 TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
@@ -87,7 +87,9 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {project(), true}, {root() / "arquivo", false}, {root() / "não-existe", false}};
   for (const auto& [folder, writable] : cases) {
-    EXPECT_EQ(machine::Preflight(Context::Background(), folder).ProjectWritable, writable) << folder;
+    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).ProjectWritable,
+              writable)
+        << folder;
   }
   EXPECT_TRUE(Entries(project()).empty());
   EXPECT_FALSE(fs::exists(root() / "não-existe"));
@@ -96,21 +98,21 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
 TEST_F(PreflightTest, ObsidianAppImageInTheHomeFolderCounts) {
   fs::create_directories(home() + "/.local/bin");
   utils::WriteFileText(home() + "/.local/bin/obsidian.AppImage", "x").value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), project()).ObsidianFound);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).ObsidianFound);
 }
 
 TEST_F(PreflightTest, McpServersFoundInTheProjectOrHomeConfiguration) {
   utils::WriteFileText(project() + "/.mcp.json",
                        R"({"mcpServers":{"fs":{"command":"npx","args":["-y","@modelcontextprotocol/server-filesystem"]}}})")
       .value();
-  Info info = machine::Preflight(Context::Background(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
   EXPECT_TRUE(info.FilesystemMCP);
   EXPECT_FALSE(info.MemoryMCP);
 
   fs::create_directories(home() + "/.codex");
   utils::WriteFileText(home() + "/.codex/config.toml", "args = [\"-y\", \"@modelcontextprotocol/server-memory\"]\n")
       .value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), project()).MemoryMCP);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).MemoryMCP);
 }
 
 struct NameCase {
@@ -142,7 +144,7 @@ TEST(PreflightChoices, HomeFolder) {
 TEST_F(PreflightTest, UsernameAndHomeOfTheRunningUser) {
   Set("USER", "");
   Set("USERNAME", "pelo-ambiente");
-  Info info = machine::Preflight(Context::Background(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
   EXPECT_FALSE(info.Username.empty());
   EXPECT_FALSE(info.HomeDir.empty());
 }

@@ -45,7 +45,7 @@ std::string StepName(const Step& step) {
 }
 
 installer::Installer SilentInstaller(std::ostream& sink) {
-  return installer::NewWithOptions(utils::NewRunner(&sink, &sink), {.SkipInstall = true});
+  return installer::NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &sink, &sink), {.SkipInstall = true});
 }
 
 }  // namespace detail

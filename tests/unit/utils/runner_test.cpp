@@ -1,6 +1,7 @@
+#include "edges/runner.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -9,10 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "env_override.hpp"
 #include "utils/command_lookup.hpp"
 #include "utils/process.hpp"
-#include "utils/runner.hpp"
-#include "env_override.hpp"
 
 namespace zelvo::utils {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(SearchPathTest, ResolveCommandFindsNothingWithoutSearchPath) {
 
 TEST_F(SearchPathTest, RunRelaysBothStreamsToTheWriters) {
   std::ostringstream out, err;
-  Runner runner = NewRunner(&out, &err);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), &out, &err);
   auto ran = runner.Run(Context::Background(), "only-second", {"a", "b c"});
   ASSERT_TRUE(ran) << ran.error().message();
   EXPECT_EQ(out.str(), "args:a b c\n");
@@ -91,14 +91,14 @@ TEST_F(SearchPathTest, RunRelaysBothStreamsToTheWriters) {
 
 TEST_F(SearchPathTest, RunUsesTheSearchPathOrderAndAbsoluteNamesAsGiven) {
   std::ostringstream out;
-  Runner runner = NewRunner(&out, nullptr);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), &out, nullptr);
   ASSERT_TRUE(runner.Run(Context::Background(), "tool", {}));
   ASSERT_TRUE(runner.Run(Context::Background(), second_ + "/tool", {}));
   EXPECT_EQ(out.str(), "primeiro\nsegundo\n");
 }
 
 TEST_F(SearchPathTest, RunReportsAMissingProgram) {
-  Runner runner = NewRunner(nullptr, nullptr);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), nullptr, nullptr);
   auto ran = runner.Run(Context::Background(), "data", {});
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().message(), "exec: \"data\": executable file not found in $PATH");
@@ -106,7 +106,7 @@ TEST_F(SearchPathTest, RunReportsAMissingProgram) {
 
 TEST(Runner, SharesOneWriterBetweenBothStreams) {
   std::ostringstream both;
-  Runner runner = NewRunner(&both, &both);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), &both, &both);
   ASSERT_TRUE(runner.Run(Context::Background(), "sh", {"-c", "echo um; echo dois >&2; echo tres"}));
   std::string text = both.str();
   for (const char* word : {"um\n", "dois\n", "tres\n"}) EXPECT_NE(text.find(word), std::string::npos) << word;
@@ -116,7 +116,7 @@ TEST(Runner, SharesOneWriterBetweenBothStreams) {
 
 TEST(Runner, GivesTheNullDeviceAsInputAndFailsOnNonZeroExit) {
   std::ostringstream out;
-  Runner runner = NewRunner(&out, nullptr);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), &out, nullptr);
   auto ran = runner.Run(Context::Background(), "/bin/sh", {"-c", "cat; echo lido; exit 2"});
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().message(), "exit status 2");
@@ -126,7 +126,7 @@ TEST(Runner, GivesTheNullDeviceAsInputAndFailsOnNonZeroExit) {
 TEST(Runner, CancellingTheContextStopsTheRun) {
   auto context = Context::Background();
   context->Cancel();
-  Runner runner = NewRunner(nullptr, nullptr);
+  edges::Runner runner = edges::NewRunner(edges::SystemProcessRunner(), nullptr, nullptr);
   auto ran = runner.Run(context, "sleep", {"100"});
   ASSERT_FALSE(ran);
   EXPECT_TRUE(Is(ran.error(), ErrCancelled));
@@ -135,21 +135,24 @@ TEST(Runner, CancellingTheContextStopsTheRun) {
 TEST(RunOutput, ATimeLimitEndsAHungProgram) {
   const auto started = std::chrono::steady_clock::now();
   // The shell starts a child of its own that holds the output pipe open.
-  auto result = RunOutput(Context::Background(), "sh", {"-c", "sleep 30 & sleep 30"}, std::chrono::milliseconds(300));
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "sleep 30 & sleep 30"}, std::chrono::milliseconds(300));
   ASSERT_FALSE(result.status);
   EXPECT_THAT(result.status.error().message(), ::testing::MatchesRegex("tempo esgotado: .*sh não terminou em 300 ms"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(kVersionProbeLimit, std::chrono::seconds(20));
+  EXPECT_EQ(edges::kVersionProbeLimit, std::chrono::seconds(20));
 }
 
 TEST(RunOutput, ReturnsTheTrimmedStandardOutput) {
-  auto result = RunOutput(Context::Background(), "sh", {"-c", "printf '  \\n resultado final \\n\\n'; echo ruído >&2"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "printf '  \\n resultado final \\n\\n'; echo ruído >&2"});
   ASSERT_TRUE(result.status) << result.status.error().message();
   EXPECT_EQ(result.output, "resultado final");
 }
 
 TEST(RunOutput, AddsTheStandardErrorToAFailure) {
-  auto result = RunOutput(Context::Background(), "sh", {"-c", "echo ' saída '; echo '  falhou feio \n' >&2; exit 2"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo ' saída '; echo '  falhou feio \n' >&2; exit 2"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "saída");
   const Error& error = result.status.error();
@@ -162,14 +165,16 @@ TEST(RunOutput, AddsTheStandardErrorToAFailure) {
 }
 
 TEST(RunOutput, KeepsTheBareErrorWhenStandardErrorIsBlank) {
-  auto result = RunOutput(Context::Background(), "sh", {"-c", "echo parcial; echo '   ' >&2; exit 1"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo parcial; echo '   ' >&2; exit 1"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "parcial");
   EXPECT_EQ(result.status.error().message(), "exit status 1");
 }
 
 TEST(RunOutput, ReportsAMissingProgram) {
-  auto result = RunOutput(Context::Background(), "zelvo-programa-que-nao-existe", {"--version"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "zelvo-programa-que-nao-existe",
+                                 {"--version"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.status.error().message(),
@@ -177,7 +182,8 @@ TEST(RunOutput, ReportsAMissingProgram) {
 }
 
 TEST(RunOutput, KeepsAPercentWInStandardErrorAsText) {
-  auto result = RunOutput(Context::Background(), "sh", {"-c", "echo 'uso: %w %s' >&2; exit 1"});
+  auto result = edges::RunOutput(*edges::SystemProcessRunner(), Context::Background(), "sh",
+                                 {"-c", "echo 'uso: %w %s' >&2; exit 1"});
   ASSERT_FALSE(result.status);
   EXPECT_EQ(result.status.error().message(), "exit status 1: uso: %w %s");
 }

@@ -1,5 +1,7 @@
 // Running outside programs the way the commands need it: output relayed to
 // two writers (the terminal, or the event stream), or captured and returned.
+// Every run goes through the command's ProcessRunner, so a test answers it
+// in-process.
 #pragma once
 
 #include <chrono>
@@ -7,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 #include "utils/process.hpp"
 
-namespace zelvo::utils {
+namespace zelvo::edges {
 
 struct Runner {
+  // Starts the programs; required for Run.
+  ProcessRunnerPtr programs;
   // Where the child's standard output and standard error go, piece by piece
   // as they arrive; null discards the stream. Both may be the same writer.
   std::ostream* Stdout = nullptr;
@@ -27,7 +32,7 @@ struct Runner {
   Result<void> Run(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args) const;
 };
 
-Runner NewRunner(std::ostream* out, std::ostream* err);
+Runner NewRunner(ProcessRunnerPtr programs, std::ostream* out, std::ostream* err);
 
 struct RunOutputResult {
   // The captured standard output without surrounding white space, also when
@@ -42,12 +47,17 @@ struct RunOutputResult {
 // start its program as that account, with its home as HOME; otherwise
 // leaves it as it is. Programs run only to read something go this way:
 // nothing they write on the side lands in root's home or belongs to root.
-void RunAsInvokingUser(ProcessSpec& spec);
+void RunAsInvokingUser(const ProcessRunner& programs, utils::ProcessSpec& spec);
+
+// Whether running `name` would find a program: a path that names one, or a
+// name the search path gives.
+bool CommandExists(const ProcessRunner& programs, const std::string& name);
 
 // Runs the program like Runner::Run with both streams captured, as the
 // invoking user under sudo; a non-zero `time_limit` ends it when it runs
 // longer.
-RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
+RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                          const std::vector<std::string>& args,
                           std::chrono::milliseconds time_limit = std::chrono::milliseconds{0});
 
 // How long a program may take to print its version before it counts as not
@@ -57,7 +67,7 @@ inline constexpr std::chrono::milliseconds kVersionProbeLimit{20'000};
 // RunOutput for a version question (`node -v`, `claude --version`): the
 // program and anything it started are ended after kVersionProbeLimit. Under
 // sudo it runs as the invoking user too.
-RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& name,
+RunOutputResult RunVersionProbe(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
                                 const std::vector<std::string>& args);
 
-}  // namespace zelvo::utils
+}  // namespace zelvo::edges

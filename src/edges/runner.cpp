@@ -1,20 +1,24 @@
-#include "utils/runner.hpp"
+#include "edges/runner.hpp"
+
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
-#include "utils/command_lookup.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/process.hpp"
 #include "utils/trim_space.hpp"
 
-namespace zelvo::utils {
+namespace zelvo::edges {
+
+using utils::OutputHandling;
+using utils::ProcessResult;
+using utils::ProcessSpec;
 namespace {
 
-std::string ProgramFor(const std::string& name) {
+std::string ProgramFor(const ProcessRunner& programs, const std::string& name) {
   if (name.starts_with('/')) return name;
-  return ResolveCommand(name).value_or(name);
+  return programs.Find(name).value_or(name);
 }
 
 // Relays the pieces of one stream to a writer. The two streams run on two
@@ -32,29 +36,33 @@ OutputHandling RelayTo(std::ostream* writer, const std::shared_ptr<std::mutex>& 
 
 }  // namespace
 
-Runner NewRunner(std::ostream* out, std::ostream* err) { return Runner{out, err}; }
+Runner NewRunner(ProcessRunnerPtr programs, std::ostream* out, std::ostream* err) {
+  return Runner{std::move(programs), out, err};
+}
+
+bool CommandExists(const ProcessRunner& programs, const std::string& name) { return programs.Find(name).has_value(); }
 
 Result<void> Runner::Run(const ContextPtr& context, const std::string& name,
                          const std::vector<std::string>& args) const {
   auto lock = std::make_shared<std::mutex>();
   ProcessSpec spec;
-  spec.program = ProgramFor(name);
+  spec.program = ProgramFor(*programs, name);
   spec.args = args;
   spec.context = context;
   spec.out = RelayTo(Stdout, lock);
   spec.err = RelayTo(Stderr, lock);
-  return RunProcess(spec).status;
+  return programs->Run(spec).status;
 }
 
 namespace {
 
-RunOutputResult Captured(ProcessSpec spec) {
+RunOutputResult Captured(const ProcessRunner& programs, ProcessSpec spec) {
   spec.out.capture = true;
   spec.err.capture = true;
-  ProcessResult ran = RunProcess(spec);
+  ProcessResult ran = programs.Run(spec);
 
-  RunOutputResult result{std::string(TrimSpace(ran.stdout_text)), ran.status};
-  std::string_view stderr_text = TrimSpace(ran.stderr_text);
+  RunOutputResult result{std::string(utils::TrimSpace(ran.stdout_text)), ran.status};
+  std::string_view stderr_text = utils::TrimSpace(ran.stderr_text);
   if (!result.status && !stderr_text.empty()) {
     result.status = Fail(Wrap(result.status.error(), "%w: " + std::string(stderr_text)));
   }
@@ -73,13 +81,13 @@ std::string JoinIds(const std::vector<gid_t>& ids) {
 
 }  // namespace
 
-void RunAsInvokingUser(ProcessSpec& spec) {
+void RunAsInvokingUser(const ProcessRunner& programs, ProcessSpec& spec) {
   if (::geteuid() != 0) return;
-  const std::optional<UserAccount>& user = InvokingUser();
+  const std::optional<utils::UserAccount>& user = utils::InvokingUser();
   if (!user) return;
   // util-linux's setpriv (essential on Debian) changes the identity right
   // before the program starts; without it the program runs as before.
-  std::optional<std::string> setpriv = ResolveCommand("setpriv");
+  std::optional<std::string> setpriv = programs.Find("setpriv");
   if (!setpriv && ::access("/usr/bin/setpriv", X_OK) == 0) setpriv = "/usr/bin/setpriv";
   if (!setpriv) return;
   std::vector<std::string> args = {"--reuid=" + std::to_string(user->Uid), "--regid=" + std::to_string(user->Gid)};
@@ -96,29 +104,29 @@ void RunAsInvokingUser(ProcessSpec& spec) {
   spec.env["LOGNAME"] = user->Name;
 }
 
-RunOutputResult RunOutput(const ContextPtr& context, const std::string& name, const std::vector<std::string>& args,
-                          std::chrono::milliseconds time_limit) {
+RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                          const std::vector<std::string>& args, std::chrono::milliseconds time_limit) {
   ProcessSpec spec;
-  spec.program = ProgramFor(name);
+  spec.program = ProgramFor(programs, name);
   spec.args = args;
   spec.context = context;
   spec.time_limit = time_limit;
-  RunAsInvokingUser(spec);
-  return Captured(std::move(spec));
+  RunAsInvokingUser(programs, spec);
+  return Captured(programs, std::move(spec));
 }
 
-RunOutputResult RunVersionProbe(const ContextPtr& context, const std::string& name,
+RunOutputResult RunVersionProbe(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
                                 const std::vector<std::string>& args) {
   ProcessSpec spec;
-  spec.program = ProgramFor(name);
+  spec.program = ProgramFor(programs, name);
   spec.args = args;
   spec.context = context;
   spec.time_limit = kVersionProbeLimit;
   // Its own group, so that a script that started a hung child of its own
   // is ended with it.
-  spec.group = ProcessGroup::kOwn;
-  RunAsInvokingUser(spec);
-  return Captured(std::move(spec));
+  spec.group = utils::ProcessGroup::kOwn;
+  RunAsInvokingUser(programs, spec);
+  return Captured(programs, std::move(spec));
 }
 
-}  // namespace zelvo::utils
+}  // namespace zelvo::edges
