@@ -21,12 +21,12 @@ void CheckCleanPath(const std::string& given, const std::string& cleaned) {
   for (const char* element : {"//", "/./", "/../"}) {
     Require(wrapped.find(element) == std::string::npos, "no empty, \".\" or \"..\" element", detail);
   }
-  Require(zelvo::bootstrap::isWithinPath("/vault/Knowledge", "/vault/Knowledge/" + cleaned),
+  Require(zelvo::bootstrap::IsWithinPath("/vault/Knowledge", "/vault/Knowledge/" + cleaned),
           "a cleaned vault path stays below the target folder", detail);
   // Cleaning trims blank space around the whole path first, so an element
   // with Unicode blank space at the path's ends may read differently the
   // second time: then it is refused or still inside.
-  auto again = zelvo::bootstrap::cleanVaultRelPath(cleaned);
+  auto again = zelvo::bootstrap::CleanVaultRelPath(cleaned);
   Require(!again || (!again->starts_with('/') && ("/" + *again + "/").find("/../") == std::string::npos),
           "a cleaned vault path cleans again to a path inside or is refused", detail);
 }
@@ -35,9 +35,9 @@ void CheckCleanPath(const std::string& given, const std::string& cleaned) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view output = zelvo::fuzz::AsText(data, size);
-  for (const auto& [path, content] : zelvo::bootstrap::parseBootstrapFiles(output)) {
+  for (const auto& [path, content] : zelvo::bootstrap::ParseBootstrapFiles(output)) {
     Require(content.size() <= output.size(), "a block's content comes from the answer", path);
-    if (auto cleaned = zelvo::bootstrap::cleanVaultRelPath(path)) CheckCleanPath(path, *cleaned);
+    if (auto cleaned = zelvo::bootstrap::CleanVaultRelPath(path)) CheckCleanPath(path, *cleaned);
   }
   return 0;
 }

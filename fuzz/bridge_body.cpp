@@ -38,14 +38,14 @@ void CheckBootstrapRequest(std::string_view body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelvo::studio;
   const std::string_view body = zelvo::fuzz::AsText(data, size);
-  CheckRecord<cloudAuthRequest>(body);
-  CheckRecord<openPathRequest>(body);
-  CheckRecord<vaultPathRequest>(body);
-  CheckRecord<workspaceCreateRequest>(body);
-  CheckRecord<workspaceInviteRequest>(body);
-  CheckRecord<workspaceLocalPathRequest>(body);
-  CheckRecord<workspaceMemberRoleRequest>(body);
-  CheckRecord<workspaceSyncRequest>(body);
+  CheckRecord<CloudAuthRequest>(body);
+  CheckRecord<OpenPathRequest>(body);
+  CheckRecord<VaultPathRequest>(body);
+  CheckRecord<WorkspaceCreateRequest>(body);
+  CheckRecord<WorkspaceInviteRequest>(body);
+  CheckRecord<WorkspaceLocalPathRequest>(body);
+  CheckRecord<WorkspaceMemberRoleRequest>(body);
+  CheckRecord<WorkspaceSyncRequest>(body);
   CheckBootstrapRequest(body);
   return 0;
 }

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto config = zelvo::mcp::ClaudeUserConfig::Load();
   if (!config) return 0;
   zelvo::config::Setup setup = zelvo::config::DefaultSetup("/projeto");
-  setup.VaultPath = "/home/ana/Documents/Zelvo";
-  setup.MCPFilesystem = setup.MCPMemory = true;
+  setup.vault_path = "/home/ana/Documents/Zelvo";
+  setup.mcp_filesystem = setup.mcp_memory = true;
   const auto servers = zelvo::mcp::ManagedClaudeServers(setup);
   config->SetServers(servers);
   zelvo::write::PlainWriter writer;

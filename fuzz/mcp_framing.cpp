@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       buffer);
   std::size_t frames = 0;
   while (true) {
-    auto frame = reader.readFrame();
+    auto frame = reader.ReadFrame();
     if (!frame || !*frame) break;
     ++frames;
     Require(frames <= total + 1, "every frame consumes input");
     const auto& body = (*frame)->body;
     Require(body.size() <= zelvo::cloud_agents::kMaxMessageBytes, "no message over the limit");
-    if ((*frame)->framing == zelvo::cloud_agents::Framing::kLine) {
+    if ((*frame)->framing == zelvo::cloud_agents::Framing::KLine) {
       Require(body.find('\n') == std::string::npos, "a line frame holds no line feed", body);
     }
   }

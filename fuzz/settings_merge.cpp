@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zelvo::config::Setup setup = zelvo::config::DefaultSetup("/projeto");
   const std::string hooks_dir = "/home/ana/.claude/hooks";
 
-  auto merged_text = zelvo::runtimes::mergeClaudeSettings(existing, setup, hooks_dir);
+  auto merged_text = zelvo::runtimes::MergeClaudeSettings(existing, setup, hooks_dir);
   if (!merged_text) return 0;
   // A blank file (an editor's, or an interrupted write's) holds no settings.
   auto before = zelvo::utils::IsBlank(existing) ? zelvo::utils::Json::object() : zelvo::utils::ParseJSON(existing);
@@ -86,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           continue;
         }
         size_t index = event == "SessionStart" ? 0 : event == "UserPromptSubmit" ? 1 : 2;
-        const std::string ours = zelvo::runtimes::hookCommand(hooks_dir, zelvo::runtimes::hookFiles()[index]);
+        const std::string ours = zelvo::runtimes::hookCommand(hooks_dir, zelvo::runtimes::HookFiles()[index]);
         Require(KeepsUserHooks(matchers, kept, ours), "a merge keeps every hook of the user", event);
       }
     }
   }
-  auto again = zelvo::runtimes::mergeClaudeSettings(*merged_text, setup, hooks_dir);
+  auto again = zelvo::runtimes::MergeClaudeSettings(*merged_text, setup, hooks_dir);
   Require(again.has_value() && *again == *merged_text, "a second merge changes nothing", *merged_text);
   return 0;
 }

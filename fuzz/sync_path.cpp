@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zelvo::fuzz::Require;
   const std::string_view given = zelvo::fuzz::AsText(data, size);
-  const std::string cleaned = zelvo::workspace::cleanRelativePath(given);
+  const std::string cleaned = zelvo::workspace::CleanRelativePath(given);
   if (cleaned.empty()) return 0;
   const std::string detail = std::string(given) + " -> " + cleaned;
   Require(!cleaned.starts_with('/'), "a cleaned sync path is relative", detail);
@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Blank space is trimmed around the whole path before the leading
   // slashes go, so a Unicode space after them can go the second time.
-  const std::string again = zelvo::workspace::cleanRelativePath(cleaned);
+  const std::string again = zelvo::workspace::CleanRelativePath(cleaned);
   Require(!again.starts_with('/') && ("/" + again + "/").find("/../") == std::string::npos,
           "a cleaned sync path cleans again to a relative path or is refused", detail);
-  if (!zelvo::workspace::outsideSynchronisedFiles(cleaned)) {
+  if (!zelvo::workspace::OutsideSynchronisedFiles(cleaned)) {
     // Names compare exactly, as the file system does: ".GIT" is another folder.
     const std::string rooted = "/" + cleaned;
     for (const char* folder : {"/.zelvo/", "/.git/", "/.obsidian/"}) {

@@ -39,26 +39,26 @@ std::string Get(const std::string& path) {
 void CheckManifest(const std::string& root, std::string_view text) {
   const std::string path = root + "/.zelvo/files-manifest.json";
   Put(path, text);
-  auto loaded = zelvo::workspace::loadFilesManifest(root);
+  auto loaded = zelvo::workspace::LoadFilesManifest(root);
   if (!loaded) return;
-  Require(zelvo::workspace::saveFilesManifest(root, *loaded).has_value(), "a loaded manifest saves");
+  Require(zelvo::workspace::SaveFilesManifest(root, *loaded).has_value(), "a loaded manifest saves");
   const std::string saved = Get(path);
-  auto again = zelvo::workspace::loadFilesManifest(root);
+  auto again = zelvo::workspace::LoadFilesManifest(root);
   Require(again.has_value(), "a saved manifest loads", saved);
-  Require(zelvo::workspace::saveFilesManifest(root, *again).has_value() && Get(path) == saved,
+  Require(zelvo::workspace::SaveFilesManifest(root, *again).has_value() && Get(path) == saved,
           "load then save of the files manifest is stable", saved);
 }
 
 void CheckState(const std::string& root, std::string_view text) {
   const std::string path = root + "/.zelvo/workspace.json";
   Put(path, text);
-  auto loaded = zelvo::workspace::loadWorkspaceState(root, "");
+  auto loaded = zelvo::workspace::LoadWorkspaceState(root, "");
   if (!loaded) return;
-  const std::string first = zelvo::workspace::stateJSON(*loaded).dump();
-  Require(zelvo::workspace::saveWorkspaceState(root, *loaded).has_value(), "a loaded state saves");
-  auto again = zelvo::workspace::loadWorkspaceState(root, "");
+  const std::string first = zelvo::workspace::StateJSON(*loaded).dump();
+  Require(zelvo::workspace::SaveWorkspaceState(root, *loaded).has_value(), "a loaded state saves");
+  auto again = zelvo::workspace::LoadWorkspaceState(root, "");
   Require(again.has_value(), "a saved state loads", Get(path));
-  Require(zelvo::workspace::stateJSON(*again).dump() == first, "load then save of the workspace state is stable",
+  Require(zelvo::workspace::StateJSON(*again).dump() == first, "load then save of the workspace state is stable",
           first);
 }
 

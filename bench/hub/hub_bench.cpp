@@ -79,7 +79,7 @@ RunFigures Run(int subscribers, long events, bool thread_each) {
   std::vector<std::thread> readers;
   if (thread_each) {
     for (int i = 1; i < subscribers; ++i) {
-      readers.emplace_back([&delivered, queue = subscriptions[i].Events] {
+      readers.emplace_back([&delivered, queue = subscriptions[i].events] {
         long count = 0;
         while (queue->Receive()) ++count;
         delivered += count;
@@ -87,7 +87,7 @@ RunFigures Run(int subscribers, long events, bool thread_each) {
     }
   } else {
     std::vector<std::vector<std::shared_ptr<EventQueue>>> shares(kReaderThreads);
-    for (int i = 1; i < subscribers; ++i) shares[i % kReaderThreads].push_back(subscriptions[i].Events);
+    for (int i = 1; i < subscribers; ++i) shares[i % kReaderThreads].push_back(subscriptions[i].events);
     for (auto& share : shares) {
       readers.emplace_back([&delivered, share = std::move(share)] { ServeQueues(share, delivered); });
     }

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   Generate(root, files);
 
   std::string prune;
-  for (const auto& name : zelvo::bootstrap::defaultBootstrapExcludes()) {
+  for (const auto& name : zelvo::bootstrap::DefaultBootstrapExcludes()) {
     prune += (prune.empty() ? "" : " -o") + std::string(" -iname '") + name + "'";
   }
   const std::string find = "find '" + root + "' -mindepth 1 -type d \\(" + prune + " \\) -prune -o -printf '%s %p\\n' >/dev/null";
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
 
   auto scan = [&](int threads) {
     return Measure([&] {
-      auto inventory = zelvo::bootstrap::scanBootstrapProject(root, {}, threads);
-      return inventory && inventory->FileCount == files ? 0 : 1;
+      auto inventory = zelvo::bootstrap::ScanBootstrapProject(root, {}, threads);
+      return inventory && inventory->file_count == files ? 0 : 1;
     });
   };
   // Alternated rounds; each side's median, and the ratio of each round.

@@ -70,11 +70,11 @@ std::string ApplyNames(std::string_view content, const config::Setup& setup) {
   std::string text(content);
   std::vector<std::pair<std::string, std::string>> values;
   for (const Role& role : Roles()) {
-    text = ReplaceAll(text, "name: " + std::string(role.SourceSlug), "name: " + SlugPlaceholder(role.ID));
-    text = ReplaceAll(text, role.SourceName, NamePlaceholder(role.ID));
-    std::string name = OneLine(NameFor(setup, role.ID));
-    values.emplace_back(SlugPlaceholder(role.ID), Slug(name));
-    values.emplace_back(NamePlaceholder(role.ID), std::move(name));
+    text = ReplaceAll(text, "name: " + std::string(role.source_slug), "name: " + SlugPlaceholder(role.id));
+    text = ReplaceAll(text, role.source_name, NamePlaceholder(role.id));
+    std::string name = OneLine(NameFor(setup, role.id));
+    values.emplace_back(SlugPlaceholder(role.id), Slug(name));
+    values.emplace_back(NamePlaceholder(role.id), std::move(name));
   }
   return FillPlaceholders(text, values);
 }

@@ -16,13 +16,13 @@ const std::array<Role, 7>& Roles() {
 }
 
 std::string NameFor(const config::Setup& setup, std::string_view role_id) {
-  if (role_id == "supervisor") return setup.SupervisorName;
-  if (role_id == "techlead") return setup.TechLeadName;
-  if (role_id == "backend") return setup.BackendName;
-  if (role_id == "frontend") return setup.FrontendName;
-  if (role_id == "qa") return setup.QAName;
-  if (role_id == "knowledge") return setup.KnowledgeName;
-  if (role_id == "bootloader") return setup.BootloaderName;
+  if (role_id == "supervisor") return setup.supervisor_name;
+  if (role_id == "techlead") return setup.tech_lead_name;
+  if (role_id == "backend") return setup.backend_name;
+  if (role_id == "frontend") return setup.frontend_name;
+  if (role_id == "qa") return setup.qa_name;
+  if (role_id == "knowledge") return setup.knowledge_name;
+  if (role_id == "bootloader") return setup.bootloader_name;
   return {};
 }
 

@@ -11,10 +11,10 @@
 namespace zelvo::agents {
 
 struct Role {
-  std::string_view ID;
-  std::string_view FileName;    // the Claude Code agent file, e.g. "supervisor.md"
-  std::string_view SourceName;  // the default persona name used in the asset texts
-  std::string_view SourceSlug;  // its slug
+  std::string_view id;
+  std::string_view file_name;    // FileName; the Claude Code agent file, e.g. "supervisor.md"
+  std::string_view source_name;  // SourceName; the default persona name used in the asset texts
+  std::string_view source_slug;  // SourceSlug; its slug
 };
 
 // In this order: supervisor, techlead, backend, frontend, qa, knowledge, bootloader.

@@ -54,11 +54,11 @@ Result<AgentParts> splitClaudeAgent(std::string_view content) {
 }
 
 Result<Spec> SpecFromClaude(const Role& role, const config::Setup& setup) {
-  const std::string path = std::string(kTemplateDir) + std::string(role.FileName);
+  const std::string path = std::string(kTemplateDir) + std::string(role.file_name);
   std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile(path));
   auto parts = splitClaudeAgent(ApplyNames(asset, setup));
   if (!parts) return Fail(Wrap(parts.error(), path + " inválido: %w"));
-  return Spec{std::string(role.ID), NameFor(setup, role.ID), std::move(parts->description),
+  return Spec{std::string(role.id), NameFor(setup, role.id), std::move(parts->description),
               std::move(parts->body)};
 }
 

@@ -12,10 +12,10 @@
 namespace zelvo::agents {
 
 struct Spec {
-  std::string RoleID;
-  std::string Name;  // the configured name
-  std::string Description;
-  std::string DeveloperInstructions;
+  std::string role_id;  // RoleID
+  std::string name;  // the configured name
+  std::string description;
+  std::string developer_instructions;  // DeveloperInstructions
 };
 
 // The role's template from claude/agents-template/, with the configured

@@ -28,7 +28,7 @@ void AddLabel(std::set<std::string>& stack, std::string_view label) {
 
 }  // namespace
 
-void detectStack(std::string_view rel, std::set<std::string>& stack) {
+void DetectStack(std::string_view rel, std::set<std::string>& stack) {
   static const std::array<std::pair<std::string_view, std::string_view>, 16> kNames{{
       {"go.mod", "Go"}, {"pom.xml", "Java/Maven"}, {"build.gradle", "Java/Gradle"},
       {"build.gradle.kts", "Java/Gradle"}, {"cargo.toml", "Rust"}, {"package.json", "Node.js"},
@@ -51,7 +51,7 @@ void detectStack(std::string_view rel, std::set<std::string>& stack) {
   }
 }
 
-std::string detectCategory(std::string_view rel) {
+std::string DetectCategory(std::string_view rel) {
   static const std::array<std::pair<std::string_view, std::string_view>, 18> kRules{{
       {"controller", "Controllers"}, {"service", "Services"}, {"model", "Models"}, {"route", "Routes"},
       {"component", "Components"}, {"hook", "Hooks"}, {"page", "Pages"}, {"module", "Modules"},

@@ -30,7 +30,7 @@ Result<BootstrapDestination> ParseBootstrapDestination(std::string_view text) {
   const std::string canonical = utils::LowerASCII(utils::TrimSpace(text));
   if (auto destination = kDestinationTexts.Find(canonical)) return *destination;
   if (auto destination = kDestinationAliases.Find(canonical)) return *destination;
-  return Fail(Errorf("destino inválido {}; use vault ou workspace", utils::QuoteGo(text)));
+  return Fail(Errorf("destino inválido {}; use vault ou workspace", utils::QuoteEscaped(text)));
 }
 
 }  // namespace zelvo::bootstrap

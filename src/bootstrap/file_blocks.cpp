@@ -11,7 +11,7 @@ constexpr std::string_view kEndMarker = "---END FILE---";
 
 }  // namespace
 
-std::map<std::string, std::string> parseBootstrapFiles(std::string_view output) {
+std::map<std::string, std::string> ParseBootstrapFiles(std::string_view output) {
   static const RE2 header(R"((?m)^---FILE:\s*(.+?)\s*-*\s*$)");
   struct Header {
     std::size_t start, end;

@@ -9,6 +9,6 @@
 
 namespace zelvo::bootstrap {
 
-events::Event bootstrapFileEvent(std::string step, std::string target, std::string message, BootstrapFileItem item);
+events::Event BootstrapFileEvent(std::string step, std::string target, std::string message, BootstrapFileItem item);
 
 }  // namespace zelvo::bootstrap

@@ -11,11 +11,11 @@
 namespace zelvo::bootstrap {
 
 void to_json(utils::OrderedJson& json, const BootstrapAnalysisItem& item) {
-  json = utils::OrderedJson{{"name", item.Name}, {"count", item.Count}};
-  if (!item.Status.empty()) json["status"] = item.Status;
+  json = utils::OrderedJson{{"name", item.name}, {"count", item.count}};
+  if (!item.status.empty()) json["status"] = item.status;
 }
 
-std::string humanBytes(std::int64_t size) {
+std::string HumanBytes(std::int64_t size) {
   if (size < 1024) return fmt::format("{} B", size);
   std::int64_t divisor = 1024;
   int exponent = 0;
@@ -26,41 +26,41 @@ std::string humanBytes(std::int64_t size) {
   return fmt::format("{:.1f} {}iB", static_cast<double>(size) / static_cast<double>(divisor), "KMGTPE"[exponent]);
 }
 
-std::string stackText(const std::vector<std::string>& stack) {
+std::string StackText(const std::vector<std::string>& stack) {
   const std::string joined = fmt::format("{}", fmt::join(stack, " / "));
   return utils::IsBlank(joined) ? kGapPhrase : joined;
 }
 
-std::string inventoryMarkdown(const projectInventory& inv) {
+std::string InventoryMarkdown(const ProjectInventory& inv) {
   std::string text = fmt::format("Raiz: `{}`\nArquivos: {}\nPastas: {}\nTamanho aproximado: {}\nStack detectada: {}\n\n",
-                                 inv.Root, inv.FileCount, inv.DirCount, humanBytes(inv.SizeBytes), stackText(inv.Stack));
+                                 inv.root, inv.file_count, inv.dir_count, HumanBytes(inv.size_bytes), StackText(inv.stack));
   text += "## Categorias detectadas\n";
-  if (inv.Categories.empty()) text += fmt::format("- {}\n", kGapPhrase);
-  for (const auto& category : inv.Categories) text += fmt::format("- {}: {} arquivo(s)\n", category.Name, category.Count);
+  if (inv.categories.empty()) text += fmt::format("- {}\n", kGapPhrase);
+  for (const auto& category : inv.categories) text += fmt::format("- {}: {} arquivo(s)\n", category.name, category.count);
   text += "\n## Referências de arquivos\n";
-  for (const auto& file : inv.Files) {
-    if (file.Category.empty()) {
-      text += fmt::format("- `{}` ({})\n", file.Path, humanBytes(file.Size));
+  for (const auto& file : inv.files) {
+    if (file.category.empty()) {
+      text += fmt::format("- `{}` ({})\n", file.path, HumanBytes(file.size));
     } else {
-      text += fmt::format("- `{}` ({}, {})\n", file.Path, humanBytes(file.Size), file.Category);
+      text += fmt::format("- `{}` ({}, {})\n", file.path, HumanBytes(file.size), file.category);
     }
   }
-  if (inv.Truncated) text += "- Lista truncada para evitar prompt excessivo. Requer validação manual.\n";
-  if (!inv.Skipped.empty()) {
+  if (inv.truncated) text += "- Lista truncada para evitar prompt excessivo. Requer validação manual.\n";
+  if (!inv.skipped.empty()) {
     text += "\n## Itens ignorados\n";
-    for (const auto& skipped : inv.Skipped) text += fmt::format("- `{}`\n", skipped);
+    for (const auto& skipped : inv.skipped) text += fmt::format("- `{}`\n", skipped);
   }
   return text;
 }
 
-void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inventory) {
-  const std::size_t shown = std::min<std::size_t>(inventory.Categories.size(), 8);
+void EmitInventoryEvents(events::Emitter& emitter, const ProjectInventory& inventory) {
+  const std::size_t shown = std::min<std::size_t>(inventory.categories.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) {
-    const auto& category = inventory.Categories[i];
+    const auto& category = inventory.categories[i];
     emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapAnalysisUpdate,
                                .step = "analysis",
-                               .target = category.Name,
-                               .message = fmt::format("{} detectado: {}", category.Name, category.Count),
+                               .target = category.name,
+                               .message = fmt::format("{} detectado: {}", category.name, category.count),
                                .status = events::EventStatus::kConfigured,
                                .level = events::EventLevel::kSuccess,
                                .data = events::EventData::Of(category)});

@@ -6,7 +6,7 @@ namespace zelvo::bootstrap {
 namespace {
 
 // "|" would start the alias, "[" and "]" end or open a link, a line break
-// ends it; the folder-safe name (vault::sanitizePathSegment) keeps none of
+// ends it; the folder-safe name (vault::SanitizePathSegment) keeps none of
 // these in the path.
 std::string LinkText(std::string_view title) {
   std::string text;
@@ -25,33 +25,33 @@ std::string LinkText(std::string_view title) {
 
 }  // namespace
 
-std::string wikiLink(std::string_view note_path, std::string_view title) {
+std::string WikiLink(std::string_view note_path, std::string_view title) {
   if (note_path.ends_with(".md")) note_path.remove_suffix(3);
   return "[[" + std::string(note_path) + "|" + LinkText(title) + "]]";
 }
 
-std::string projectNotePath(const BootstrapRequest& request) {
-  return "Knowledge/Projetos/" + vault::sanitizePathSegment(request.ProjectName) + "/README.md";
+std::string ProjectNotePath(const BootstrapRequest& request) {
+  return "Knowledge/Projetos/" + vault::SanitizePathSegment(request.project_name) + "/README.md";
 }
 
-std::string projectLink(const BootstrapRequest& request) {
-  return wikiLink(projectNotePath(request), request.ProjectName);
+std::string ProjectLink(const BootstrapRequest& request) {
+  return WikiLink(ProjectNotePath(request), request.project_name);
 }
 
-std::vector<linkedNote> phaseNotes(const std::vector<bootstrapPhase>& phases, const BootstrapRequest& request) {
-  std::vector<linkedNote> notes;
+std::vector<LinkedNote> PhaseNotes(const std::vector<BootstrapPhase>& phases, const BootstrapRequest& request) {
+  std::vector<LinkedNote> notes;
   for (const auto& phase : phases) {
-    const std::vector<std::string> paths = resolveBootstrapPhaseFiles(phase, request);
+    const std::vector<std::string> paths = ResolveBootstrapPhaseFiles(phase, request);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      notes.push_back({paths[i], i < phase.DefaultTitles.size() ? phase.DefaultTitles[i] : paths[i]});
+      notes.push_back({paths[i], i < phase.default_titles.size() ? phase.default_titles[i] : paths[i]});
     }
   }
   return notes;
 }
 
-std::string noteLinks(const std::vector<linkedNote>& notes) {
+std::string NoteLinks(const std::vector<LinkedNote>& notes) {
   std::string text;
-  for (const auto& note : notes) text += (text.empty() ? "" : ", ") + wikiLink(note.Path, note.Title);
+  for (const auto& note : notes) text += (text.empty() ? "" : ", ") + WikiLink(note.path, note.title);
   return text;
 }
 

@@ -16,22 +16,22 @@
 namespace zelvo::bootstrap {
 
 // A note a run is expected to leave in its target folder.
-struct linkedNote {
-  std::string Path;   // relative to the target folder, with ".md"
-  std::string Title;  // the text its links show
+struct LinkedNote {
+  std::string path;   // relative to the target folder, with ".md"
+  std::string title;  // the text its links show
 };
 
 // `[[path|title]]`; the title loses what would end the link early.
-std::string wikiLink(std::string_view note_path, std::string_view title);
+std::string WikiLink(std::string_view note_path, std::string_view title);
 
 // "Knowledge/Projetos/<folder>/README.md": the project's own note.
-std::string projectNotePath(const BootstrapRequest& request);
-std::string projectLink(const BootstrapRequest& request);
+std::string ProjectNotePath(const BootstrapRequest& request);
+std::string ProjectLink(const BootstrapRequest& request);
 
 // The expected notes of the phases, in phase order.
-std::vector<linkedNote> phaseNotes(const std::vector<bootstrapPhase>& phases, const BootstrapRequest& request);
+std::vector<LinkedNote> PhaseNotes(const std::vector<BootstrapPhase>& phases, const BootstrapRequest& request);
 
 // The links of the notes joined by ", ".
-std::string noteLinks(const std::vector<linkedNote>& notes);
+std::string NoteLinks(const std::vector<LinkedNote>& notes);
 
 }  // namespace zelvo::bootstrap

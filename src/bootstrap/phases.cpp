@@ -22,12 +22,12 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 void to_json(utils::OrderedJson& json, const BootstrapPhaseStatus& s) {
-  json = utils::OrderedJson{{"id", s.ID}, {"title", s.Title}, {"description", s.Description}, {"status", s.Status}};
-  if (!s.Elapsed.empty()) json["elapsed"] = s.Elapsed;
+  json = utils::OrderedJson{{"id", s.id}, {"title", s.title}, {"description", s.description}, {"status", s.status}};
+  if (!s.elapsed.empty()) json["elapsed"] = s.elapsed;
 }
 
-const std::vector<bootstrapPhase>& bootstrapPhases() {
-  static const std::vector<bootstrapPhase> phases{
+const std::vector<BootstrapPhase>& bootstrapPhases() {
+  static const std::vector<BootstrapPhase> phases{
       {"phase-1", 1, "Fase 1 — Inventário técnico", "Mapeando estrutura, dependências e tecnologias", "knowledge",
        "prompts/bootstrap/01-inventario-tecnico.md.tmpl",
        {"Knowledge/Projetos/{{project}}/Inventário Técnico.md",
@@ -53,40 +53,40 @@ const std::vector<bootstrapPhase>& bootstrapPhases() {
   return phases;
 }
 
-std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, bool>& items) {
+std::vector<BootstrapPhase> SelectedBootstrapPhases(const std::map<std::string, bool>& items) {
   bool any_selected = false;
   for (const auto& [key, on] : items) any_selected = any_selected || on;
-  std::vector<bootstrapPhase> selected;
+  std::vector<BootstrapPhase> selected;
   for (const auto& phase : bootstrapPhases()) {
-    auto found = items.find(phase.ItemKey);
-    if ((phase.AlwaysRunBase && any_selected) || (found != items.end() && found->second)) selected.push_back(phase);
+    auto found = items.find(phase.item_key);
+    if ((phase.always_run_base && any_selected) || (found != items.end() && found->second)) selected.push_back(phase);
   }
   return selected;
 }
 
-void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases) {
+void EmitPhaseSeed(events::Emitter& emitter, const std::vector<BootstrapPhase>& phases) {
   for (const auto& phase : phases) {
     emitter.Emit(events::Event{
         .kind = events::EventKind::kBootstrapPhaseProgress,
-        .step = phase.ID,
-        .message = phase.Title,
+        .step = phase.id,
+        .message = phase.title,
         .status = events::EventStatus::kPending,
         .level = events::EventLevel::kInfo,
-        .data = events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "pending", ""})});
+        .data = events::EventData::Of(BootstrapPhaseStatus{phase.id, phase.title, phase.description, "pending", ""})});
   }
 }
 
-std::vector<std::string> resolveBootstrapPhaseFiles(const bootstrapPhase& phase, const BootstrapRequest& request) {
+std::vector<std::string> ResolveBootstrapPhaseFiles(const BootstrapPhase& phase, const BootstrapRequest& request) {
   std::vector<std::string> files;
-  for (std::string file : phase.DefaultFiles) {
-    ReplaceAll(file, "{{project}}", vault::sanitizePathSegment(request.ProjectName));
-    ReplaceAll(file, "{{slug}}", vault::slugify(request.ProjectName));
+  for (std::string file : phase.default_files) {
+    ReplaceAll(file, "{{project}}", vault::SanitizePathSegment(request.project_name));
+    ReplaceAll(file, "{{slug}}", vault::slugify(request.project_name));
     files.push_back(std::move(file));
   }
   return files;
 }
 
-std::vector<std::string> selectedItemLabels(const std::map<std::string, bool>& items) {
+std::vector<std::string> SelectedItemLabels(const std::map<std::string, bool>& items) {
   static const std::map<std::string, std::string> kLabels{
       {"architecture", "Arquitetura"}, {"domains", "Domínios"}, {"flows", "Fluxos"},
       {"adrs", "ADRs"},                {"knowledge", "Knowledge"}, {"memory", "Memory"}};
@@ -98,29 +98,29 @@ std::vector<std::string> selectedItemLabels(const std::map<std::string, bool>& i
   return labels;
 }
 
-Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const BootstrapRequest& request,
-                                          const std::string& vault_path, const projectInventory& inventory,
+Result<std::string> RenderBootstrapPrompt(const BootstrapPhase& phase, const BootstrapRequest& request,
+                                          const std::string& vault_path, const ProjectInventory& inventory,
                                           const std::vector<cloud::CloudAgentDetail>& cloud_agents,
                                           utils::TimePoint generated_at) {
   const utils::Json data{
-      {"ProjectName", request.ProjectName},
-      {"ProjectFolder", vault::sanitizePathSegment(request.ProjectName)},
-      {"ProjectLink", projectLink(request)},
-      {"DocumentLinks", noteLinks(phaseNotes(selectedBootstrapPhases(request.Items), request))},
-      {"ProjectSlug", vault::slugify(request.ProjectName)},
-      {"ProjectPath", request.ProjectPath},
+      {"ProjectName", request.project_name},
+      {"ProjectFolder", vault::SanitizePathSegment(request.project_name)},
+      {"ProjectLink", ProjectLink(request)},
+      {"DocumentLinks", NoteLinks(PhaseNotes(SelectedBootstrapPhases(request.items), request))},
+      {"ProjectSlug", vault::slugify(request.project_name)},
+      {"ProjectPath", request.project_path},
       {"Runtime", config::RuntimeLabel(request.runtime)},
       {"VaultPath", vault_path},
-      {"PhaseTitle", phase.Title},
-      {"PhaseNumber", phase.Number},
-      {"Inventory", inventoryMarkdown(inventory)},
-      {"ExpectedFiles", resolveBootstrapPhaseFiles(phase, request)},
-      {"SelectedItems", selectedItemLabels(request.Items)},
+      {"PhaseTitle", phase.title},
+      {"PhaseNumber", phase.number},
+      {"Inventory", InventoryMarkdown(inventory)},
+      {"ExpectedFiles", ResolveBootstrapPhaseFiles(phase, request)},
+      {"SelectedItems", SelectedItemLabels(request.items)},
       {"GeneratedAt", utils::FormatRFC3339(generated_at)},
       {"ReadOnlyWarning", kReadOnlyWarning},
   };
-  std::string prompt = ZELVO_TRY(templates::RenderAny(phase.TemplatePath, data));
-  return prompt + cloud_agents::formatBootstrapCloudAgents({phase.ID, phase.Number, phase.Title},
+  std::string prompt = ZELVO_TRY(templates::RenderAny(phase.template_path, data));
+  return prompt + cloud_agents::FormatBootstrapCloudAgents({phase.id, phase.number, phase.title},
                                                            config::RuntimeText(request.runtime), cloud_agents);
 }
 

@@ -15,45 +15,45 @@
 
 namespace zelvo::bootstrap {
 
-struct bootstrapPhase {
-  std::string ID;
-  int Number = 0;
-  std::string Title;
-  std::string Description;
-  std::string ItemKey;
-  std::string TemplatePath;
-  std::vector<std::string> DefaultFiles;  // with {{project}} and {{slug}}
-  bool AlwaysRunBase = false;
-  std::vector<std::string> DefaultTitles;  // what the links to DefaultFiles show
+struct BootstrapPhase {
+  std::string id;
+  int number = 0;
+  std::string title;
+  std::string description;
+  std::string item_key;  // ItemKey
+  std::string template_path;  // TemplatePath
+  std::vector<std::string> default_files;  // DefaultFiles; with {{project}} and {{slug}}
+  bool always_run_base = false;  // AlwaysRunBase
+  std::vector<std::string> default_titles;  // what the links to DefaultFiles show
 };
 
 // Event payload of the phase events.
 struct BootstrapPhaseStatus {
-  std::string ID;           // "id"
-  std::string Title;        // "title"
-  std::string Description;  // "description"
-  std::string Status;       // "status"
-  std::string Elapsed;      // "elapsed", left out when empty
+  std::string id;           // "id"
+  std::string title;        // "title"
+  std::string description;  // "description"
+  std::string status;       // "status"
+  std::string elapsed;      // "elapsed", left out when empty
 };
 void to_json(utils::OrderedJson& json, const BootstrapPhaseStatus& status);
 
-const std::vector<bootstrapPhase>& bootstrapPhases();
+const std::vector<BootstrapPhase>& bootstrapPhases();
 
 // Phase 1 whenever anything is selected; every other phase by its own key.
-std::vector<bootstrapPhase> selectedBootstrapPhases(const std::map<std::string, bool>& items);
+std::vector<BootstrapPhase> SelectedBootstrapPhases(const std::map<std::string, bool>& items);
 
 // One "pending" announcement per selected phase, in order.
-void emitPhaseSeed(events::Emitter& emitter, const std::vector<bootstrapPhase>& phases);
+void EmitPhaseSeed(events::Emitter& emitter, const std::vector<BootstrapPhase>& phases);
 
-std::vector<std::string> resolveBootstrapPhaseFiles(const bootstrapPhase& phase, const BootstrapRequest& request);
+std::vector<std::string> ResolveBootstrapPhaseFiles(const BootstrapPhase& phase, const BootstrapRequest& request);
 
 // The labels of the true keys, by key in byte order.
-std::vector<std::string> selectedItemLabels(const std::map<std::string, bool>& items);
+std::vector<std::string> SelectedItemLabels(const std::map<std::string, bool>& items);
 
 // The phase's template rendered with the project data, followed by the
 // cloud agents' block for this phase; `generated_at` is the time it names.
-Result<std::string> renderBootstrapPrompt(const bootstrapPhase& phase, const BootstrapRequest& request,
-                                          const std::string& vault_path, const projectInventory& inventory,
+Result<std::string> RenderBootstrapPrompt(const BootstrapPhase& phase, const BootstrapRequest& request,
+                                          const std::string& vault_path, const ProjectInventory& inventory,
                                           const std::vector<cloud::CloudAgentDetail>& cloud_agents,
                                           utils::TimePoint generated_at);
 

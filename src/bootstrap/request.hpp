@@ -16,26 +16,26 @@ namespace zelvo::bootstrap {
 // One file a run wrote: its path relative to the target folder ("/"
 // separators) and "created", "updated" or "error".
 struct BootstrapFileItem {
-  std::string Path;    // "path"
-  std::string Status;  // "status"
+  std::string path;    // "path"
+  std::string status;  // "status"
   bool operator==(const BootstrapFileItem&) const = default;
 };
 
 struct BootstrapRequest {
-  std::string ProjectPath;               // "project_path"
-  std::string ProjectName;               // "project_name"
-  std::string Runtime;                   // "runtime" as asked: a runtime's text or label
-  std::string Destination;               // "destination" as asked: "vault", "workspace" or another name
-  std::string WorkspaceID;               // "workspace_id"
-  std::string WorkspaceName;             // "workspace_name"
-  std::string WorkspacePath;             // "workspace_path"
-  std::map<std::string, bool> Items;     // "items": architecture, domains, flows, adrs, knowledge, memory
-  bool AllowDangerousReadOnly = false;   // "allow_dangerous_read_only"
-  std::vector<std::string> Exclusions;   // "exclusions"
-  std::map<std::string, std::string> Metadata;  // "metadata": carried along
-  std::vector<BootstrapFileItem> Files;  // "files": carried along
+  std::string project_path;               // ProjectPath; "project_path"
+  std::string project_name;               // ProjectName; "project_name"
+  std::string runtime_asked;                   // "runtime" as asked: a runtime's text or label
+  std::string destination_asked;               // "destination" as asked: "vault", "workspace" or another name
+  std::string workspace_id;               // WorkspaceID; "workspace_id"
+  std::string workspace_name;             // WorkspaceName; "workspace_name"
+  std::string workspace_path;             // WorkspacePath; "workspace_path"
+  std::map<std::string, bool> items;     // "items": architecture, domains, flows, adrs, knowledge, memory
+  bool allow_dangerous_read_only = false;   // AllowDangerousReadOnly; "allow_dangerous_read_only"
+  std::vector<std::string> exclusions;   // "exclusions"
+  std::map<std::string, std::string> metadata;  // "metadata": carried along
+  std::vector<BootstrapFileItem> files;  // "files": carried along
 
-  // The two texts above as normalizeBootstrapRequest reads them, which also
+  // The two texts above as NormalizeBootstrapRequest reads them, which also
   // leaves the texts in their canonical form; the engine acts on these.
   config::Runtime runtime = config::Runtime::kClaude;
   BootstrapDestination destination = BootstrapDestination::kVault;
@@ -51,10 +51,10 @@ Result<BootstrapRequest> DecodeBootstrapRequest(const utils::Json& json);
 const std::vector<std::string>& BootstrapItemKeys();
 
 // The canonical request, or the first problem found.
-Result<BootstrapRequest> normalizeBootstrapRequest(const BootstrapRequest& request);
+Result<BootstrapRequest> NormalizeBootstrapRequest(const BootstrapRequest& request);
 
 // The folder that receives the documents: the vault, or the workspace's
 // local folder for destination "workspace".
-Result<std::string> resolveBootstrapTargetPath(const std::string& vault_path, const BootstrapRequest& request);
+Result<std::string> ResolveBootstrapTargetPath(const std::string& vault_path, const BootstrapRequest& request);
 
 }  // namespace zelvo::bootstrap

@@ -40,9 +40,9 @@ class Run {
     EmitStart();
     ZELVO_TRY(Scan());
     LoadCloudAgents();
-    phases_ = selectedBootstrapPhases(request_.Items);
-    emitPhaseSeed(events_, phases_);
-    if (auto seeded = seedBootstrapProjectReadme(target_, request_, inventory_, session_, events_);
+    phases_ = SelectedBootstrapPhases(request_.items);
+    EmitPhaseSeed(events_, phases_);
+    if (auto seeded = SeedBootstrapProjectReadme(target_, request_, inventory_, session_, events_);
         !seeded && !Is(seeded.error(), utils::ErrReadOnly)) {
       return seeded;  // a README the user made read-only is reported and kept
     }
@@ -53,47 +53,47 @@ class Run {
 
  private:
   Result<void> Prepare(const config::Setup& setup, const BootstrapRequest& received) {
-    request_ = ZELVO_TRY(normalizeBootstrapRequest(received));
-    if (utils::IsBlank(setup.VaultPath)) {
+    request_ = ZELVO_TRY(NormalizeBootstrapRequest(received));
+    if (utils::IsBlank(setup.vault_path)) {
       return Fail("Vault não configurado. Configure o Vault antes de executar o Bootstrap");
     }
-    vault_ = ZELVO_TRY(utils::ExpandPath(setup.VaultPath));
+    vault_ = ZELVO_TRY(utils::ExpandPath(setup.vault_path));
     if (!utils::IsDir(vault_)) return Fail(Errorf("Vault configurado não encontrado: {}", vault_));
-    target_ = ZELVO_TRY(resolveBootstrapTargetPath(vault_, request_));
-    if (request_.destination == BootstrapDestination::kWorkspace) request_.WorkspacePath = target_;
+    target_ = ZELVO_TRY(ResolveBootstrapTargetPath(vault_, request_));
+    if (request_.destination == BootstrapDestination::kWorkspace) request_.workspace_path = target_;
 
     started_ = Now();
     // The kernel's file clock, not the edges' one, dates a killed run's
     // temporaries.
     files_started_ = utils::Clock::now();
-    session_.ID = utils::FormatSessionID(started_);
-    session_.ProjectName = request_.ProjectName;
-    session_.ProjectPath = request_.ProjectPath;
-    session_.Runtime = config::RuntimeText(request_.runtime);
-    session_.Destination = BootstrapDestinationText(request_.destination);
-    session_.WorkspaceID = request_.WorkspaceID;
-    session_.WorkspaceName = request_.WorkspaceName;
-    session_.WorkspacePath = request_.WorkspacePath;
-    session_.TargetPath = target_;
-    session_.Items = request_.Items;
-    session_.AllowDangerousReadOnly = request_.AllowDangerousReadOnly;
-    session_.VaultPath = vault_;
-    session_.StartedAt = session_.UpdatedAt = utils::FormatRFC3339(started_);
-    return saveNewBootstrapSession(project_dir_, session_, started_);
+    session_.id = utils::FormatSessionID(started_);
+    session_.project_name = request_.project_name;
+    session_.project_path = request_.project_path;
+    session_.runtime = config::RuntimeText(request_.runtime);
+    session_.destination = BootstrapDestinationText(request_.destination);
+    session_.workspace_id = request_.workspace_id;
+    session_.workspace_name = request_.workspace_name;
+    session_.workspace_path = request_.workspace_path;
+    session_.target_path = target_;
+    session_.items = request_.items;
+    session_.allow_dangerous_read_only = request_.allow_dangerous_read_only;
+    session_.vault_path = vault_;
+    session_.started_at = session_.updated_at = utils::FormatRFC3339(started_);
+    return SaveNewBootstrapSession(project_dir_, session_, started_);
   }
 
   // Later saves keep the record current for the studio; a failed one must
   // not stop the run that it describes.
   void Save() {
     const utils::TimePoint now = Now();
-    session_.UpdatedAt = utils::FormatRFC3339(now);
-    (void)saveBootstrapSession(project_dir_, session_, now);
+    session_.updated_at = utils::FormatRFC3339(now);
+    (void)SaveBootstrapSession(project_dir_, session_, now);
   }
 
   // The time the session, the notes and the events name.
   utils::TimePoint Now() const { return edges_.clock->Now(); }
 
-  std::string Elapsed() const { return formatDuration(Now() - started_); }
+  std::string Elapsed() const { return FormatDuration(Now() - started_); }
 
   void Log(std::string message, events::EventLevel level, std::string step = "bootstrap", std::string target = {},
            events::EventStatus status = events::EventStatus::kNone) {
@@ -107,20 +107,20 @@ class Run {
 
   void EmitStart() {
     const utils::Json data{
-        {"session_id", session_.ID},
-        {"project_name", session_.ProjectName},
-        {"project_path", session_.ProjectPath},
-        {"runtime", session_.Runtime},
-        {"started_at", session_.StartedAt},
+        {"session_id", session_.id},
+        {"project_name", session_.project_name},
+        {"project_path", session_.project_path},
+        {"runtime", session_.runtime},
+        {"started_at", session_.started_at},
         {"vault_path", vault_},
         {"target_path", target_},
-        {"destination", session_.Destination},
-        {"workspace_id", session_.WorkspaceID},
-        {"workspace_name", session_.WorkspaceName},
-        {"workspace_path", session_.WorkspacePath},
-        {"allow_danger", session_.AllowDangerousReadOnly},
-        {"items", request_.Items},
-        {"selectedItems", selectedItemLabels(request_.Items)},
+        {"destination", session_.destination},
+        {"workspace_id", session_.workspace_id},
+        {"workspace_name", session_.workspace_name},
+        {"workspace_path", session_.workspace_path},
+        {"allow_danger", session_.allow_dangerous_read_only},
+        {"items", request_.items},
+        {"selectedItems", SelectedItemLabels(request_.items)},
     };
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapStart,
                                .step = "bootstrap",
@@ -134,17 +134,17 @@ class Run {
   Result<void> Scan() {
     // The notes this run writes are not the project's files, wherever the
     // user keeps them.
-    auto scanned = scanBootstrapProject(request_.ProjectPath, request_.Exclusions, kScanThreads, {vault_, target_});
+    auto scanned = ScanBootstrapProject(request_.project_path, request_.exclusions, kScanThreads, {vault_, target_});
     if (!scanned) {
       Log(scanned.error().message(), events::EventLevel::kError);
       return Fail(scanned.error());
     }
     inventory_ = std::move(*scanned);
-    emitInventoryEvents(events_, inventory_);
-    const utils::Json summary{{"files", inventory_.FileCount},
-                              {"folders", inventory_.DirCount},
-                              {"size_bytes", inventory_.SizeBytes},
-                              {"stack", inventory_.Stack}};
+    EmitInventoryEvents(events_, inventory_);
+    const utils::Json summary{{"files", inventory_.file_count},
+                              {"folders", inventory_.dir_count},
+                              {"size_bytes", inventory_.size_bytes},
+                              {"stack", inventory_.stack}};
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapAnalysisUpdate,
                                .step = "bootstrap",
                                .target = "summary",
@@ -152,14 +152,14 @@ class Run {
                                .status = events::EventStatus::kConfigured,
                                .level = events::EventLevel::kSuccess,
                                .data = events::EventData::FromJSON(summary)});
-    Log(fmt::format("Projeto carregado: {} arquivos e {} pastas.", inventory_.FileCount, inventory_.DirCount),
+    Log(fmt::format("Projeto carregado: {} arquivos e {} pastas.", inventory_.file_count, inventory_.dir_count),
         events::EventLevel::kSuccess);
-    if (!inventory_.Stack.empty()) {
-      Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.Stack, " / ")), events::EventLevel::kSuccess);
+    if (!inventory_.stack.empty()) {
+      Log("Stack detectada: " + fmt::format("{}", fmt::join(inventory_.stack, " / ")), events::EventLevel::kSuccess);
     }
     if (request_.destination == BootstrapDestination::kWorkspace) {
-      Log("Destino selecionado: Workspace " + request_.WorkspaceName + ". A sincronização será manual após a geração.",
-          events::EventLevel::kWarning, "workspace", request_.WorkspaceID);
+      Log("Destino selecionado: Workspace " + request_.workspace_name + ". A sincronização será manual após a geração.",
+          events::EventLevel::kWarning, "workspace", request_.workspace_id);
     } else {
       Log("Aviso: escrita via fallback local restrito ao Vault configurado.", events::EventLevel::kWarning);
     }
@@ -168,70 +168,70 @@ class Run {
 
   void LoadCloudAgents() {
     auto bundle =
-        cloud_agents::loadBootstrapCloudAgents(ctx_, project_dir_, config::RuntimeText(request_.runtime), events_);
-    agents_ = std::move(bundle.Agents);
-    session_.CloudAgents = cloud_agents::bootstrapCloudAgentItems(agents_);
+        cloud_agents::LoadBootstrapCloudAgents(ctx_, project_dir_, config::RuntimeText(request_.runtime), events_);
+    agents_ = std::move(bundle.agents);
+    session_.cloud_agents = cloud_agents::BootstrapCloudAgentItems(agents_);
     Save();
   }
 
-  Result<void> PhaseError(const bootstrapPhase& phase, const Error& error) {
+  Result<void> PhaseError(const BootstrapPhase& phase, const Error& error) {
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
-                               .step = phase.ID,
+                               .step = phase.id,
                                .message = error.message(),
                                .status = events::EventStatus::kError,
                                .level = events::EventLevel::kError});
     return Fail(error);
   }
 
-  void Progress(const bootstrapPhase& phase, int index, double phase_progress, std::string message,
+  void Progress(const BootstrapPhase& phase, int index, double phase_progress, std::string message,
                 events::EventLevel level) {
     const int total = static_cast<int>(phases_.size());
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseProgress,
-                               .step = phase.ID,
+                               .step = phase.id,
                                .message = std::move(message),
                                .status = events::EventStatus::kRunning,
                                .level = level,
                                .data = events::EventData::Of(BootstrapProgress{
-                                   progressPercent(index, total, phase_progress), index + 1, total, Elapsed()})});
+                                   ProgressPercent(index, total, phase_progress), index + 1, total, Elapsed()})});
   }
 
   Result<void> RunPhase(int index) {
-    const bootstrapPhase& phase = phases_[static_cast<std::size_t>(index)];
+    const BootstrapPhase& phase = phases_[static_cast<std::size_t>(index)];
     const auto phase_started = Now();
-    session_.CurrentPhase = phase.Number;
+    session_.current_phase = phase.number;
     Save();
     events_.Emit(events::Event{
         .kind = events::EventKind::kBootstrapPhaseStart,
-        .step = phase.ID,
-        .message = "Executando " + phase.Title,
+        .step = phase.id,
+        .message = "Executando " + phase.title,
         .status = events::EventStatus::kRunning,
         .level = events::EventLevel::kPurple,
-        .data = events::EventData::Of(BootstrapPhaseStatus{phase.ID, phase.Title, phase.Description, "running", ""})});
-    Progress(phase, index, 0, phase.Title + " em andamento.", events::EventLevel::kPurple);
+        .data = events::EventData::Of(BootstrapPhaseStatus{phase.id, phase.title, phase.description, "running", ""})});
+    Progress(phase, index, 0, phase.title + " em andamento.", events::EventLevel::kPurple);
 
-    auto prompt = renderBootstrapPrompt(phase, request_, target_, inventory_, agents_, Now());
+    auto prompt = RenderBootstrapPrompt(phase, request_, target_, inventory_, agents_, Now());
     if (!prompt) return PhaseError(phase, prompt.error());
-    auto output = invokeBootstrapRuntime(ctx_, *edges_.runner, *prompt, events_, request_);
+    auto output = InvokeBootstrapRuntime(ctx_, *edges_.runner, *prompt, events_, request_);
     if (!output) return PhaseError(phase, output.error());
 
-    auto documents = parseBootstrapFiles(*output);
+    auto documents = ParseBootstrapFiles(*output);
     if (documents.empty()) {
-      documents.emplace(resolveBootstrapPhaseFiles(phase, request_).front(),
-                        ensureMarkdownDocument(phase.Title, *output, projectLink(request_)));
+      documents.emplace(ResolveBootstrapPhaseFiles(phase, request_).front(),
+                        EnsureMarkdownDocument(phase.title, *output, ProjectLink(request_)));
     }
     for (const auto& [path, content] : documents) ZELVO_TRY(WriteDocument(phase, path, content));
 
-    const std::string phase_time = formatDuration(Now() - phase_started);
-    session_.CompletedPhase.push_back(phase.ID);
+    const std::string phase_time = FormatDuration(Now() - phase_started);
+    session_.completed_phase.push_back(phase.id);
     Save();
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseSuccess,
-                               .step = phase.ID,
-                               .message = phase.Title + " concluída em " + phase_time,
+                               .step = phase.id,
+                               .message = phase.title + " concluída em " + phase_time,
                                .status = events::EventStatus::kDone,
                                .level = events::EventLevel::kSuccess,
                                .data = events::EventData::Of(BootstrapPhaseStatus{
-                                   phase.ID, phase.Title, phase.Description, "done", phase_time})});
-    Progress(phase, index, 1, phase.Title + " concluída.", events::EventLevel::kSuccess);
+                                   phase.id, phase.title, phase.description, "done", phase_time})});
+    Progress(phase, index, 1, phase.title + " concluída.", events::EventLevel::kSuccess);
     return {};
   }
 
@@ -239,76 +239,76 @@ class Run {
   // folder fails the phase (the answer is hostile); a block in a hidden place
   // is skipped with a warning; a note the file system refuses (read-only,
   // a name too long) is reported and the other blocks still go in.
-  Result<void> WriteDocument(const bootstrapPhase& phase, const std::string& path, const std::string& content) {
-    auto clean = cleanVaultRelPath(path);
+  Result<void> WriteDocument(const BootstrapPhase& phase, const std::string& path, const std::string& content) {
+    auto clean = CleanVaultRelPath(path);
     if (!clean) return FileError(phase, path, path, clean.error());
-    if (auto hidden = hiddenVaultPart(*clean)) {
+    if (auto hidden = HiddenVaultPart(*clean)) {
       Log(fmt::format("Bloco ignorado: {} fica em {}, e o Bootstrap grava apenas notas", *clean, *hidden),
-          events::EventLevel::kWarning, phase.ID, path, events::EventStatus::kSkipped);
+          events::EventLevel::kWarning, phase.id, path, events::EventStatus::kSkipped);
       return {};
     }
-    VaultWrite written = writeBootstrapVaultFile(target_, path, content);
+    VaultWrite written = WriteBootstrapVaultFile(target_, path, content);
     if (!written.result) {
       const Error error =
           Wrap(written.result.error(), fmt::format("não foi possível gravar {}: %w", written.clean_path));
       (void)FileError(phase, path, written.clean_path, error);
-      session_.Files = upsertBootstrapFile(std::move(session_.Files), {written.clean_path, "error"});
+      session_.files = UpsertBootstrapFile(std::move(session_.files), {written.clean_path, "error"});
       Save();
       return {};
     }
     BootstrapFileItem item{written.clean_path, written.status};
-    session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
+    session_.files = UpsertBootstrapFile(std::move(session_.files), item);
     Save();
-    events_.Emit(bootstrapFileEvent(phase.ID, path, "Arquivo " + written.status + ": " + path, item));
+    events_.Emit(BootstrapFileEvent(phase.id, path, "Arquivo " + written.status + ": " + path, item));
     return {};
   }
 
-  Result<void> FileError(const bootstrapPhase& phase, const std::string& path, const std::string& clean_path,
+  Result<void> FileError(const BootstrapPhase& phase, const std::string& path, const std::string& clean_path,
                          const Error& error) {
-    events_.Emit(bootstrapFileEvent(phase.ID, path, error.message(), BootstrapFileItem{clean_path, "error"}));
+    events_.Emit(BootstrapFileEvent(phase.id, path, error.message(), BootstrapFileItem{clean_path, "error"}));
     return Fail(error);
   }
 
   Result<void> Close() {
-    for (auto& item : writeMissingPhaseNotes(target_, request_, events_)) {
-      session_.Files = upsertBootstrapFile(std::move(session_.Files), std::move(item));
+    for (auto& item : WriteMissingPhaseNotes(target_, request_, events_)) {
+      session_.files = UpsertBootstrapFile(std::move(session_.files), std::move(item));
     }
     const BootstrapCompletion completion =
-        ZELVO_TRY(writeBootstrapSnapshot(target_, request_, inventory_, session_, started_, Now(), events_));
-    for (const auto& item : completion.Files) session_.Files = upsertBootstrapFile(std::move(session_.Files), item);
-    session_.SnapshotPath = completion.SnapshotPath;
-    session_.TimelinePath = completion.TimelinePath;
-    session_.Elapsed = Elapsed();
-    std::tie(session_.CreatedFiles, session_.UpdatedFiles) = countBootstrapFiles(session_.Files);
+        ZELVO_TRY(WriteBootstrapSnapshot(target_, request_, inventory_, session_, started_, Now(), events_));
+    for (const auto& item : completion.files) session_.files = UpsertBootstrapFile(std::move(session_.files), item);
+    session_.snapshot_path = completion.snapshot_path;
+    session_.timeline_path = completion.timeline_path;
+    session_.elapsed = Elapsed();
+    std::tie(session_.created_files, session_.updated_files) = CountBootstrapFiles(session_.files);
     if (request_.destination == BootstrapDestination::kWorkspace) {
-      ZELVO_TRY(recordBootstrapInWorkspace(target_, session_));
-      session_.WorkspaceDirty = true;
+      ZELVO_TRY(RecordBootstrapInWorkspace(target_, session_));
+      session_.workspace_dirty = true;
       Log("Bootstrap registrado no Workspace e marcado como pendente de sincronização.", events::EventLevel::kWarning,
-          "workspace", request_.WorkspaceID, events::EventStatus::kPending);
+          "workspace", request_.workspace_id, events::EventStatus::kPending);
     }
     Save();
     const utils::Json done{
-        {"session_id", session_.ID},
-        {"project_name", session_.ProjectName},
-        {"project_path", session_.ProjectPath},
-        {"runtime", session_.Runtime},
-        {"destination", session_.Destination},
-        {"workspace_id", session_.WorkspaceID},
-        {"workspace_name", session_.WorkspaceName},
-        {"workspace_path", session_.WorkspacePath},
-        {"target_path", session_.TargetPath},
-        {"workspace_dirty", session_.WorkspaceDirty},
-        {"items", session_.Items},
-        {"allow_dangerous_read_only", session_.AllowDangerousReadOnly},
-        {"cloud_agents", utils::Json::parse(utils::DumpJSON(utils::OrderedJson(session_.CloudAgents)))},
-        {"vault_path", session_.VaultPath},
-        {"elapsed", session_.Elapsed},
-        {"files", utils::Json::parse(utils::DumpJSON(utils::OrderedJson(session_.Files)))},
-        {"created_files", session_.CreatedFiles},
-        {"updated_files", session_.UpdatedFiles},
-        {"readme_path", session_.ReadmePath},
-        {"snapshot_path", session_.SnapshotPath},
-        {"timeline_path", session_.TimelinePath},
+        {"session_id", session_.id},
+        {"project_name", session_.project_name},
+        {"project_path", session_.project_path},
+        {"runtime", session_.runtime},
+        {"destination", session_.destination},
+        {"workspace_id", session_.workspace_id},
+        {"workspace_name", session_.workspace_name},
+        {"workspace_path", session_.workspace_path},
+        {"target_path", session_.target_path},
+        {"workspace_dirty", session_.workspace_dirty},
+        {"items", session_.items},
+        {"allow_dangerous_read_only", session_.allow_dangerous_read_only},
+        {"cloud_agents", utils::Json::parse(utils::DumpJSON(utils::OrderedJson(session_.cloud_agents)))},
+        {"vault_path", session_.vault_path},
+        {"elapsed", session_.elapsed},
+        {"files", utils::Json::parse(utils::DumpJSON(utils::OrderedJson(session_.files)))},
+        {"created_files", session_.created_files},
+        {"updated_files", session_.updated_files},
+        {"readme_path", session_.readme_path},
+        {"snapshot_path", session_.snapshot_path},
+        {"timeline_path", session_.timeline_path},
     };
     events_.Emit(events::Event{.kind = events::EventKind::kBootstrapDone,
                                .step = "bootstrap",
@@ -329,18 +329,18 @@ class Run {
   utils::TimePoint started_;
   utils::TimePoint files_started_;
   BootstrapSession session_;
-  projectInventory inventory_;
+  ProjectInventory inventory_;
   std::vector<cloud::CloudAgentDetail> agents_;
-  std::vector<bootstrapPhase> phases_;
+  std::vector<BootstrapPhase> phases_;
 };
 
 }  // namespace
 
 void to_json(utils::OrderedJson& json, const BootstrapProgress& p) {
-  json = utils::OrderedJson{{"percent", p.Percent}, {"phase", p.Phase}, {"total", p.Total}, {"elapsed", p.Elapsed}};
+  json = utils::OrderedJson{{"percent", p.percent}, {"phase", p.phase}, {"total", p.total}, {"elapsed", p.elapsed}};
 }
 
-int progressPercent(int index, int total, double phase_progress) {
+int ProgressPercent(int index, int total, double phase_progress) {
   if (total <= 0) return 0;
   double value = (static_cast<double>(index) + phase_progress) / static_cast<double>(total) * 100.0;
   value = std::min(value, 100.0);

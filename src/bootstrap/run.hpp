@@ -16,15 +16,15 @@ namespace zelvo::bootstrap {
 
 // Event payload of the run's progress.
 struct BootstrapProgress {
-  int Percent = 0;      // "percent"
-  int Phase = 0;        // "phase": 1-based among the selected phases
-  int Total = 0;        // "total"
-  std::string Elapsed;  // "elapsed"
+  int percent = 0;      // "percent"
+  int phase = 0;        // "phase": 1-based among the selected phases
+  int total = 0;        // "total"
+  std::string elapsed;  // "elapsed"
 };
 void to_json(utils::OrderedJson& json, const BootstrapProgress& progress);
 
 // (index + phase_progress) / total as a rounded percent, at most 100.
-int progressPercent(int index, int total, double phase_progress);
+int ProgressPercent(int index, int total, double phase_progress);
 
 // Normalises the request, scans the project, runs every selected phase
 // through the runtime and writes the documents, the README and the closing

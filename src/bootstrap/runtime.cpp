@@ -52,31 +52,31 @@ Error WithStderr(Error error, const std::string& tail) {
 
 }  // namespace
 
-std::vector<std::string> bootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root) {
+std::vector<std::string> BootstrapRuntimeArgs(const BootstrapRequest& request, bool as_root) {
   if (request.runtime == config::Runtime::kCodex) {
-    std::vector<std::string> args{"exec", "-C", request.ProjectPath, "--sandbox", "read-only",
+    std::vector<std::string> args{"exec", "-C", request.project_path, "--sandbox", "read-only",
                                   "--skip-git-repo-check", "--ephemeral"};
-    if (request.AllowDangerousReadOnly) args.push_back("--dangerously-bypass-approvals-and-sandbox");
+    if (request.allow_dangerous_read_only) args.push_back("--dangerously-bypass-approvals-and-sandbox");
     args.push_back("-");
     return args;
   }
   std::vector<std::string> args{"-p",      "--input-format",           "text",      "--output-format",
-                                "text",    "--no-session-persistence", "--add-dir", request.ProjectPath,
+                                "text",    "--no-session-persistence", "--add-dir", request.project_path,
                                 "--tools", "Read,Glob,Grep,LS,Bash"};
-  if (request.AllowDangerousReadOnly && !as_root) args.push_back("--dangerously-skip-permissions");
+  if (request.allow_dangerous_read_only && !as_root) args.push_back("--dangerously-skip-permissions");
   return args;
 }
 
-Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const edges::ProcessRunner& programs,
+Result<std::string> InvokeBootstrapRuntime(const ContextPtr& ctx, const edges::ProcessRunner& programs,
                                            const std::string& prompt, events::Emitter& emitter,
                                            const BootstrapRequest& request) {
   const std::string command(config::RuntimeText(request.runtime));
   const auto program = programs.Find(command);
   if (!program) return Fail(Errorf("runtime `{}` não encontrado no PATH", command));
   const bool as_root = ::geteuid() == 0;
-  const std::vector<std::string> args = bootstrapRuntimeArgs(request, as_root);
+  const std::vector<std::string> args = BootstrapRuntimeArgs(request, as_root);
   const std::string label(config::RuntimeLabel(request.runtime));
-  if (as_root && request.runtime == config::Runtime::kClaude && request.AllowDangerousReadOnly) {
+  if (as_root && request.runtime == config::Runtime::kClaude && request.allow_dangerous_read_only) {
     emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapLog,
                                .step = "runtime",
                                .target = command,
@@ -98,7 +98,7 @@ Result<std::string> invokeBootstrapRuntime(const ContextPtr& ctx, const edges::P
   utils::ProcessSpec spec;
   spec.program = *program;
   spec.args = args;
-  spec.working_dir = request.ProjectPath;
+  spec.working_dir = request.project_path;
   spec.stdin_text = prompt;
   spec.context = ctx;
   // A group of its own: cancelling kills the runtime and the tools it started.

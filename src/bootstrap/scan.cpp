@@ -61,16 +61,16 @@ class Walker {
     }
   }
 
-  projectInventory Finish() {
-    inventory_.Root = root_;
-    inventory_.Stack.assign(stack_names_.begin(), stack_names_.end());
-    for (const auto& [name, count] : categories_) inventory_.Categories.push_back({name, count, "detected"});
-    std::stable_sort(inventory_.Categories.begin(), inventory_.Categories.end(),
-                     [](const auto& a, const auto& b) { return a.Count > b.Count; });
+  ProjectInventory Finish() {
+    inventory_.root = root_;
+    inventory_.stack.assign(stack_names_.begin(), stack_names_.end());
+    for (const auto& [name, count] : categories_) inventory_.categories.push_back({name, count, "detected"});
+    std::stable_sort(inventory_.categories.begin(), inventory_.categories.end(),
+                     [](const auto& a, const auto& b) { return a.count > b.count; });
     return std::move(inventory_);
   }
 
-  projectInventory& inventory() { return inventory_; }
+  ProjectInventory& inventory() { return inventory_; }
 
  private:
   struct Frame {
@@ -177,10 +177,10 @@ class Walker {
 
   bool VisitFolder(const ListedEntry& entry, const ListingPrefetch::Ticket& ticket, std::size_t rel_before) {
     if (IsExcluded(entry.name, [&]() -> const std::string& { return rel_; })) {
-      inventory_.Skipped.push_back(rel_);
+      inventory_.skipped.push_back(rel_);
       return false;
     }
-    ++inventory_.DirCount;
+    ++inventory_.dir_count;
     FolderListing child = ticket ? prefetch_.Take(ticket) : ReadSubfolderListing(stack_.back().listing.fd, entry.name);
     if (child.open_error != 0) {
       Skip(rel_, "open " + Full(rel_) + ": " + utils::SystemReason(child.open_error));
@@ -191,20 +191,20 @@ class Walker {
   }
 
   void AddFile(const std::string& rel, std::int64_t size) {
-    ++inventory_.FileCount;
-    inventory_.SizeBytes += size;
-    detectStack(rel, stack_names_);
-    std::string category = detectCategory(rel);
+    ++inventory_.file_count;
+    inventory_.size_bytes += size;
+    DetectStack(rel, stack_names_);
+    std::string category = DetectCategory(rel);
     if (!category.empty()) ++categories_[category];
-    if (inventory_.Files.size() < kMaxFileReferences) {
-      inventory_.Files.push_back({rel, size, std::move(category)});
+    if (inventory_.files.size() < kMaxFileReferences) {
+      inventory_.files.push_back({rel, size, std::move(category)});
     } else {
-      inventory_.Truncated = true;
+      inventory_.truncated = true;
     }
   }
 
   void Skip(const std::string& rel, const std::string& error) {
-    inventory_.Skipped.push_back((rel.empty() ? "." : rel) + ": " + error);
+    inventory_.skipped.push_back((rel.empty() ? "." : rel) + ": " + error);
   }
 
   std::string Full(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
@@ -215,14 +215,14 @@ class Walker {
   ListingPrefetch prefetch_;
   std::vector<Frame> stack_;
   std::string rel_;  // the folder the walk is in, relative to the root
-  projectInventory inventory_;
+  ProjectInventory inventory_;
   std::set<std::string> stack_names_;
   std::map<std::string, int> categories_;
 };
 
 }  // namespace
 
-const std::vector<std::string>& defaultBootstrapExcludes() {
+const std::vector<std::string>& DefaultBootstrapExcludes() {
   static const std::vector<std::string> names{"node_modules", ".git", "dist", "build", "coverage", ".cache", "vendor"};
   return names;
 }
@@ -253,10 +253,10 @@ std::set<std::string> FoldersBelow(const std::string& root, const std::vector<st
 
 }  // namespace
 
-Result<projectInventory> scanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
+Result<ProjectInventory> ScanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
                                               int threads, const std::vector<std::string>& excluded_folders) {
   std::set<std::string, std::less<>> excluded{std::string(kZelvoStateFolder)};
-  for (const auto& names : {defaultBootstrapExcludes(), exclusions}) {
+  for (const auto& names : {DefaultBootstrapExcludes(), exclusions}) {
     for (const std::string& name : names) {
       std::string lowered = utils::LowerASCII(utils::TrimSpace(name));
       if (!lowered.empty()) excluded.insert(std::move(lowered));
@@ -267,7 +267,7 @@ Result<projectInventory> scanBootstrapProject(const std::string& root, const std
   if (fd < 0) return Fail(Errorf("open {}: {}", root, utils::SystemReason(errno)));
   Walker walker(root, std::move(excluded), FoldersBelow(root, excluded_folders),
                 std::clamp(threads - 1, 0, kMaxScanHelpers));
-  walker.inventory().DirCount = 1;
+  walker.inventory().dir_count = 1;
   walker.Walk(ReadFolderListing(fd));
   return walker.Finish();
 }

@@ -18,32 +18,32 @@ namespace zelvo::bootstrap {
 inline constexpr std::size_t kMaxFileReferences = 1500;
 
 struct BootstrapAnalysisItem {
-  std::string Name;    // "name": the category
-  int Count = 0;       // "count"
-  std::string Status;  // "status", left out when empty
+  std::string name;    // "name": the category
+  int count = 0;       // "count"
+  std::string status;  // "status", left out when empty
 };
 void to_json(utils::OrderedJson& json, const BootstrapAnalysisItem& item);
 
-struct fileReference {
-  std::string Path;  // relative to the root, "/" separators
-  std::int64_t Size = 0;
-  std::string Category;
+struct FileReference {
+  std::string path;  // relative to the root, "/" separators
+  std::int64_t size = 0;
+  std::string category;
 };
 
-struct projectInventory {
-  std::string Root;
-  long long FileCount = 0;
-  long long DirCount = 0;
-  std::int64_t SizeBytes = 0;
-  std::vector<std::string> Stack;
-  std::vector<BootstrapAnalysisItem> Categories;  // most files first
-  std::vector<fileReference> Files;               // the first 1500 in walk order
-  std::vector<std::string> Skipped;
-  bool Truncated = false;
+struct ProjectInventory {
+  std::string root;
+  long long file_count = 0;  // FileCount
+  long long dir_count = 0;  // DirCount
+  std::int64_t size_bytes = 0;  // SizeBytes
+  std::vector<std::string> stack;
+  std::vector<BootstrapAnalysisItem> categories;  // most files first
+  std::vector<FileReference> files;               // the first 1500 in walk order
+  std::vector<std::string> skipped;
+  bool truncated = false;
 };
 
 // node_modules, .git, dist, build, coverage, .cache, vendor
-const std::vector<std::string>& defaultBootstrapExcludes();
+const std::vector<std::string>& DefaultBootstrapExcludes();
 
 // zelvo's own state (init logs, manifest, session records) is never part of
 // the project it describes, at any depth.
@@ -56,17 +56,17 @@ inline constexpr std::string_view kZelvoStateFolder = ".zelvo";
 // the vault) that lies inside the root: the notes a bootstrap writes are
 // not the project's files. `threads` above 1 spreads the metadata reads;
 // the result is the same.
-Result<projectInventory> scanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
+Result<ProjectInventory> ScanBootstrapProject(const std::string& root, const std::vector<std::string>& exclusions,
                                               int threads = 1, const std::vector<std::string>& excluded_folders = {});
 
-void detectStack(std::string_view rel, std::set<std::string>& stack);
-std::string detectCategory(std::string_view rel);
+void DetectStack(std::string_view rel, std::set<std::string>& stack);
+std::string DetectCategory(std::string_view rel);
 
-std::string inventoryMarkdown(const projectInventory& inventory);
-void emitInventoryEvents(events::Emitter& emitter, const projectInventory& inventory);
+std::string InventoryMarkdown(const ProjectInventory& inventory);
+void EmitInventoryEvents(events::Emitter& emitter, const ProjectInventory& inventory);
 // "512 B", "1.5 KiB", "1.0 MiB"
-std::string humanBytes(std::int64_t size);
+std::string HumanBytes(std::int64_t size);
 // The stack labels joined by " / ", or the gap phrase when there are none.
-std::string stackText(const std::vector<std::string>& stack);
+std::string StackText(const std::vector<std::string>& stack);
 
 }  // namespace zelvo::bootstrap

@@ -60,97 +60,97 @@ Result<void> Read(const utils::Json& json, const char* key, T& out) {
 
 void to_json(utils::OrderedJson& json, const BootstrapSession& s) {
   json = utils::OrderedJson::object();
-  json["id"] = s.ID;
-  json["project_name"] = s.ProjectName;
-  json["project_path"] = s.ProjectPath;
-  json["runtime"] = s.Runtime;
-  json["destination"] = s.Destination;
-  Optional(json, "workspace_id", s.WorkspaceID);
-  Optional(json, "workspace_name", s.WorkspaceName);
-  Optional(json, "workspace_path", s.WorkspacePath);
-  Optional(json, "target_path", s.TargetPath);
-  if (s.WorkspaceDirty) json["workspace_dirty"] = true;
-  json["items"] = s.Items;
-  json["allow_dangerous_read_only"] = s.AllowDangerousReadOnly;
-  if (!s.CloudAgents.empty()) json["cloud_agents"] = s.CloudAgents;
-  Optional(json, "vault_path", s.VaultPath);
-  json["current_phase"] = s.CurrentPhase;
-  json["completed_phases"] = s.CompletedPhase.empty() ? utils::OrderedJson() : utils::OrderedJson(s.CompletedPhase);
+  json["id"] = s.id;
+  json["project_name"] = s.project_name;
+  json["project_path"] = s.project_path;
+  json["runtime"] = s.runtime;
+  json["destination"] = s.destination;
+  Optional(json, "workspace_id", s.workspace_id);
+  Optional(json, "workspace_name", s.workspace_name);
+  Optional(json, "workspace_path", s.workspace_path);
+  Optional(json, "target_path", s.target_path);
+  if (s.workspace_dirty) json["workspace_dirty"] = true;
+  json["items"] = s.items;
+  json["allow_dangerous_read_only"] = s.allow_dangerous_read_only;
+  if (!s.cloud_agents.empty()) json["cloud_agents"] = s.cloud_agents;
+  Optional(json, "vault_path", s.vault_path);
+  json["current_phase"] = s.current_phase;
+  json["completed_phases"] = s.completed_phase.empty() ? utils::OrderedJson() : utils::OrderedJson(s.completed_phase);
   json["files"] = utils::OrderedJson::array();
-  for (const auto& item : s.Files) json["files"].push_back(item);
-  Optional(json, "readme_path", s.ReadmePath);
-  Optional(json, "snapshot_path", s.SnapshotPath);
-  Optional(json, "timeline_path", s.TimelinePath);
-  Optional(json, "elapsed", s.Elapsed);
-  json["created_files"] = s.CreatedFiles;
-  json["updated_files"] = s.UpdatedFiles;
-  json["started_at"] = s.StartedAt;
-  json["updated_at"] = s.UpdatedAt;
+  for (const auto& item : s.files) json["files"].push_back(item);
+  Optional(json, "readme_path", s.readme_path);
+  Optional(json, "snapshot_path", s.snapshot_path);
+  Optional(json, "timeline_path", s.timeline_path);
+  Optional(json, "elapsed", s.elapsed);
+  json["created_files"] = s.created_files;
+  json["updated_files"] = s.updated_files;
+  json["started_at"] = s.started_at;
+  json["updated_at"] = s.updated_at;
 }
 
 Result<BootstrapSession> DecodeBootstrapSession(const utils::Json& json) {
   if (!json.is_object()) return Fail("sessão de Bootstrap inválida");
   BootstrapSession s;
-  ZELVO_TRY(Read(json, "id", s.ID));
-  ZELVO_TRY(Read(json, "project_name", s.ProjectName));
-  ZELVO_TRY(Read(json, "project_path", s.ProjectPath));
-  ZELVO_TRY(Read(json, "runtime", s.Runtime));
-  ZELVO_TRY(Read(json, "destination", s.Destination));
-  ZELVO_TRY(Read(json, "workspace_id", s.WorkspaceID));
-  ZELVO_TRY(Read(json, "workspace_name", s.WorkspaceName));
-  ZELVO_TRY(Read(json, "workspace_path", s.WorkspacePath));
-  ZELVO_TRY(Read(json, "target_path", s.TargetPath));
-  ZELVO_TRY(Read(json, "workspace_dirty", s.WorkspaceDirty));
-  ZELVO_TRY(Read(json, "items", s.Items));
-  ZELVO_TRY(Read(json, "allow_dangerous_read_only", s.AllowDangerousReadOnly));
-  ZELVO_TRY(Read(json, "cloud_agents", s.CloudAgents));
-  ZELVO_TRY(Read(json, "vault_path", s.VaultPath));
-  ZELVO_TRY(Read(json, "current_phase", s.CurrentPhase));
-  ZELVO_TRY(Read(json, "completed_phases", s.CompletedPhase));
+  ZELVO_TRY(Read(json, "id", s.id));
+  ZELVO_TRY(Read(json, "project_name", s.project_name));
+  ZELVO_TRY(Read(json, "project_path", s.project_path));
+  ZELVO_TRY(Read(json, "runtime", s.runtime));
+  ZELVO_TRY(Read(json, "destination", s.destination));
+  ZELVO_TRY(Read(json, "workspace_id", s.workspace_id));
+  ZELVO_TRY(Read(json, "workspace_name", s.workspace_name));
+  ZELVO_TRY(Read(json, "workspace_path", s.workspace_path));
+  ZELVO_TRY(Read(json, "target_path", s.target_path));
+  ZELVO_TRY(Read(json, "workspace_dirty", s.workspace_dirty));
+  ZELVO_TRY(Read(json, "items", s.items));
+  ZELVO_TRY(Read(json, "allow_dangerous_read_only", s.allow_dangerous_read_only));
+  ZELVO_TRY(Read(json, "cloud_agents", s.cloud_agents));
+  ZELVO_TRY(Read(json, "vault_path", s.vault_path));
+  ZELVO_TRY(Read(json, "current_phase", s.current_phase));
+  ZELVO_TRY(Read(json, "completed_phases", s.completed_phase));
   if (auto files = json.find("files"); files != json.end() && files->is_array()) {
-    for (const auto& value : *files) s.Files.push_back(ZELVO_TRY(DecodeBootstrapFileItem(value)));
+    for (const auto& value : *files) s.files.push_back(ZELVO_TRY(DecodeBootstrapFileItem(value)));
   } else if (files != json.end() && !files->is_null()) {
     return Fail("sessão de Bootstrap inválida: campo files");
   }
-  ZELVO_TRY(Read(json, "readme_path", s.ReadmePath));
-  ZELVO_TRY(Read(json, "snapshot_path", s.SnapshotPath));
-  ZELVO_TRY(Read(json, "timeline_path", s.TimelinePath));
-  ZELVO_TRY(Read(json, "elapsed", s.Elapsed));
-  ZELVO_TRY(Read(json, "created_files", s.CreatedFiles));
-  ZELVO_TRY(Read(json, "updated_files", s.UpdatedFiles));
-  ZELVO_TRY(Read(json, "started_at", s.StartedAt));
-  ZELVO_TRY(Read(json, "updated_at", s.UpdatedAt));
+  ZELVO_TRY(Read(json, "readme_path", s.readme_path));
+  ZELVO_TRY(Read(json, "snapshot_path", s.snapshot_path));
+  ZELVO_TRY(Read(json, "timeline_path", s.timeline_path));
+  ZELVO_TRY(Read(json, "elapsed", s.elapsed));
+  ZELVO_TRY(Read(json, "created_files", s.created_files));
+  ZELVO_TRY(Read(json, "updated_files", s.updated_files));
+  ZELVO_TRY(Read(json, "started_at", s.started_at));
+  ZELVO_TRY(Read(json, "updated_at", s.updated_at));
   return s;
 }
 
-Result<void> saveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session, utils::TimePoint now) {
+Result<void> SaveNewBootstrapSession(const std::string& project_dir, BootstrapSession& session, utils::TimePoint now) {
   const std::string folder = SessionFolder(project_dir);
   ZELVO_TRY(utils::EnsureDir(folder));
   constexpr int kMaxSameSecond = 1000;
-  const std::string base = session.ID;
+  const std::string base = session.id;
   for (int n = 1; n <= kMaxSameSecond; ++n) {
     BootstrapSession copy = session;
-    copy.ID = n == 1 ? base : base + "-" + std::to_string(n);
-    copy.UpdatedAt = utils::FormatRFC3339(now);
-    const bool created = ZELVO_TRY(utils::CreateFileExclusive(folder + "/session-" + copy.ID + ".json",
+    copy.id = n == 1 ? base : base + "-" + std::to_string(n);
+    copy.updated_at = utils::FormatRFC3339(now);
+    const bool created = ZELVO_TRY(utils::CreateFileExclusive(folder + "/session-" + copy.id + ".json",
                                                               utils::DumpJSONFile(utils::OrderedJson(copy)), 0644));
     if (created) {
-      session.ID = copy.ID;
+      session.id = copy.id;
       return {};
     }
   }
   return Fail(Errorf("sessões de Bootstrap demais em {} no mesmo segundo", folder));
 }
 
-Result<void> saveBootstrapSession(const std::string& project_dir, const BootstrapSession& session,
+Result<void> SaveBootstrapSession(const std::string& project_dir, const BootstrapSession& session,
                                   utils::TimePoint now) {
   const std::string folder = SessionFolder(project_dir);
   ZELVO_TRY(utils::EnsureDir(folder));
   BootstrapSession copy = session;
-  copy.UpdatedAt = utils::FormatRFC3339(now);
+  copy.updated_at = utils::FormatRFC3339(now);
   // Written whole through a rename: the studio may list sessions while the
   // run rewrites its file.
-  return utils::WriteFileAtomic(folder + "/session-" + copy.ID + ".json", utils::DumpJSONFile(utils::OrderedJson(copy)),
+  return utils::WriteFileAtomic(folder + "/session-" + copy.id + ".json", utils::DumpJSONFile(utils::OrderedJson(copy)),
                                 0644);
 }
 
@@ -171,37 +171,37 @@ Result<std::vector<BootstrapSession>> ListBootstrapSessions(const std::string& p
     auto parsed = utils::ParseJSON(*text);
     if (!parsed) continue;
     auto session = DecodeBootstrapSession(*parsed);
-    if (!session || session->ID.empty()) continue;
-    if (session->CreatedFiles == 0 && session->UpdatedFiles == 0) {
-      std::tie(session->CreatedFiles, session->UpdatedFiles) = countBootstrapFiles(session->Files);
+    if (!session || session->id.empty()) continue;
+    if (session->created_files == 0 && session->updated_files == 0) {
+      std::tie(session->created_files, session->updated_files) = CountBootstrapFiles(session->files);
     }
     sessions.push_back(std::move(*session));
   }
   std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
-    return bootstrapSessionTime(a) > bootstrapSessionTime(b);
+    return BootstrapSessionTime(a) > BootstrapSessionTime(b);
   });
   return sessions;
 }
 
-std::optional<BootstrapSession> lastBootstrapSessionFor(const std::string& project_dir,
+std::optional<BootstrapSession> LastBootstrapSessionFor(const std::string& project_dir,
                                                         const std::string& project_path) {
   auto sessions = ListBootstrapSessions(project_dir);
   if (!sessions) return std::nullopt;
   const std::string wanted = utils::CleanPath(project_path);
   for (auto& session : *sessions) {
-    if (!session.ProjectPath.empty() && utils::CleanPath(session.ProjectPath) == wanted) return std::move(session);
+    if (!session.project_path.empty() && utils::CleanPath(session.project_path) == wanted) return std::move(session);
   }
   return std::nullopt;
 }
 
-utils::TimePoint bootstrapSessionTime(const BootstrapSession& session) {
-  if (auto time = utils::ParseRFC3339(session.UpdatedAt)) return *time;
-  if (auto time = utils::ParseRFC3339(session.StartedAt)) return *time;
+utils::TimePoint BootstrapSessionTime(const BootstrapSession& session) {
+  if (auto time = utils::ParseRFC3339(session.updated_at)) return *time;
+  if (auto time = utils::ParseRFC3339(session.started_at)) return *time;
   return utils::TimePoint::min();
 }
 
-std::vector<BootstrapFileItem> upsertBootstrapFile(std::vector<BootstrapFileItem> files, BootstrapFileItem item) {
-  auto same = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.Path == item.Path; });
+std::vector<BootstrapFileItem> UpsertBootstrapFile(std::vector<BootstrapFileItem> files, BootstrapFileItem item) {
+  auto same = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == item.path; });
   if (same != files.end()) {
     *same = std::move(item);
   } else {
@@ -210,12 +210,12 @@ std::vector<BootstrapFileItem> upsertBootstrapFile(std::vector<BootstrapFileItem
   return files;
 }
 
-std::pair<int, int> countBootstrapFiles(const std::vector<BootstrapFileItem>& files) {
+std::pair<int, int> CountBootstrapFiles(const std::vector<BootstrapFileItem>& files) {
   int created = 0;
   int updated = 0;
   for (const auto& item : files) {
-    if (item.Status == "created") ++created;
-    if (item.Status == "updated") ++updated;
+    if (item.status == "created") ++created;
+    if (item.status == "updated") ++updated;
   }
   return {created, updated};
 }

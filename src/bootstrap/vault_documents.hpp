@@ -23,9 +23,9 @@
 namespace zelvo::bootstrap {
 
 struct BootstrapCompletion {
-  std::string SnapshotPath;
-  std::string TimelinePath;
-  std::vector<BootstrapFileItem> Files;  // snapshot, timeline, index
+  std::string snapshot_path;  // SnapshotPath
+  std::string timeline_path;  // TimelinePath
+  std::vector<BootstrapFileItem> files;  // snapshot, timeline, index
 };
 
 struct VaultWrite {
@@ -55,12 +55,12 @@ class StaleTemporarySweep {
 
 // The first part of a cleaned path that begins with a dot (".git",
 // ".obsidian", ".bashrc"): a bootstrap writes notes only, never there.
-std::optional<std::string> hiddenVaultPart(std::string_view clean_path);
+std::optional<std::string> HiddenVaultPart(std::string_view clean_path);
 
 // The relative path in "/" form, or why it may not be written.
-Result<std::string> cleanVaultRelPath(std::string_view rel_path);
+Result<std::string> CleanVaultRelPath(std::string_view rel_path);
 // Lexically, without resolving links.
-bool isWithinPath(const std::string& root, const std::string& target);
+bool IsWithinPath(const std::string& root, const std::string& target);
 
 // What a write does to a note that is already there.
 enum class ExistingNote {
@@ -68,33 +68,33 @@ enum class ExistingNote {
   kKeep,    // the note stays as it is ("unchanged")
 };
 
-VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
+VaultWrite WriteBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
                                    ExistingNote existing = ExistingNote::kAppend);
 
 // Appends the line unless the file already holds it; `path` is absolute
 // and must lie inside `root`. A read-only file fails with utils::ErrReadOnly.
-Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line);
+Result<void> AppendIfMissing(const std::string& root, const std::string& path, std::string_view line);
 
-Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
-                                        const projectInventory& inventory, BootstrapSession& session, events::Emitter& emitter);
+Result<void> SeedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
+                                        const ProjectInventory& inventory, BootstrapSession& session, events::Emitter& emitter);
 
-Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
-                                                   const projectInventory& inventory, const BootstrapSession& session,
+Result<BootstrapCompletion> WriteBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
+                                                   const ProjectInventory& inventory, const BootstrapSession& session,
                                                    utils::TimePoint started, utils::TimePoint now,
                                                    events::Emitter& emitter);
 
 // The body as a note: as it is when it starts with a heading, else under
 // the title and the project's link (`[[...]]` text, see note_links.hpp).
-std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link);
+std::string EnsureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link);
 
 // Every note the README and the snapshot link to that the phases did not
 // leave (a category without evidence, an answer without blocks) is written
 // with the gap phrase, so that no link of the run leads nowhere; a note that
 // is there stays as it is. The notes written, and those that failed.
-std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
+std::vector<BootstrapFileItem> WriteMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
                                                       events::Emitter& emitter);
-std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
+std::string BootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files);
 // "07:05", "01:00:00", "100:00:00"; negative counts as zero.
-std::string formatDuration(std::chrono::nanoseconds duration);
+std::string FormatDuration(std::chrono::nanoseconds duration);
 
 }  // namespace zelvo::bootstrap

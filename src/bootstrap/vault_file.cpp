@@ -55,8 +55,8 @@ Result<void> RefuseHiddenDestination(const std::string& root, const std::string&
   const auto real_root = RealPathOfNearest(root);
   const auto real_folder = RealPathOfNearest(folder);
   if (!real_root || !real_folder) return Fail(Errorf("não foi possível resolver o caminho de {}", folder));
-  if (isWithinPath(*real_root, *real_folder)) return {};
-  if (hiddenVaultPart(*real_folder)) {
+  if (IsWithinPath(*real_root, *real_folder)) return {};
+  if (HiddenVaultPart(*real_folder)) {
     return Fail(Errorf("{} leva a uma pasta oculta ({}): o Bootstrap não grava através de links para pastas ocultas",
                        folder, *real_folder));
   }
@@ -90,7 +90,7 @@ void StaleTemporarySweep::Folder(const std::string& folder) {
   (void)utils::RemoveStaleTemporaries(folder, run_start_);
 }
 
-std::optional<std::string> hiddenVaultPart(std::string_view clean_path) {
+std::optional<std::string> HiddenVaultPart(std::string_view clean_path) {
   std::string_view rest = clean_path;
   while (!rest.empty()) {
     const std::size_t slash = rest.find('/');
@@ -102,7 +102,7 @@ std::optional<std::string> hiddenVaultPart(std::string_view clean_path) {
   return std::nullopt;
 }
 
-Result<std::string> cleanVaultRelPath(std::string_view rel_path) {
+Result<std::string> CleanVaultRelPath(std::string_view rel_path) {
   std::string path(rel_path);
   for (char& c : path) {
     if (c == '\\') c = '/';
@@ -118,7 +118,7 @@ Result<std::string> cleanVaultRelPath(std::string_view rel_path) {
   return clean;
 }
 
-bool isWithinPath(const std::string& root, const std::string& target) {
+bool IsWithinPath(const std::string& root, const std::string& target) {
   const std::string base = utils::CleanPath(root);
   const std::string full = utils::CleanPath(target);
   if (!base.starts_with('/') || !full.starts_with('/')) return false;
@@ -126,17 +126,17 @@ bool isWithinPath(const std::string& root, const std::string& target) {
   return rel == "." || (rel != ".." && !rel.starts_with("../"));
 }
 
-VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
+VaultWrite WriteBootstrapVaultFile(const std::string& vault_path, std::string_view rel_path, std::string_view content,
                                    ExistingNote existing) {
-  auto clean = cleanVaultRelPath(rel_path);
+  auto clean = CleanVaultRelPath(rel_path);
   if (!clean) return {"error", std::string(rel_path), Fail(clean.error())};
   const std::string target = utils::JoinPath(vault_path, *clean);
-  if (!isWithinPath(vault_path, target)) {
+  if (!IsWithinPath(vault_path, target)) {
     return {"error", *clean, Fail(Errorf("arquivo fora do Vault bloqueado: {}", rel_path))};
   }
   // Only notes: a hidden part (.git, .obsidian, .zelvo, .bashrc) is where
   // code and state live, never knowledge.
-  if (auto hidden = hiddenVaultPart(*clean)) {
+  if (auto hidden = HiddenVaultPart(*clean)) {
     return {"error", *clean, Fail(Errorf("caminho oculto bloqueado ({}): {}", *hidden, *clean))};
   }
   const std::string root = utils::CleanPath(vault_path);
@@ -166,10 +166,10 @@ VaultWrite writeBootstrapVaultFile(const std::string& vault_path, std::string_vi
   return {status, *clean, {}};
 }
 
-Result<void> appendIfMissing(const std::string& root, const std::string& path, std::string_view line) {
+Result<void> AppendIfMissing(const std::string& root, const std::string& path, std::string_view line) {
   const std::string base = utils::CleanPath(root);
   const std::string full = utils::CleanPath(path);
-  if (!isWithinPath(base, full)) return Fail(Errorf("arquivo fora do Vault bloqueado: {}", path));
+  if (!IsWithinPath(base, full)) return Fail(Errorf("arquivo fora do Vault bloqueado: {}", path));
   ZELVO_TRY(PrepareFolder(base, utils::DirName(full)));
   ZELVO_TRY(utils::UpdateFileAtomic(
       full,

@@ -25,7 +25,7 @@ Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& 
                                          events::Emitter& emitter) {
   if (!Is(error, utils::ErrReadOnly)) return Fail(error);
   BootstrapFileItem item{rel, "error"};
-  emitter.Emit(bootstrapFileEvent(step, rel, error.message(), item));
+  emitter.Emit(BootstrapFileEvent(step, rel, error.message(), item));
   return item;
 }
 
@@ -33,38 +33,38 @@ Result<BootstrapFileItem> ReportReadOnly(const Error& error, const std::string& 
 // it; a note the user made read-only is reported and left alone.
 Result<BootstrapFileItem> AppendLine(const std::string& vault_path, const std::string& rel, const std::string& line,
                                      const std::string& step, const std::string& message, events::Emitter& emitter) {
-  if (auto appended = appendIfMissing(vault_path, utils::JoinPath(vault_path, rel), line); !appended) {
+  if (auto appended = AppendIfMissing(vault_path, utils::JoinPath(vault_path, rel), line); !appended) {
     return ReportReadOnly(appended.error(), step, rel, emitter);
   }
   BootstrapFileItem item{rel, "updated"};
-  emitter.Emit(bootstrapFileEvent(step, rel, message, item));
+  emitter.Emit(BootstrapFileEvent(step, rel, message, item));
   return item;
 }
 
 // One line per note: the notes this run's phases are expected to leave.
-std::string NoteList(const std::vector<linkedNote>& notes) {
+std::string NoteList(const std::vector<LinkedNote>& notes) {
   if (notes.empty()) return fmt::format("- {}\n", kGapPhrase);
   std::string text;
-  for (const auto& note : notes) text += "- " + wikiLink(note.Path, note.Title) + "\n";
+  for (const auto& note : notes) text += "- " + WikiLink(note.path, note.title) + "\n";
   return text;
 }
 
-std::vector<linkedNote> RunNotes(const BootstrapRequest& request) {
-  return phaseNotes(selectedBootstrapPhases(request.Items), request);
+std::vector<LinkedNote> RunNotes(const BootstrapRequest& request) {
+  return PhaseNotes(SelectedBootstrapPhases(request.items), request);
 }
 
-std::string ReadmeContent(const BootstrapRequest& request, const projectInventory& inventory) {
+std::string ReadmeContent(const BootstrapRequest& request, const ProjectInventory& inventory) {
   return fmt::format(
       "# {}\n\n## Índice\n{}\n## Projeto\n"
       "- Caminho analisado: '{}'\n- Runtime selecionado: {}\n- Stack detectada: {}\n- Arquivos analisados: {}\n"
       "- Pastas analisadas: {}\n\n## Observações\n- Este documento foi criado pelo Zelvo Ruvek Bootstrap.\n"
       "- Lacunas devem permanecer como \"{}\" ou \"{}\".\n- O Vault é a fonte de verdade do projeto.\n",
-      request.ProjectName, NoteList(RunNotes(request)), request.ProjectPath, config::RuntimeLabel(request.runtime),
-      stackText(inventory.Stack), inventory.FileCount, inventory.DirCount, kGapPhrase, kValidationPhrase);
+      request.project_name, NoteList(RunNotes(request)), request.project_path, config::RuntimeLabel(request.runtime),
+      StackText(inventory.stack), inventory.file_count, inventory.dir_count, kGapPhrase, kValidationPhrase);
 }
 
 std::string SnapshotContent(const std::string& vault_path, const BootstrapRequest& request,
-                            const projectInventory& inventory, const BootstrapSession& session,
+                            const ProjectInventory& inventory, const BootstrapSession& session,
                             utils::TimePoint started, utils::TimePoint now) {
   return fmt::format(
       "# Bootstrap — {0}\n\n## Contexto\n- Projeto: {10}\n- Runtime: {1}\n- Vault: '{2}'\n- Pasta analisada: '{3}'\n\n"
@@ -73,45 +73,45 @@ std::string SnapshotContent(const std::string& vault_path, const BootstrapReques
       "## Documentos gerados\n{8}\n\n## Links principais\n- {10}\n{11}\n## Riscos e lacunas\n"
       "- Conteúdo gerado deve ser validado manualmente antes de virar decisão operacional definitiva.\n"
       "- Onde não houver evidência no código, manter \"{9}\".\n",
-      request.ProjectName, config::RuntimeLabel(request.runtime), vault_path, request.ProjectPath, inventory.FileCount,
-      inventory.DirCount, stackText(inventory.Stack), formatDuration(now - started),
-      bootstrapFilesMarkdown(session.Files), kGapPhrase, projectLink(request), NoteList(RunNotes(request)));
+      request.project_name, config::RuntimeLabel(request.runtime), vault_path, request.project_path, inventory.file_count,
+      inventory.dir_count, StackText(inventory.stack), FormatDuration(now - started),
+      BootstrapFilesMarkdown(session.files), kGapPhrase, ProjectLink(request), NoteList(RunNotes(request)));
 }
 
 }  // namespace
 
-Result<void> seedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
-                                        const projectInventory& inventory, BootstrapSession& session,
+Result<void> SeedBootstrapProjectReadme(const std::string& vault_path, const BootstrapRequest& request,
+                                        const ProjectInventory& inventory, BootstrapSession& session,
                                         events::Emitter& emitter) {
-  const std::string rel = projectNotePath(request);
-  VaultWrite written = writeBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
+  const std::string rel = ProjectNotePath(request);
+  VaultWrite written = WriteBootstrapVaultFile(vault_path, rel, ReadmeContent(request, inventory));
   if (!written.result) {
-    emitter.Emit(bootstrapFileEvent("seed", rel, written.result.error().message(), BootstrapFileItem{rel, "error"}));
+    emitter.Emit(BootstrapFileEvent("seed", rel, written.result.error().message(), BootstrapFileItem{rel, "error"}));
     return written.result;
   }
   BootstrapFileItem item{written.clean_path, written.status};
-  session.Files = upsertBootstrapFile(std::move(session.Files), item);
-  session.ReadmePath = written.clean_path;
-  emitter.Emit(bootstrapFileEvent("seed", rel, "Arquivo " + written.status + ": " + rel, item));
+  session.files = UpsertBootstrapFile(std::move(session.files), item);
+  session.readme_path = written.clean_path;
+  emitter.Emit(BootstrapFileEvent("seed", rel, "Arquivo " + written.status + ": " + rel, item));
   return {};
 }
 
-Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
-                                                   const projectInventory& inventory, const BootstrapSession& session,
+Result<BootstrapCompletion> WriteBootstrapSnapshot(const std::string& vault_path, const BootstrapRequest& request,
+                                                   const ProjectInventory& inventory, const BootstrapSession& session,
                                                    utils::TimePoint started, utils::TimePoint now,
                                                    events::Emitter& emitter) {
   BootstrapCompletion completion;
   const std::string rel =
-      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::slugify(request.ProjectName) + ".md";
+      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::slugify(request.project_name) + ".md";
   VaultWrite snapshot =
-      writeBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started, now));
-  completion.SnapshotPath = snapshot.clean_path;
+      WriteBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started, now));
+  completion.snapshot_path = snapshot.clean_path;
   if (!snapshot.result) {
-    completion.Files.push_back(ZELVO_TRY(ReportReadOnly(snapshot.result.error(), "snapshot", rel, emitter)));
+    completion.files.push_back(ZELVO_TRY(ReportReadOnly(snapshot.result.error(), "snapshot", rel, emitter)));
   } else {
     BootstrapFileItem snapshot_item{snapshot.clean_path, snapshot.status};
-    completion.Files.push_back(snapshot_item);
-    emitter.Emit(bootstrapFileEvent("snapshot", rel, "Snapshot registrado: " + rel, snapshot_item));
+    completion.files.push_back(snapshot_item);
+    emitter.Emit(BootstrapFileEvent("snapshot", rel, "Snapshot registrado: " + rel, snapshot_item));
   }
 
   std::string snapshot_name = utils::BaseName(snapshot.clean_path);
@@ -119,49 +119,49 @@ Result<BootstrapCompletion> writeBootstrapSnapshot(const std::string& vault_path
   const std::string timeline_line = fmt::format(
       "- Executado Bootstrap do projeto {} com {}, gerando inventário, arquitetura e memória "
       "conectada; registrado em {}.\n",
-      projectLink(request), config::RuntimeLabel(request.runtime), wikiLink(snapshot.clean_path, snapshot_name));
-  completion.TimelinePath = kTimelinePath;
-  completion.Files.push_back(ZELVO_TRY(
+      ProjectLink(request), config::RuntimeLabel(request.runtime), WikiLink(snapshot.clean_path, snapshot_name));
+  completion.timeline_path = kTimelinePath;
+  completion.files.push_back(ZELVO_TRY(
       AppendLine(vault_path, kTimelinePath, timeline_line, "timeline", "Timeline atualizada.", emitter)));
-  completion.Files.push_back(ZELVO_TRY(AppendLine(vault_path, kIndexPath, "- " + projectLink(request) + "\n", "index",
+  completion.files.push_back(ZELVO_TRY(AppendLine(vault_path, kIndexPath, "- " + ProjectLink(request) + "\n", "index",
                                                   "Index atualizado.", emitter)));
   return completion;
 }
 
-std::string ensureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link) {
+std::string EnsureMarkdownDocument(std::string_view title, std::string_view body, std::string_view project_link) {
   std::string text = utils::IsBlank(body) ? std::string(kGapPhrase) : std::string(body);
   if (utils::TrimSpace(text).starts_with('#')) return text + "\n";
   return fmt::format("# {}\n\nProjeto: {}\n\n{}\n", title, project_link, text);
 }
 
-std::vector<BootstrapFileItem> writeMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
+std::vector<BootstrapFileItem> WriteMissingPhaseNotes(const std::string& vault_path, const BootstrapRequest& request,
                                                       events::Emitter& emitter) {
   std::vector<BootstrapFileItem> written;
   for (const auto& note : RunNotes(request)) {
-    const std::string content = ensureMarkdownDocument(note.Title, "", projectLink(request));
-    VaultWrite write = writeBootstrapVaultFile(vault_path, note.Path, content, ExistingNote::kKeep);
+    const std::string content = EnsureMarkdownDocument(note.title, "", ProjectLink(request));
+    VaultWrite write = WriteBootstrapVaultFile(vault_path, note.path, content, ExistingNote::kKeep);
     if (!write.result) {
       BootstrapFileItem item{write.clean_path, "error"};
-      emitter.Emit(bootstrapFileEvent("notes", note.Path, write.result.error().message(), item));
+      emitter.Emit(BootstrapFileEvent("notes", note.path, write.result.error().message(), item));
       written.push_back(std::move(item));
       continue;
     }
     if (write.status != "created") continue;
     BootstrapFileItem item{write.clean_path, write.status};
-    emitter.Emit(bootstrapFileEvent("notes", note.Path, "Nota sem evidência registrada: " + note.Path, item));
+    emitter.Emit(BootstrapFileEvent("notes", note.path, "Nota sem evidência registrada: " + note.path, item));
     written.push_back(std::move(item));
   }
   return written;
 }
 
-std::string bootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files) {
+std::string BootstrapFilesMarkdown(const std::vector<BootstrapFileItem>& files) {
   if (files.empty()) return fmt::format("- {}\n", kGapPhrase);
   std::string text;
-  for (const auto& item : files) text += fmt::format("- `{}` ({})\n", item.Path, item.Status);
+  for (const auto& item : files) text += fmt::format("- `{}` ({})\n", item.path, item.status);
   return text;
 }
 
-std::string formatDuration(std::chrono::nanoseconds duration) {
+std::string FormatDuration(std::chrono::nanoseconds duration) {
   const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
   if (seconds < 3600) return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
   return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);

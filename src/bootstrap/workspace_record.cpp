@@ -4,30 +4,30 @@
 
 namespace zelvo::bootstrap {
 
-workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& s) {
+workspace::BootstrapRecord WorkspaceBootstrapRecord(const BootstrapSession& s) {
   workspace::BootstrapRecord record;
-  record.id = s.ID;
-  record.project_name = s.ProjectName;
-  record.project_path = s.ProjectPath;
-  record.runtime = s.Runtime;
-  record.workspace_id = s.WorkspaceID;
-  record.workspace_name = s.WorkspaceName;
-  record.target_path = s.TargetPath;
-  record.readme_path = s.ReadmePath;
-  record.snapshot_path = s.SnapshotPath;
-  record.timeline_path = s.TimelinePath;
-  record.elapsed = s.Elapsed;
-  record.created_files = s.CreatedFiles;
-  record.updated_files = s.UpdatedFiles;
-  for (const auto& item : s.Files) record.files.push_back({item.Path, item.Status});
-  record.allow_dangerous_read_only = s.AllowDangerousReadOnly;
-  record.started_at = s.StartedAt;
-  record.updated_at = s.UpdatedAt;
+  record.id = s.id;
+  record.project_name = s.project_name;
+  record.project_path = s.project_path;
+  record.runtime = s.runtime;
+  record.workspace_id = s.workspace_id;
+  record.workspace_name = s.workspace_name;
+  record.target_path = s.target_path;
+  record.readme_path = s.readme_path;
+  record.snapshot_path = s.snapshot_path;
+  record.timeline_path = s.timeline_path;
+  record.elapsed = s.elapsed;
+  record.created_files = s.created_files;
+  record.updated_files = s.updated_files;
+  for (const auto& item : s.files) record.files.push_back({item.path, item.status});
+  record.allow_dangerous_read_only = s.allow_dangerous_read_only;
+  record.started_at = s.started_at;
+  record.updated_at = s.updated_at;
   return record;
 }
 
-Result<void> recordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session) {
-  return workspace::RecordBootstrap(target_path, workspaceBootstrapRecord(session));
+Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session) {
+  return workspace::RecordBootstrap(target_path, WorkspaceBootstrapRecord(session));
 }
 
 }  // namespace zelvo::bootstrap

@@ -8,10 +8,10 @@
 namespace zelvo::bootstrap {
 
 // The workspace's record of a finished session, field for field.
-workspace::BootstrapRecord workspaceBootstrapRecord(const BootstrapSession& session);
+workspace::BootstrapRecord WorkspaceBootstrapRecord(const BootstrapSession& session);
 
 // Stores the run's record under <target>/.zelvo/bootstraps and marks the
 // workspace as holding unsent work.
-Result<void> recordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session);
+Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session);
 
 }  // namespace zelvo::bootstrap

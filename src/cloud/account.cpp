@@ -47,14 +47,14 @@ Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std:
   auto loaded = LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), ErrNoSession)) {
-      return AccountStatus{.Authenticated = false, .BaseURL = normalized, .SessionPath = path};
+      return AccountStatus{.authenticated = false, .base_url = normalized, .session_path = path};
     }
     return Fail(loaded.error());
   }
   Session session = *loaded;
-  if (!IsBlank(base_url)) session.BaseURL = normalized;
+  if (!IsBlank(base_url)) session.base_url = normalized;
 
-  Client client = NewClient(access, session.BaseURL);
+  Client client = NewClient(access, session.base_url);
   Session current = session;
   auto status = client.Status(ctx, current);
   if (TokensDiffer(current, session)) SaveSessionIfChanged(access.environment, session, current);
@@ -63,9 +63,9 @@ Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std:
   if (status) {
     result = *status;
   } else {
-    result = AccountStatus{.Authenticated = false, .BaseURL = session.BaseURL, .Message = status.error().message()};
+    result = AccountStatus{.authenticated = false, .base_url = session.base_url, .message = status.error().message()};
   }
-  result.SessionPath = path;
+  result.session_path = path;
   return result;
 }
 

@@ -8,8 +8,8 @@
 namespace zelvo::cloud {
 
 std::string APIError::Text() const {
-  if (Message.empty()) return fmt::format("Zelvo Cloud retornou HTTP {}", StatusCode);
-  return fmt::format("Zelvo Cloud retornou HTTP {}: {}", StatusCode, Message);
+  if (message.empty()) return fmt::format("Zelvo Cloud retornou HTTP {}", status_code);
+  return fmt::format("Zelvo Cloud retornou HTTP {}: {}", status_code, message);
 }
 
 Error APIError::ToError() const { return Error(Text()).WithPayload(*this); }
@@ -17,21 +17,21 @@ Error APIError::ToError() const { return Error(Text()).WithPayload(*this); }
 APIError parseAPIError(int status_code, std::string_view body) {
   if (body.size() > kMaxErrorBodyBytes) body = body.substr(0, kMaxErrorBodyBytes);
   APIError error;
-  error.StatusCode = status_code;
+  error.status_code = status_code;
   const std::string text = TrimSpace(body);
   if (text.empty()) return error;
 
   auto parsed = utils::ParseJSON(text);
   if (parsed && parsed->is_object()) {
-    error.Payload = *parsed;
-    error.Message = utils::PrintableLine(messageFromPayload(error.Payload));
+    error.payload = *parsed;
+    error.message = utils::PrintableLine(MessageFromPayload(error.payload));
   } else {
-    error.Message = utils::PrintableLine(text);
+    error.message = utils::PrintableLine(text);
   }
   return error;
 }
 
-std::string messageFromPayload(const utils::Json& payload) {
+std::string MessageFromPayload(const utils::Json& payload) {
   if (!payload.is_object()) return "";
   if (auto message = payload.find("message"); message != payload.end()) {
     if (message->is_string()) return message->get<std::string>();
@@ -54,7 +54,7 @@ std::string messageFromPayload(const utils::Json& payload) {
 
 int StatusOf(const Error& error) {
   const APIError* api = PayloadOf<APIError>(error);
-  return api != nullptr ? api->StatusCode : 0;
+  return api != nullptr ? api->status_code : 0;
 }
 
 }  // namespace zelvo::cloud

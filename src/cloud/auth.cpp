@@ -9,33 +9,33 @@ namespace {
 
 Result<Session> Authenticate(const Client& client, const Context& ctx, std::string_view path, const Body& body) {
   AuthResponse answer;
-  ZELVO_TRY(client.doJSON(ctx, "POST", path, "", body, answer));
+  ZELVO_TRY(client.DoJSON(ctx, "POST", path, "", body, answer));
   // A token travels in a request header later: one with a line break would
   // smuggle headers of the service's choosing into every request.
-  for (const std::string* token : {&answer.AccessToken, &answer.RefreshToken, &answer.TokenType}) {
+  for (const std::string* token : {&answer.access_token, &answer.refresh_token, &answer.token_type}) {
     if (!IsHeaderSafe(*token)) return Fail("Zelvo Cloud retornou um token com caracteres de controle; login recusado");
   }
-  return client.sessionFromAuth(answer);
+  return client.SessionFromAuth(answer);
 }
 
 // Takes the service's non-empty values over the stored ones.
 User MergeUser(User stored, const User& fresh) {
-  if (!fresh.ID.empty()) stored.ID = fresh.ID;
-  if (!fresh.Email.empty()) stored.Email = fresh.Email;
-  if (!fresh.Name.empty()) stored.Name = fresh.Name;
+  if (!fresh.id.empty()) stored.id = fresh.id;
+  if (!fresh.email.empty()) stored.email = fresh.email;
+  if (!fresh.name.empty()) stored.name = fresh.name;
   return stored;
 }
 
 }  // namespace
 
-Session Client::sessionFromAuth(const AuthResponse& answer) const {
+Session Client::SessionFromAuth(const AuthResponse& answer) const {
   return Session{
-      .BaseURL = base_url_,
-      .AccessToken = answer.AccessToken,
-      .RefreshToken = answer.RefreshToken,
-      .TokenType = answer.TokenType.empty() ? "Bearer" : answer.TokenType,
-      .User = answer.User,
-      .UpdatedAt = utils::FormatRFC3339(utils::Clock::now()),
+      .base_url = base_url_,
+      .access_token = answer.access_token,
+      .refresh_token = answer.refresh_token,
+      .token_type = answer.token_type.empty() ? "Bearer" : answer.token_type,
+      .user = answer.user,
+      .updated_at = utils::FormatRFC3339(utils::Clock::now()),
   };
 }
 
@@ -56,16 +56,16 @@ Result<Session> Client::Refresh(const Context& ctx, std::string_view refresh_tok
 }
 
 Result<void> Client::Logout(const Context& ctx, const Session& session) const {
-  if (IsBlank(session.RefreshToken)) return {};
+  if (IsBlank(session.refresh_token)) return {};
   utils::Json answer;
-  return doJSON(ctx, "POST", "/auth/logout", "", utils::OrderedJson{{"refreshToken", session.RefreshToken}}, answer);
+  return DoJSON(ctx, "POST", "/auth/logout", "", utils::OrderedJson{{"refreshToken", session.refresh_token}}, answer);
 }
 
 Result<AccountStatus> Client::Status(const Context& ctx, Session& session) const {
   auto confirm = [&](const Session& current) -> Result<AccountStatus> {
     MeResponse me;
-    ZELVO_TRY(doJSON(ctx, "GET", "/auth/me", current.AccessToken, std::nullopt, me));
-    return AccountStatus{.Authenticated = true, .BaseURL = base_url_, .User = MergeUser(current.User, me.User)};
+    ZELVO_TRY(DoJSON(ctx, "GET", "/auth/me", current.access_token, std::nullopt, me));
+    return AccountStatus{.authenticated = true, .base_url = base_url_, .user = MergeUser(current.user, me.user)};
   };
 
   const Session before = session;
@@ -73,9 +73,9 @@ Result<AccountStatus> Client::Status(const Context& ctx, Session& session) const
   if (status) return status;
   if (!ShouldRefresh(status.error(), session)) return Fail(HideTokens(status.error(), before, session));
 
-  auto refreshed = Refresh(ctx, session.RefreshToken);
+  auto refreshed = Refresh(ctx, session.refresh_token);
   if (!refreshed) return Fail(HideTokens(refreshed.error(), before, session));
-  if (refreshed->User.Name.empty() && !session.User.Name.empty()) refreshed->User.Name = session.User.Name;
+  if (refreshed->user.name.empty() && !session.user.name.empty()) refreshed->user.name = session.user.name;
   session = *refreshed;
   status = confirm(session);
   if (!status) return Fail(HideTokens(status.error(), before, session));

@@ -72,32 +72,32 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
   return std::move(answer.body);
 }
 
-Result<void> Client::doJSON(const Context& ctx, std::string_view method, std::string_view path,
+Result<void> Client::DoJSON(const Context& ctx, std::string_view method, std::string_view path,
                             std::string_view access_token, const Body& body) const {
   ZELVO_TRY(exchange(ctx, method, path, access_token, body));
   return {};
 }
 
 Error Client::HideTokens(const Error& error, const Session& before, const Session& after) {
-  return HideSecrets(error, {before.AccessToken, before.RefreshToken, after.AccessToken, after.RefreshToken});
+  return HideSecrets(error, {before.access_token, before.refresh_token, after.access_token, after.refresh_token});
 }
 
 bool Client::ShouldRefresh(const Error& error, const Session& session) {
-  return StatusOf(error) == 401 && !IsBlank(session.RefreshToken);
+  return StatusOf(error) == 401 && !IsBlank(session.refresh_token);
 }
 
 void DecodeValue(const utils::Json& value, AuthResponse& answer) {
   static constexpr auto kFields = std::tuple{
-      Always("accessToken", &AuthResponse::AccessToken),
-      Always("refreshToken", &AuthResponse::RefreshToken),
-      Always("tokenType", &AuthResponse::TokenType),
-      Always("user", &AuthResponse::User),
+      Always("accessToken", &AuthResponse::access_token),
+      Always("refreshToken", &AuthResponse::refresh_token),
+      Always("tokenType", &AuthResponse::token_type),
+      Always("user", &AuthResponse::user),
   };
   DecodeRecord(value, "resposta de autenticação", answer, kFields);
 }
 
 void DecodeValue(const utils::Json& value, MeResponse& answer) {
-  static constexpr auto kFields = std::tuple{Always("user", &MeResponse::User)};
+  static constexpr auto kFields = std::tuple{Always("user", &MeResponse::user)};
   DecodeRecord(value, "resposta de usuário", answer, kFields);
 }
 

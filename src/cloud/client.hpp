@@ -31,16 +31,16 @@ using Body = std::optional<utils::OrderedJson>;
 
 // The body of the login, register and refresh answers.
 struct AuthResponse {
-  std::string AccessToken;   // "accessToken"
-  std::string RefreshToken;  // "refreshToken"
-  std::string TokenType;     // "tokenType"
-  cloud::User User;          // "user"
+  std::string access_token;   // AccessToken; "accessToken"
+  std::string refresh_token;  // RefreshToken; "refreshToken"
+  std::string token_type;     // TokenType; "tokenType"
+  cloud::User user;          // "user"
 };
 void DecodeValue(const utils::Json& value, AuthResponse& answer);
 
 // The body of the current-user answer.
 struct MeResponse {
-  cloud::User User;  // "user"
+  cloud::User user;  // "user"
 };
 void DecodeValue(const utils::Json& value, MeResponse& answer);
 
@@ -69,7 +69,7 @@ class Client {
   // The current user, refreshing the tokens once on a 401; `session` becomes
   // the session the call ended with (also when the repeated query fails).
   Result<AccountStatus> Status(const Context& ctx, Session& session) const;
-  Session sessionFromAuth(const AuthResponse& answer) const;
+  Session SessionFromAuth(const AuthResponse& answer) const;
 
   // Workspaces, members and invites. Every operation refreshes once on a
   // 401 and leaves in `session` the session it ended with; the caller saves
@@ -120,30 +120,30 @@ class Client {
   // APIError, whose text never holds the token sent nor a refresh token or
   // password of the request body.
   template <class T>
-  Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
+  Result<void> DoJSON(const Context& ctx, std::string_view method, std::string_view path,
                       std::string_view access_token, const Body& body, T& out) const {
     constexpr AnswerLimits limits = AnswerShape<T>::kLimits;
     std::string answer = ZELVO_TRY(exchange(ctx, method, path, access_token, body, limits.max_bytes));
     return DecodeAnswer(answer, out, limits.max_values, limits.max_items, limits.items);
   }
   // The same, ignoring the answer's body.
-  Result<void> doJSON(const Context& ctx, std::string_view method, std::string_view path,
+  Result<void> DoJSON(const Context& ctx, std::string_view method, std::string_view path,
                       std::string_view access_token, const Body& body) const;
 
   // doJSON with the session's access token; on a 401, when the session has a
   // refresh token, one refresh and one repetition with the new token.
   // Errors never hold the session's tokens, old or new.
   template <class T>
-  Result<void> doAuthed(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
+  Result<void> DoAuthed(const Context& ctx, std::string_view method, std::string_view path, const Body& body,
                         Session& session, T& out) const {
     const Session before = session;
-    auto first = doJSON(ctx, method, path, session.AccessToken, body, out);
+    auto first = DoJSON(ctx, method, path, session.access_token, body, out);
     if (first) return first;
     if (!ShouldRefresh(first.error(), session)) return Fail(HideTokens(first.error(), before, session));
-    auto refreshed = Refresh(ctx, session.RefreshToken);
+    auto refreshed = Refresh(ctx, session.refresh_token);
     if (!refreshed) return Fail(HideTokens(refreshed.error(), before, session));
     session = *refreshed;
-    auto second = doJSON(ctx, method, path, session.AccessToken, body, out);
+    auto second = DoJSON(ctx, method, path, session.access_token, body, out);
     if (!second) return Fail(HideTokens(second.error(), before, session));
     return second;
   }
@@ -157,7 +157,7 @@ class Client {
                             const utils::HttpBodySink& sink, std::size_t max_body_bytes) const;
 
  private:
-  Result<void> streamOnce(const Context& ctx, std::string_view method, std::string_view path,
+  Result<void> StreamOnce(const Context& ctx, std::string_view method, std::string_view path,
                           std::string_view access_token, const utils::HttpBodySink& sink,
                           std::size_t max_body_bytes) const;
   // The body of a 2xx answer, or the error.

@@ -7,29 +7,29 @@ namespace zelvo::cloud {
 namespace {
 
 constexpr auto kSummaryFields = std::tuple{
-    Always("slug", &CloudAgentSummary::Slug),
-    Always("name", &CloudAgentSummary::Name),
-    Always("role", &CloudAgentSummary::Role),
-    Always("description", &CloudAgentSummary::Description),
-    OmitEmpty("version", &CloudAgentSummary::Version),
-    OmitEmpty("runtime", &CloudAgentSummary::Runtime),
-    OmitEmpty("type", &CloudAgentSummary::Type),
-    OmitEmpty("phase", &CloudAgentSummary::Phase),
-    OmitEmpty("checksum", &CloudAgentSummary::Checksum),
-    OmitEmpty("content", &CloudAgentSummary::Content).Within(kMaxPackageText),
-    Always("packagePath", &CloudAgentSummary::PackagePath),
+    Always("slug", &CloudAgentSummary::slug),
+    Always("name", &CloudAgentSummary::name),
+    Always("role", &CloudAgentSummary::role),
+    Always("description", &CloudAgentSummary::description),
+    OmitEmpty("version", &CloudAgentSummary::version),
+    OmitEmpty("runtime", &CloudAgentSummary::runtime),
+    OmitEmpty("type", &CloudAgentSummary::type),
+    OmitEmpty("phase", &CloudAgentSummary::phase),
+    OmitEmpty("checksum", &CloudAgentSummary::checksum),
+    OmitEmpty("content", &CloudAgentSummary::content).Within(kMaxPackageText),
+    Always("packagePath", &CloudAgentSummary::package_path),
 };
 
 constexpr auto kAgentFileFields = std::tuple{
-    Always("path", &CloudAgentFile::Path),
-    Always("content", &CloudAgentFile::Content).Within(kMaxPackageText),
+    Always("path", &CloudAgentFile::path),
+    Always("content", &CloudAgentFile::content).Within(kMaxPackageText),
 };
 
 // After the summary's members, at the same level.
 constexpr auto kPackageFields = std::tuple{
-    Always("instructions", &CloudAgentDetail::Instructions).Within(kMaxPackageText),
-    NullWhenEmpty("packageFiles", &CloudAgentDetail::PackageFiles),
-    Always("globalInstructions", &CloudAgentDetail::GlobalInstructions).Within(kMaxPackageText),
+    Always("instructions", &CloudAgentDetail::instructions).Within(kMaxPackageText),
+    NullWhenEmpty("packageFiles", &CloudAgentDetail::package_files),
+    Always("globalInstructions", &CloudAgentDetail::global_instructions).Within(kMaxPackageText),
 };
 
 }  // namespace

@@ -11,29 +11,29 @@
 namespace zelvo::cloud {
 
 struct CloudAgentSummary {
-  std::string Slug;         // "slug"
-  std::string Name;         // "name"
-  std::string Role;         // "role"
-  std::string Description;  // "description"
-  std::string Version;      // "version", optional
-  std::string Runtime;      // "runtime", optional
-  std::string Type;         // "type", optional
-  std::string Phase;        // "phase", optional
-  std::string Checksum;     // "checksum", optional
-  std::string Content;      // "content", optional
-  std::optional<std::string> PackagePath;  // "packagePath": text, or null when absent
+  std::string slug;         // "slug"
+  std::string name;         // "name"
+  std::string role;         // "role"
+  std::string description;  // "description"
+  std::string version;      // "version", optional
+  std::string runtime;      // "runtime", optional
+  std::string type;         // "type", optional
+  std::string phase;        // "phase", optional
+  std::string checksum;     // "checksum", optional
+  std::string content;      // "content", optional
+  std::optional<std::string> package_path;  // PackagePath; "packagePath": text, or null when absent
 };
 
 struct CloudAgentFile {
-  std::string Path;     // "path"
-  std::string Content;  // "content"
+  std::string path;     // "path"
+  std::string content;  // "content"
 };
 
 // The summary's members at the top level, then the package.
 struct CloudAgentDetail : CloudAgentSummary {
-  std::string Instructions;                  // "instructions"
-  std::vector<CloudAgentFile> PackageFiles;  // "packageFiles": null when there are none
-  std::string GlobalInstructions;            // "globalInstructions"
+  std::string instructions;                  // "instructions"
+  std::vector<CloudAgentFile> package_files;  // PackageFiles; "packageFiles": null when there are none
+  std::string global_instructions;            // GlobalInstructions; "globalInstructions"
 };
 
 void to_json(utils::OrderedJson& json, const CloudAgentSummary& record);

@@ -34,8 +34,8 @@ void HideIn(utils::Json& value, std::initializer_list<std::string_view> secrets)
 Error HideSecrets(const Error& error, std::initializer_list<std::string_view> secrets) {
   if (const APIError* api = std::any_cast<APIError>(&error.payload())) {
     APIError hidden = *api;
-    Hide(hidden.Message, secrets);
-    HideIn(hidden.Payload, secrets);
+    Hide(hidden.message, secrets);
+    HideIn(hidden.payload, secrets);
     return hidden.ToError();
   }
   std::string text = error.message();

@@ -33,7 +33,7 @@ std::string EscapeQueryValue(std::string_view text) { return Escape(text, true);
 
 Result<std::string> IdentifierSegment(std::string_view id, std::string_view what) {
   if (id.empty()) return Fail(Errorf("identificador de {} vazio", what));
-  if (id == "." || id == "..") return Fail(Errorf("identificador de {} inválido: {}", what, utils::QuoteGo(id)));
+  if (id == "." || id == "..") return Fail(Errorf("identificador de {} inválido: {}", what, utils::QuoteEscaped(id)));
   for (unsigned char c : id) {
     if (c < 0x20 || c == 0x7f) {
       return Fail(Errorf("identificador de {} inválido: contém caracteres de controle", what));

@@ -23,7 +23,7 @@ Result<T> Call(const Client& client, const Context& ctx, Session& session, std::
                const Result<std::string>& path, const Body& body = std::nullopt) {
   if (!path) return Fail(path.error());
   T answer{};
-  ZELVO_TRY(client.doAuthed(ctx, method, *path, body, session, answer));
+  ZELVO_TRY(client.DoAuthed(ctx, method, *path, body, session, answer));
   return answer;
 }
 

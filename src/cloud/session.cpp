@@ -7,12 +7,12 @@ namespace zelvo::cloud {
 namespace {
 
 constexpr auto kSessionFields = std::tuple{
-    Always("base_url", &Session::BaseURL),
-    Always("access_token", &Session::AccessToken),
-    Always("refresh_token", &Session::RefreshToken),
-    Always("token_type", &Session::TokenType),
-    Always("user", &Session::User),
-    Always("updated_at", &Session::UpdatedAt),
+    Always("base_url", &Session::base_url),
+    Always("access_token", &Session::access_token),
+    Always("refresh_token", &Session::refresh_token),
+    Always("token_type", &Session::token_type),
+    Always("user", &Session::user),
+    Always("updated_at", &Session::updated_at),
 };
 
 }  // namespace
@@ -24,7 +24,7 @@ void DecodeValue(const utils::Json& value, Session& session) {
 }
 
 bool TokensDiffer(const Session& a, const Session& b) {
-  return a.AccessToken != b.AccessToken || a.RefreshToken != b.RefreshToken;
+  return a.access_token != b.access_token || a.refresh_token != b.refresh_token;
 }
 
 }  // namespace zelvo::cloud

@@ -12,12 +12,12 @@ namespace zelvo::cloud {
 // Usable when at least one token is not blank. Passed and returned by copy;
 // operations that may refresh the tokens update the caller's copy.
 struct Session {
-  std::string BaseURL;       // "base_url"
-  std::string AccessToken;   // "access_token"
-  std::string RefreshToken;  // "refresh_token"
-  std::string TokenType;     // "token_type": "Bearer" when the service gave none
-  cloud::User User;               // "user"
-  std::string UpdatedAt;     // "updated_at": RFC 3339
+  std::string base_url;       // BaseURL; "base_url"
+  std::string access_token;   // AccessToken; "access_token"
+  std::string refresh_token;  // RefreshToken; "refresh_token"
+  std::string token_type;     // TokenType; "token_type": "Bearer" when the service gave none
+  cloud::User user;               // "user"
+  std::string updated_at;     // UpdatedAt; "updated_at": RFC 3339
 
   bool operator==(const Session&) const = default;
 };

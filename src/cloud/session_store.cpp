@@ -94,8 +94,8 @@ Result<Session> LoadSession(const edges::Environment& environment) {
   } catch (const DecodeError& error) {
     return Fail(Errorf("sessão Zelvo Cloud inválida em {}: {}", path, error.what()));
   }
-  session.BaseURL = NormalizeBaseURL(session.BaseURL, environment);
-  if (IsBlank(session.AccessToken) && IsBlank(session.RefreshToken)) return Fail(ErrNoSession);
+  session.base_url = NormalizeBaseURL(session.base_url, environment);
+  if (IsBlank(session.access_token) && IsBlank(session.refresh_token)) return Fail(ErrNoSession);
   return session;
 }
 
@@ -108,9 +108,9 @@ Result<void> SaveSession(const edges::Environment& environment, Session session)
   ZELVO_TRY(as_user.status());
   ZELVO_TRY(MakeFolders(utils::DirName(path)));
 
-  session.BaseURL = NormalizeBaseURL(session.BaseURL, environment);
-  if (session.TokenType.empty()) session.TokenType = "Bearer";
-  session.UpdatedAt = utils::FormatRFC3339(utils::Clock::now());
+  session.base_url = NormalizeBaseURL(session.base_url, environment);
+  if (session.token_type.empty()) session.token_type = "Bearer";
+  session.updated_at = utils::FormatRFC3339(utils::Clock::now());
 
   // The atomic write keeps an existing file's mode; tighten it first so the
   // tokens are never readable by others, not even for a moment.
@@ -156,7 +156,7 @@ bool SaveSessionIfChanged(const Session& before, const Session& after, const Uns
 
 bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
                           const UnsavedSessionReport& report) {
-  if (!TokensDiffer(before, after) && before.BaseURL == after.BaseURL) return false;
+  if (!TokensDiffer(before, after) && before.base_url == after.base_url) return false;
   if (auto saved = SaveSession(environment, after); !saved && report) report(saved.error());
   return true;
 }

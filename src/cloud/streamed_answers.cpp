@@ -7,7 +7,7 @@
 
 namespace zelvo::cloud {
 
-Result<void> Client::streamOnce(const Context& ctx, std::string_view method, std::string_view path,
+Result<void> Client::StreamOnce(const Context& ctx, std::string_view method, std::string_view path,
                                 std::string_view access_token, const utils::HttpBodySink& sink,
                                 std::size_t max_body_bytes) const {
   utils::HttpRequest request;
@@ -43,10 +43,10 @@ Result<void> Client::streamOnce(const Context& ctx, std::string_view method, std
 Result<void> Client::StreamAuthed(const Context& ctx, std::string_view method, std::string_view path,
                                   Session& session, const utils::HttpBodySink& sink,
                                   std::size_t max_body_bytes) const {
-  auto first = streamOnce(ctx, method, path, session.AccessToken, sink, max_body_bytes);
+  auto first = StreamOnce(ctx, method, path, session.access_token, sink, max_body_bytes);
   if (first || !ShouldRefresh(first.error(), session)) return first;
-  session = ZELVO_TRY(Refresh(ctx, session.RefreshToken));
-  return streamOnce(ctx, method, path, session.AccessToken, sink, max_body_bytes);
+  session = ZELVO_TRY(Refresh(ctx, session.refresh_token));
+  return StreamOnce(ctx, method, path, session.access_token, sink, max_body_bytes);
 }
 
 Result<void> Client::StreamWorkspacePull(const Context& ctx, Session& session, std::string_view workspace_id,

@@ -6,54 +6,54 @@ namespace zelvo::cloud {
 namespace {
 
 constexpr auto kPullFileFields = std::tuple{
-    Always("path", &WorkspacePullFile::Path),
-    Always("content", &WorkspacePullFile::Content).AsContent(),
-    Always("hash", &WorkspacePullFile::Hash),
-    Always("revision", &WorkspacePullFile::Revision),
-    OmitEmpty("authorId", &WorkspacePullFile::AuthorID),
-    OmitEmpty("updatedAt", &WorkspacePullFile::UpdatedAt),
+    Always("path", &WorkspacePullFile::path),
+    Always("content", &WorkspacePullFile::content).AsContent(),
+    Always("hash", &WorkspacePullFile::hash),
+    Always("revision", &WorkspacePullFile::revision),
+    OmitEmpty("authorId", &WorkspacePullFile::author_id),
+    OmitEmpty("updatedAt", &WorkspacePullFile::updated_at),
 };
 
 constexpr auto kPullResultFields = std::tuple{
-    Always("status", &WorkspacePullResult::Status),
-    Always("workspaceRevision", &WorkspacePullResult::WorkspaceRevision),
-    Always("files", &WorkspacePullResult::Files),
+    Always("status", &WorkspacePullResult::status),
+    Always("workspaceRevision", &WorkspacePullResult::workspace_revision),
+    Always("files", &WorkspacePullResult::files),
 };
 
 constexpr auto kPushFileFields = std::tuple{
-    Always("path", &WorkspacePushFile::Path),
-    Always("hash", &WorkspacePushFile::Hash),
-    Always("content", &WorkspacePushFile::Content).AsContent(),
+    Always("path", &WorkspacePushFile::path),
+    Always("hash", &WorkspacePushFile::hash),
+    Always("content", &WorkspacePushFile::content).AsContent(),
 };
 
 constexpr auto kPushInputFields = std::tuple{
-    Always("baseRevision", &WorkspacePushInput::BaseRevision),
-    Always("files", &WorkspacePushInput::Files),
+    Always("baseRevision", &WorkspacePushInput::base_revision),
+    Always("files", &WorkspacePushInput::files),
 };
 
 constexpr auto kPushResultFileFields = std::tuple{
-    Always("path", &WorkspacePushResultFile::Path),
-    Always("hash", &WorkspacePushResultFile::Hash),
-    Always("revision", &WorkspacePushResultFile::Revision),
-    Always("status", &WorkspacePushResultFile::Status),
+    Always("path", &WorkspacePushResultFile::path),
+    Always("hash", &WorkspacePushResultFile::hash),
+    Always("revision", &WorkspacePushResultFile::revision),
+    Always("status", &WorkspacePushResultFile::status),
 };
 
 constexpr auto kConflictFields = std::tuple{
-    Always("path", &WorkspaceFileConflict::Path),
-    Always("localHash", &WorkspaceFileConflict::LocalHash),
-    Always("remoteHash", &WorkspaceFileConflict::RemoteHash),
-    Always("remoteRevision", &WorkspaceFileConflict::RemoteRevision),
-    Always("content", &WorkspaceFileConflict::Content).AsContent(),
+    Always("path", &WorkspaceFileConflict::path),
+    Always("localHash", &WorkspaceFileConflict::local_hash),
+    Always("remoteHash", &WorkspaceFileConflict::remote_hash),
+    Always("remoteRevision", &WorkspaceFileConflict::remote_revision),
+    Always("content", &WorkspaceFileConflict::content).AsContent(),
 };
 
 constexpr auto kPushResultFields = std::tuple{
-    Always("status", &WorkspacePushResult::Status),
-    Always("workspaceRevision", &WorkspacePushResult::WorkspaceRevision),
-    Always("created", &WorkspacePushResult::Created),
-    Always("updated", &WorkspacePushResult::Updated),
-    Always("unchanged", &WorkspacePushResult::Unchanged),
-    Always("conflicts", &WorkspacePushResult::Conflicts),
-    Always("files", &WorkspacePushResult::Files),
+    Always("status", &WorkspacePushResult::status),
+    Always("workspaceRevision", &WorkspacePushResult::workspace_revision),
+    Always("created", &WorkspacePushResult::created),
+    Always("updated", &WorkspacePushResult::updated),
+    Always("unchanged", &WorkspacePushResult::unchanged),
+    Always("conflicts", &WorkspacePushResult::conflicts),
+    Always("files", &WorkspacePushResult::files),
 };
 
 }  // namespace

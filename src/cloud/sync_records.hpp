@@ -10,55 +10,55 @@
 namespace zelvo::cloud {
 
 struct WorkspacePullFile {
-  std::string Path;       // "path"
-  std::string Content;    // "content"
-  std::string Hash;       // "hash"
-  long long Revision = 0;  // "revision"
-  std::string AuthorID;   // "authorId", optional
-  std::string UpdatedAt;  // "updatedAt", optional
+  std::string path;       // "path"
+  std::string content;    // "content"
+  std::string hash;       // "hash"
+  long long revision = 0;  // "revision"
+  std::string author_id;   // AuthorID; "authorId", optional
+  std::string updated_at;  // UpdatedAt; "updatedAt", optional
 };
 
 struct WorkspacePullResult {
-  std::string Status;                   // "status"
-  long long WorkspaceRevision = 0;      // "workspaceRevision"
-  std::vector<WorkspacePullFile> Files;  // "files"
+  std::string status;                   // "status"
+  long long workspace_revision = 0;      // WorkspaceRevision; "workspaceRevision"
+  std::vector<WorkspacePullFile> files;  // "files"
 };
 
 struct WorkspacePushFile {
-  std::string Path;     // "path"
-  std::string Hash;     // "hash"
-  std::string Content;  // "content"
+  std::string path;     // "path"
+  std::string hash;     // "hash"
+  std::string content;  // "content"
 };
 
 // The request body of a push.
 struct WorkspacePushInput {
-  long long BaseRevision = 0;            // "baseRevision"
-  std::vector<WorkspacePushFile> Files;  // "files"
+  long long base_revision = 0;            // BaseRevision; "baseRevision"
+  std::vector<WorkspacePushFile> files;  // "files"
 };
 
 struct WorkspacePushResultFile {
-  std::string Path;        // "path"
-  std::string Hash;        // "hash"
-  long long Revision = 0;  // "revision"
-  std::string Status;      // "status"
+  std::string path;        // "path"
+  std::string hash;        // "hash"
+  long long revision = 0;  // "revision"
+  std::string status;      // "status"
 };
 
 struct WorkspaceFileConflict {
-  std::string Path;              // "path"
-  std::string LocalHash;         // "localHash"
-  std::string RemoteHash;        // "remoteHash"
-  long long RemoteRevision = 0;  // "remoteRevision"
-  std::string Content;           // "content": the service's current content
+  std::string path;              // "path"
+  std::string local_hash;         // LocalHash; "localHash"
+  std::string remote_hash;        // RemoteHash; "remoteHash"
+  long long remote_revision = 0;  // RemoteRevision; "remoteRevision"
+  std::string content;           // "content": the service's current content
 };
 
 struct WorkspacePushResult {
-  std::string Status;                           // "status"
-  long long WorkspaceRevision = 0;              // "workspaceRevision"
-  long long Created = 0;                        // "created"
-  long long Updated = 0;                        // "updated"
-  long long Unchanged = 0;                      // "unchanged"
-  std::vector<WorkspaceFileConflict> Conflicts;  // "conflicts"
-  std::vector<WorkspacePushResultFile> Files;    // "files"
+  std::string status;                           // "status"
+  long long workspace_revision = 0;              // WorkspaceRevision; "workspaceRevision"
+  long long created = 0;                        // "created"
+  long long updated = 0;                        // "updated"
+  long long unchanged = 0;                      // "unchanged"
+  std::vector<WorkspaceFileConflict> conflicts;  // "conflicts"
+  std::vector<WorkspacePushResultFile> files;    // "files"
 };
 
 void to_json(utils::OrderedJson& json, const WorkspacePullFile& record);

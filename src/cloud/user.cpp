@@ -7,9 +7,9 @@ namespace zelvo::cloud {
 namespace {
 
 constexpr auto kUserFields = std::tuple{
-    Always("id", &User::ID),
-    OmitEmpty("name", &User::Name),
-    Always("email", &User::Email),
+    Always("id", &User::id),
+    OmitEmpty("name", &User::name),
+    Always("email", &User::email),
 };
 
 }  // namespace

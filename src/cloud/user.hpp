@@ -8,9 +8,9 @@
 namespace zelvo::cloud {
 
 struct User {
-  std::string ID;     // "id", always written
-  std::string Name;   // "name", left out when empty
-  std::string Email;  // "email", always written
+  std::string id;     // "id", always written
+  std::string name;   // "name", left out when empty
+  std::string email;  // "email", always written
 
   bool operator==(const User&) const = default;
 };

@@ -6,13 +6,13 @@ namespace zelvo::cloud_agents {
 namespace {
 
 constexpr auto kAgentItemFields = std::tuple{
-    cloud::Always("slug", &BootstrapCloudAgentItem::Slug),
-    cloud::Always("name", &BootstrapCloudAgentItem::Name),
-    cloud::OmitEmpty("version", &BootstrapCloudAgentItem::Version),
-    cloud::OmitEmpty("runtime", &BootstrapCloudAgentItem::Runtime),
-    cloud::OmitEmpty("type", &BootstrapCloudAgentItem::Type),
-    cloud::OmitEmpty("phase", &BootstrapCloudAgentItem::Phase),
-    cloud::OmitEmpty("checksum", &BootstrapCloudAgentItem::Checksum),
+    cloud::Always("slug", &BootstrapCloudAgentItem::slug),
+    cloud::Always("name", &BootstrapCloudAgentItem::name),
+    cloud::OmitEmpty("version", &BootstrapCloudAgentItem::version),
+    cloud::OmitEmpty("runtime", &BootstrapCloudAgentItem::runtime),
+    cloud::OmitEmpty("type", &BootstrapCloudAgentItem::type),
+    cloud::OmitEmpty("phase", &BootstrapCloudAgentItem::phase),
+    cloud::OmitEmpty("checksum", &BootstrapCloudAgentItem::checksum),
 };
 
 }  // namespace
@@ -30,11 +30,11 @@ void from_json(const utils::Json& json, BootstrapCloudAgentItem& item) {
           text("checksum")};
 }
 
-std::vector<BootstrapCloudAgentItem> bootstrapCloudAgentItems(const std::vector<cloud::CloudAgentDetail>& agents) {
+std::vector<BootstrapCloudAgentItem> BootstrapCloudAgentItems(const std::vector<cloud::CloudAgentDetail>& agents) {
   std::vector<BootstrapCloudAgentItem> items;
   items.reserve(agents.size());
   for (const auto& agent : agents) {
-    items.push_back({agent.Slug, agent.Name, agent.Version, agent.Runtime, agent.Type, agent.Phase, agent.Checksum});
+    items.push_back({agent.slug, agent.name, agent.version, agent.runtime, agent.type, agent.phase, agent.checksum});
   }
   return items;
 }

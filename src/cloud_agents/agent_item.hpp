@@ -11,13 +11,13 @@
 namespace zelvo::cloud_agents {
 
 struct BootstrapCloudAgentItem {
-  std::string Slug;      // "slug"
-  std::string Name;      // "name"
-  std::string Version;   // "version", left out when empty
-  std::string Runtime;   // "runtime", left out when empty
-  std::string Type;      // "type", left out when empty
-  std::string Phase;     // "phase", left out when empty
-  std::string Checksum;  // "checksum", left out when empty
+  std::string slug;      // "slug"
+  std::string name;      // "name"
+  std::string version;   // "version", left out when empty
+  std::string runtime;   // "runtime", left out when empty
+  std::string type;      // "type", left out when empty
+  std::string phase;     // "phase", left out when empty
+  std::string checksum;  // "checksum", left out when empty
 };
 
 void to_json(utils::OrderedJson& json, const BootstrapCloudAgentItem& item);
@@ -25,6 +25,6 @@ void to_json(utils::OrderedJson& json, const BootstrapCloudAgentItem& item);
 void from_json(const utils::Json& json, BootstrapCloudAgentItem& item);
 
 // One item per agent, in the agents' order.
-std::vector<BootstrapCloudAgentItem> bootstrapCloudAgentItems(const std::vector<cloud::CloudAgentDetail>& agents);
+std::vector<BootstrapCloudAgentItem> BootstrapCloudAgentItems(const std::vector<cloud::CloudAgentDetail>& agents);
 
 }  // namespace zelvo::cloud_agents

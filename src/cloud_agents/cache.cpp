@@ -34,7 +34,7 @@ Result<void> WritePrivateJSON(const std::string& path, const utils::OrderedJson&
 
 }  // namespace
 
-Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
+Result<void> WriteBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
                                             std::string_view user_id,
                                             const std::vector<cloud::CloudAgentDetail>& agents) {
   const std::string folder = utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "cloud-agents");
@@ -44,12 +44,12 @@ Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std:
   manifest["fetched_at"] = utils::FormatRFC3339(utils::Clock::now());
   if (!base_url.empty()) manifest["base_url"] = base_url;
   if (!user_id.empty()) manifest["user_id"] = user_id;
-  manifest["agents"] = bootstrapCloudAgentItems(agents);
+  manifest["agents"] = BootstrapCloudAgentItems(agents);
   ZELVO_TRY(WritePrivateJSON(folder + "/manifest.json", manifest));
 
   for (const auto& agent : agents) {
     // The sanitised slug may still hold a slash: keep the file in this folder.
-    std::string name = vault::sanitizePathSegment(agent.Slug);
+    std::string name = vault::SanitizePathSegment(agent.slug);
     for (char& c : name) {
       if (c == '/' || c == '\\') c = '-';
     }

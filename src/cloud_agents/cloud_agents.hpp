@@ -15,40 +15,40 @@
 
 namespace zelvo::cloud_agents {
 
-struct bootstrapCloudAgentsBundle {
-  bool Enabled = false;
-  std::string Reason;  // why the agents are off; empty when enabled
-  std::vector<cloud::CloudAgentDetail> Agents;  // by slug, ascending byte order
+struct BootstrapCloudAgentsBundle {
+  bool enabled = false;
+  std::string reason;  // why the agents are off; empty when enabled
+  std::vector<cloud::CloudAgentDetail> agents;  // by slug, ascending byte order
 };
 
 // The phase a block is built for: its identifier ("phase-2"), number and title.
 struct CloudAgentPhase {
-  std::string ID;
-  int Number = 0;
-  std::string Title;
+  std::string id;
+  int number = 0;
+  std::string title;
 };
 
 // Never fails: every problem is a warning event and a disabled (or smaller)
 // bundle. `runtime` is the run's runtime id, shown in the agent events.
-bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
+BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
                                                     std::string_view runtime, events::Emitter& emit);
 
 // manifest.json and one file per agent under <project>/.zelvo/cloud-agents
 // (folder 0700, files 0600); the first failure is returned.
-Result<void> writeBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
+Result<void> WriteBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
                                             std::string_view user_id,
                                             const std::vector<cloud::CloudAgentDetail>& agents);
 
 // The agents that serve the phase ("supervisor", the phase's roles, or an
 // agent whose own phase is "all" or the phase id); all of them when none does.
-std::vector<cloud::CloudAgentDetail> selectBootstrapCloudAgents(const CloudAgentPhase& phase,
+std::vector<cloud::CloudAgentDetail> SelectBootstrapCloudAgents(const CloudAgentPhase& phase,
                                                                 const std::vector<cloud::CloudAgentDetail>& agents);
 
 // The block appended to the phase's prompt; empty without agents.
-std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string_view runtime,
+std::string FormatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string_view runtime,
                                        const std::vector<cloud::CloudAgentDetail>& agents);
 
 // Trimmed, and cut to `limit` code points with a note when longer.
-std::string trimForPrompt(std::string_view value, int limit);
+std::string TrimForPrompt(std::string_view value, int limit);
 
 }  // namespace zelvo::cloud_agents

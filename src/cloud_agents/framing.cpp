@@ -48,7 +48,7 @@ Result<long long> ParseLength(std::string_view value) {
   long long length = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
   if (digits.empty() || error == std::errc::invalid_argument || end != digits.data() + digits.size()) {
-    return Fail(Errorf("Content-Length inválido no frame MCP: {}", utils::QuoteGo(value)));
+    return Fail(Errorf("Content-Length inválido no frame MCP: {}", utils::QuoteEscaped(value)));
   }
   if (error == std::errc::result_out_of_range) return Fail(TooLarge());
   return length;
@@ -163,7 +163,7 @@ Result<std::optional<Frame>> FrameReader::ReadHeaderFrame(bool& garbage) {
   return Frame{Framing::kHeader, std::move(*body)};
 }
 
-Result<std::optional<Frame>> FrameReader::readFrame() {
+Result<std::optional<Frame>> FrameReader::ReadFrame() {
   for (;;) {
     if (!ZELVO_TRY(SkipBlanks())) return std::nullopt;
     const char first = buffer_[start_];
@@ -171,7 +171,7 @@ Result<std::optional<Frame>> FrameReader::readFrame() {
       auto line = ZELVO_TRY(ReadLine(kMaxMessageBytes, TooLarge));
       if (!line) return std::nullopt;
       while (!line->empty() && line->back() == '\r') line->pop_back();
-      return Frame{Framing::kLine, std::move(*line)};
+      return Frame{Framing::KLine, std::move(*line)};
     }
     bool garbage = false;
     auto frame = ZELVO_TRY(ReadHeaderFrame(garbage));
@@ -179,7 +179,7 @@ Result<std::optional<Frame>> FrameReader::readFrame() {
   }
 }
 
-void FrameWriter::writeFrame(Framing framing, std::string_view json) {
+void FrameWriter::WriteFrame(Framing framing, std::string_view json) {
   if (framing == Framing::kHeader) {
     fmt::format_to(std::back_inserter(pending_), "Content-Length: {}\r\n\r\n", json.size());
     pending_.append(json);

@@ -17,10 +17,10 @@
 
 namespace zelvo::cloud_agents {
 
-enum class Framing { kLine, kHeader };
+enum class Framing { KLine, kHeader };
 
 struct Frame {
-  Framing framing = Framing::kLine;
+  Framing framing = Framing::KLine;
   std::string body;
 };
 
@@ -40,7 +40,7 @@ class FrameReader {
   // before the first body byte of a header frame). A missing or zero length,
   // a length that is not a number, a message over the limit and a body cut
   // short are errors.
-  Result<std::optional<Frame>> readFrame();
+  Result<std::optional<Frame>> ReadFrame();
 
  private:
   // Makes at least one more byte available; false at the end of input.
@@ -71,7 +71,7 @@ class FrameWriter {
 
   // Line framing: the JSON and one line feed. Header framing:
   // "Content-Length: <bytes>\r\n\r\n" and the JSON, nothing after it.
-  void writeFrame(Framing framing, std::string_view json);
+  void WriteFrame(Framing framing, std::string_view json);
   Result<void> Flush();
   std::size_t Pending() const { return pending_.size(); }
 

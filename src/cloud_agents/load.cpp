@@ -25,7 +25,7 @@ void Log(events::Emitter& emit, std::string target, std::string message, events:
                           .level = level});
 }
 
-bootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& reason, const std::string& detail = {}) {
+BootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& reason, const std::string& detail = {}) {
   Log(emit, "", detail.empty() ? reason : reason + ": " + detail, events::EventStatus::kDisabled,
       events::EventLevel::kWarning);
   return {false, reason, {}};
@@ -33,7 +33,7 @@ bootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& re
 
 }  // namespace
 
-bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
+BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
                                                     std::string_view runtime, events::Emitter& emit) {
   auto loaded = cloud::LoadSession();
   if (!loaded) {
@@ -41,7 +41,7 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
     return Disabled(emit, kNoSession, loaded.error().message());
   }
   cloud::Session session = *loaded;
-  const cloud::Client client = cloud::NewClient(session.BaseURL);
+  const cloud::Client client = cloud::NewClient(session.base_url);
 
   cloud::Session before = session;
   auto catalogue = client.ListCloudAgents(*ctx, session);
@@ -51,9 +51,9 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
   std::vector<cloud::CloudAgentDetail> agents;
   for (const auto& entry : *catalogue) {
     before = session;
-    auto detail = client.GetCloudAgent(*ctx, session, entry.Slug);
+    auto detail = client.GetCloudAgent(*ctx, session, entry.slug);
     if (!detail) {
-      Log(emit, entry.Slug, "Cloud Agent indisponivel: " + entry.Slug, events::EventStatus::kWarning,
+      Log(emit, entry.slug, "Cloud Agent indisponivel: " + entry.slug, events::EventStatus::kWarning,
           events::EventLevel::kWarning);
       continue;
     }
@@ -61,17 +61,17 @@ bootstrapCloudAgentsBundle loadBootstrapCloudAgents(const ContextPtr& ctx, const
     agents.push_back(std::move(*detail));
   }
   if (agents.empty()) return Disabled(emit, kNoAgents);
-  std::stable_sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) { return a.Slug < b.Slug; });
+  std::stable_sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) { return a.slug < b.slug; });
 
-  if (auto cached = writeBootstrapCloudAgentsCache(project_dir, client.BaseURL(), session.User.ID, agents); !cached) {
+  if (auto cached = WriteBootstrapCloudAgentsCache(project_dir, client.BaseURL(), session.user.id, agents); !cached) {
     Log(emit, "", "Cache local de Cloud Agents nao foi atualizado: " + cached.error().message(),
         events::EventStatus::kWarning, events::EventLevel::kWarning);
   }
   Log(emit, "", "Cloud Agents: enabled", events::EventStatus::kConfigured, events::EventLevel::kSuccess);
   for (const auto& agent : agents) {
-    std::string version(utils::TrimSpace(agent.Version));
-    Log(emit, agent.Slug,
-        fmt::format("Agent: {}@{} Runtime: {}", agent.Slug, version.empty() ? "unknown" : version, runtime),
+    std::string version(utils::TrimSpace(agent.version));
+    Log(emit, agent.slug,
+        fmt::format("Agent: {}@{} Runtime: {}", agent.slug, version.empty() ? "unknown" : version, runtime),
         events::EventStatus::kConfigured, events::EventLevel::kSuccess);
   }
   return {true, "", std::move(agents)};

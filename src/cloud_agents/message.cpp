@@ -5,23 +5,23 @@
 namespace zelvo::cloud_agents {
 namespace {
 
-request decodeRequest(const utils::Json& value, std::string_view text) {
-  request decoded;
+RpcRequest DecodeRequest(const utils::Json& value, std::string_view text) {
+  RpcRequest decoded;
   if (!value.is_object()) {
-    decoded.NotAnObject = true;
-    decoded.ID = "null";
+    decoded.not_an_object = true;
+    decoded.id = "null";
     return decoded;
   }
   if (auto jsonrpc = value.find("jsonrpc"); jsonrpc != value.end() && jsonrpc->is_string()) {
-    decoded.JSONRPC = jsonrpc->get<std::string>();
+    decoded.jsonrpc = jsonrpc->get<std::string>();
   }
   if (value.contains("id")) {
-    if (auto id = RawMember(text, "id")) decoded.ID = std::string(*id);
+    if (auto id = RawMember(text, "id")) decoded.id = std::string(*id);
   }
   auto method = value.find("method");
-  if (method != value.end() && method->is_string()) decoded.Method = method->get<std::string>();
-  decoded.IsResponse = method == value.end() && (value.contains("result") || value.contains("error"));
-  if (auto params = value.find("params"); params != value.end()) decoded.Params = *params;
+  if (method != value.end() && method->is_string()) decoded.method = method->get<std::string>();
+  decoded.is_response = method == value.end() && (value.contains("result") || value.contains("error"));
+  if (auto params = value.find("params"); params != value.end()) decoded.params = *params;
   return decoded;
 }
 
@@ -35,48 +35,48 @@ std::string Envelope(std::string_view id, std::string_view member, std::string_v
 
 }  // namespace
 
-std::optional<message> decodeMessage(std::string_view body) {
+std::optional<RpcMessage> DecodeMessage(std::string_view body) {
   auto parsed = utils::ParseJSON(body);
-  message decoded;
+  RpcMessage decoded;
   if (!parsed) {
     // JSON this parser cannot hold (1e400) may carry an id: it is answered.
     if (!Is(parsed.error(), utils::ErrJSONNumberOutOfRange)) return std::nullopt;
-    decoded.Refusal = refusal{kParseError, "Mensagem MCP inválida: número fora do intervalo."};
+    decoded.refusal = RpcRefusal{kParseError, "Mensagem MCP inválida: número fora do intervalo."};
     return decoded;
   }
   if (parsed->is_array()) {
     const auto texts = RawElements(body);
     if (texts.size() != parsed->size()) return std::nullopt;
     if (texts.empty()) {
-      decoded.Refusal = refusal{kInvalidRequest, std::string(kInvalidRequestText)};
+      decoded.refusal = RpcRefusal{kInvalidRequest, std::string(kInvalidRequestText)};
       return decoded;
     }
-    decoded.Batch = true;
-    for (std::size_t i = 0; i < texts.size(); ++i) decoded.Requests.push_back(decodeRequest((*parsed)[i], texts[i]));
+    decoded.batch = true;
+    for (std::size_t i = 0; i < texts.size(); ++i) decoded.requests.push_back(DecodeRequest((*parsed)[i], texts[i]));
     return decoded;
   }
   if (!parsed->is_object()) {
-    decoded.Refusal = refusal{kInvalidRequest, std::string(kInvalidRequestText)};
+    decoded.refusal = RpcRefusal{kInvalidRequest, std::string(kInvalidRequestText)};
     return decoded;
   }
-  decoded.Requests.push_back(decodeRequest(*parsed, body));
+  decoded.requests.push_back(DecodeRequest(*parsed, body));
   return decoded;
 }
 
-std::string resultResponse(std::string_view id, const utils::OrderedJson& result) {
+std::string ResultResponse(std::string_view id, const utils::OrderedJson& result) {
   return Envelope(id, "result", utils::DumpJSON(result));
 }
 
-std::string encodedResultResponse(std::string_view id, std::string_view result) {
+std::string EncodedResultResponse(std::string_view id, std::string_view result) {
   return Envelope(id, "result", result);
 }
 
-std::string errorResponse(std::string_view id, int code, std::string_view text) {
+std::string ErrorResponse(std::string_view id, int code, std::string_view text) {
   utils::OrderedJson error{{"code", code}, {"message", std::string(text)}};
   return Envelope(id, "error", utils::DumpJSON(error));
 }
 
-std::string batchResponse(const std::vector<std::string>& responses) {
+std::string BatchResponse(const std::vector<std::string>& responses) {
   std::string text = "[";
   for (const auto& response : responses) {
     if (text.size() > 1) text.push_back(',');

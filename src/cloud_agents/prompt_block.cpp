@@ -39,7 +39,7 @@ std::string Trimmed(std::string_view text) { return std::string(utils::TrimSpace
 
 }  // namespace
 
-std::string trimForPrompt(std::string_view value, int limit) {
+std::string TrimForPrompt(std::string_view value, int limit) {
   std::string_view text = utils::TrimSpace(value);
   if (limit <= 0) return std::string(text);
   std::size_t offset = 0;
@@ -53,17 +53,17 @@ std::string trimForPrompt(std::string_view value, int limit) {
          "\n\n[conteudo premium truncado para manter o prompt executavel]";
 }
 
-std::vector<cloud::CloudAgentDetail> selectBootstrapCloudAgents(const CloudAgentPhase& phase,
+std::vector<cloud::CloudAgentDetail> SelectBootstrapCloudAgents(const CloudAgentPhase& phase,
                                                                 const std::vector<cloud::CloudAgentDetail>& agents) {
   std::set<std::string, std::less<>> wanted{"supervisor"};
-  for (std::string_view role : PhaseRoles(phase.Number)) wanted.emplace(role);
-  const std::string phase_id = utils::LowerASCII(phase.ID);
+  for (std::string_view role : PhaseRoles(phase.number)) wanted.emplace(role);
+  const std::string phase_id = utils::LowerASCII(phase.id);
 
   std::vector<cloud::CloudAgentDetail> chosen;
   std::set<std::string> seen;
   for (const auto& agent : agents) {
-    const std::string key = utils::LowerASCII(utils::TrimSpace(agent.Slug));
-    const std::string agent_phase = utils::LowerASCII(agent.Phase);
+    const std::string key = utils::LowerASCII(utils::TrimSpace(agent.slug));
+    const std::string agent_phase = utils::LowerASCII(agent.phase);
     if (!wanted.contains(key) && agent_phase != "all" && agent_phase != phase_id) continue;
     if (!seen.insert(key).second) continue;
     chosen.push_back(agent);
@@ -71,9 +71,9 @@ std::vector<cloud::CloudAgentDetail> selectBootstrapCloudAgents(const CloudAgent
   return chosen.empty() ? agents : chosen;
 }
 
-std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string_view runtime,
+std::string FormatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string_view runtime,
                                        const std::vector<cloud::CloudAgentDetail>& agents) {
-  const auto selected = selectBootstrapCloudAgents(phase, agents);
+  const auto selected = SelectBootstrapCloudAgents(phase, agents);
   if (selected.empty()) return {};
   std::string block =
       "\n\n## Cloud Agents PRO\n\n"
@@ -81,26 +81,26 @@ std::string formatBootstrapCloudAgents(const CloudAgentPhase& phase, std::string
       "Estes agentes premium sao arquivos de instrucao da Zelvo Cloud. A execucao continua no runtime local "
       "selecionado, usando a conta do usuario. O Zelvo nao executa IA na VPS e nao paga tokens.\n\n";
   block += fmt::format("- Runtime local: {}\n", RuntimeLabel(runtime));
-  block += fmt::format("- Fase atual: {}\n\n", phase.Title);
+  block += fmt::format("- Fase atual: {}\n\n", phase.title);
   block +=
       "Aplique as instrucoes abaixo como contexto complementar aos prompts base. Nao invente informacoes sem "
       "evidencia no codigo analisado.\n\n";
   for (const auto& agent : selected) {
-    block += fmt::format("### {} ({}@{})\n", agent.Name.empty() ? agent.Slug : agent.Name, agent.Slug,
-                         agent.Version.empty() ? "unknown" : agent.Version);
-    if (!agent.Role.empty()) block += fmt::format("- Papel: {}\n", agent.Role);
-    if (!agent.Phase.empty()) block += fmt::format("- Fase: {}\n", agent.Phase);
-    if (!agent.Checksum.empty()) block += fmt::format("- Checksum: {}\n", agent.Checksum);
-    std::string source = Trimmed(agent.Instructions);
-    if (source.empty()) source = Trimmed(agent.Content);
-    if (!source.empty()) block += "\n" + trimForPrompt(source, kInstructionsLimit) + "\n\n";
-    if (!utils::IsBlank(agent.GlobalInstructions)) {
+    block += fmt::format("### {} ({}@{})\n", agent.name.empty() ? agent.slug : agent.name, agent.slug,
+                         agent.version.empty() ? "unknown" : agent.version);
+    if (!agent.role.empty()) block += fmt::format("- Papel: {}\n", agent.role);
+    if (!agent.phase.empty()) block += fmt::format("- Fase: {}\n", agent.phase);
+    if (!agent.checksum.empty()) block += fmt::format("- Checksum: {}\n", agent.checksum);
+    std::string source = Trimmed(agent.instructions);
+    if (source.empty()) source = Trimmed(agent.content);
+    if (!source.empty()) block += "\n" + TrimForPrompt(source, kInstructionsLimit) + "\n\n";
+    if (!utils::IsBlank(agent.global_instructions)) {
       block += "#### Instrucoes globais premium\n\n" +
-               trimForPrompt(agent.GlobalInstructions, kGlobalInstructionsLimit) + "\n\n";
+               TrimForPrompt(agent.global_instructions, kGlobalInstructionsLimit) + "\n\n";
     }
-    for (const auto& file : agent.PackageFiles) {
-      if (utils::IsBlank(file.Content)) continue;
-      block += fmt::format("#### Pacote {}\n\n", file.Path) + trimForPrompt(file.Content, kPackageFileLimit) + "\n\n";
+    for (const auto& file : agent.package_files) {
+      if (utils::IsBlank(file.content)) continue;
+      block += fmt::format("#### Pacote {}\n\n", file.path) + TrimForPrompt(file.content, kPackageFileLimit) + "\n\n";
     }
   }
   return block;

@@ -13,15 +13,15 @@ constexpr std::size_t kFlushBytes = 64 * 1024;
 
 // Whether answering the message asks the cloud service (and so may take a
 // while): earlier answers go out first.
-bool AsksTheCloud(const message& decoded) {
-  for (const request& req : decoded.Requests) {
-    if (req.ID && req.Method == "tools/call") return true;
+bool AsksTheCloud(const RpcMessage& decoded) {
+  for (const RpcRequest& req : decoded.requests) {
+    if (req.id && req.method == "tools/call") return true;
   }
   return false;
 }
 
 // The answers that never change, encoded once.
-const std::string& initializeResult() {
+const std::string& InitializeResult() {
   static const std::string encoded = utils::DumpJSON(
       utils::OrderedJson{{"protocolVersion", "2024-11-05"},
                          {"capabilities", {{"tools", utils::OrderedJson::object()}}},
@@ -29,8 +29,8 @@ const std::string& initializeResult() {
   return encoded;
 }
 
-const std::string& toolsListResult() {
-  static const std::string encoded = utils::DumpJSON(utils::OrderedJson{{"tools", toolDescriptions()}});
+const std::string& ToolsListResult() {
+  static const std::string encoded = utils::DumpJSON(utils::OrderedJson{{"tools", ToolDescriptions()}});
   return encoded;
 }
 
@@ -39,10 +39,10 @@ constexpr std::string_view kBatchTooLarge = "Lote MCP grande demais: as resposta
 // A tool result as compact JSON, replaced by a tool error when it would
 // pass the reply cap (a runtime has no use for more, and holding it costs
 // the runtime as much memory as it costs us).
-std::string boundedResult(const utils::OrderedJson& result) {
+std::string BoundedResult(const utils::OrderedJson& result) {
   std::string encoded = utils::DumpJSON(result);
   if (encoded.size() <= kMaxReplyBytes) return encoded;
-  return utils::DumpJSON(toolResult(fmt::format("A resposta do Zelvo Cloud tem {} MiB, acima do limite de {} MiB "
+  return utils::DumpJSON(ToolResult(fmt::format("A resposta do Zelvo Cloud tem {} MiB, acima do limite de {} MiB "
                                                 "de uma resposta MCP.",
                                                 (encoded.size() + (1u << 20) - 1) >> 20, kMaxReplyBytes >> 20),
                                     true));
@@ -58,29 +58,29 @@ cloud::Client& Server::client() {
   return *client_;
 }
 
-std::optional<std::string> Server::handle(const Context& ctx, const request& req) {
-  if (req.NotAnObject) return errorResponse("null", kInvalidRequest, kInvalidRequestText);
-  if (!req.ID || req.IsResponse) return std::nullopt;
-  const std::string& id = *req.ID;
-  if (!req.Method) return errorResponse(id, kInvalidRequest, kInvalidRequestText);
-  const std::string& method = *req.Method;
-  if (method == "initialize") return encodedResultResponse(id, initializeResult());
-  if (method == "ping") return encodedResultResponse(id, "{}");
-  if (method == "tools/list") return encodedResultResponse(id, toolsListResult());
-  if (method == "tools/call") return encodedResultResponse(id, boundedResult(callTool(ctx, client(), req.Params)));
-  return errorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
+std::optional<std::string> Server::handle(const Context& ctx, const RpcRequest& req) {
+  if (req.not_an_object) return ErrorResponse("null", kInvalidRequest, kInvalidRequestText);
+  if (!req.id || req.is_response) return std::nullopt;
+  const std::string& id = *req.id;
+  if (!req.method) return ErrorResponse(id, kInvalidRequest, kInvalidRequestText);
+  const std::string& method = *req.method;
+  if (method == "initialize") return EncodedResultResponse(id, InitializeResult());
+  if (method == "ping") return EncodedResultResponse(id, "{}");
+  if (method == "tools/list") return EncodedResultResponse(id, ToolsListResult());
+  if (method == "tools/call") return EncodedResultResponse(id, BoundedResult(CallTool(ctx, client(), req.params)));
+  return ErrorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 
-std::optional<std::string> Server::answer(const Context& ctx, const message& decoded) {
-  if (decoded.Refusal) return errorResponse("null", decoded.Refusal->Code, decoded.Refusal->Message);
-  if (!decoded.Batch) return handle(ctx, decoded.Requests.front());
+std::optional<std::string> Server::answer(const Context& ctx, const RpcMessage& decoded) {
+  if (decoded.refusal) return ErrorResponse("null", decoded.refusal->code, decoded.refusal->message);
+  if (!decoded.batch) return handle(ctx, decoded.requests.front());
   std::vector<std::string> responses;
   std::size_t total = 0;
-  for (const request& req : decoded.Requests) {
+  for (const RpcRequest& req : decoded.requests) {
     // A batch is one reply: past the cap its remaining calls are refused
     // rather than made.
-    if (total > kMaxReplyBytes && req.ID && req.Method == "tools/call") {
-      responses.push_back(encodedResultResponse(*req.ID, utils::DumpJSON(toolResult(kBatchTooLarge, true))));
+    if (total > kMaxReplyBytes && req.id && req.method == "tools/call") {
+      responses.push_back(EncodedResultResponse(*req.id, utils::DumpJSON(ToolResult(kBatchTooLarge, true))));
       continue;
     }
     if (auto response = handle(ctx, req)) {
@@ -89,13 +89,13 @@ std::optional<std::string> Server::answer(const Context& ctx, const message& dec
     }
   }
   if (responses.empty()) return std::nullopt;
-  return batchResponse(responses);
+  return BatchResponse(responses);
 }
 
 Result<void> Server::Run(const Context& ctx) {
   in_.SetBeforeWait([this] { return out_.Flush(); });
   for (;;) {
-    auto read = in_.readFrame();
+    auto read = in_.ReadFrame();
     if (!read) {
       // The answers already given still reach the client.
       (void)out_.Flush();
@@ -103,10 +103,10 @@ Result<void> Server::Run(const Context& ctx) {
     }
     auto& frame = *read;
     if (!frame) break;
-    auto decoded = decodeMessage(frame->body);
+    auto decoded = DecodeMessage(frame->body);
     if (!decoded) continue;
     if (AsksTheCloud(*decoded)) ZELVO_TRY(out_.Flush());
-    if (auto response = answer(ctx, *decoded)) out_.writeFrame(frame->framing, *response);
+    if (auto response = answer(ctx, *decoded)) out_.WriteFrame(frame->framing, *response);
     if (out_.Pending() >= kFlushBytes) ZELVO_TRY(out_.Flush());
   }
   return out_.Flush();

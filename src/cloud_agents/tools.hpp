@@ -15,14 +15,14 @@ inline constexpr std::string_view kListTool = "zelvo_cloud_agents_list";
 inline constexpr std::string_view kReadTool = "zelvo_cloud_agent_read";
 
 // The "tools" member of the tools/list answer, in this order: list, read.
-utils::OrderedJson toolDescriptions();
+utils::OrderedJson ToolDescriptions();
 
 // A tool result: one text content, and "isError" true on failures.
-utils::OrderedJson toolResult(std::string_view text, bool is_error = false);
+utils::OrderedJson ToolResult(std::string_view text, bool is_error = false);
 
 // Runs one tools/call. Every failure is a result with isError, never an
 // error of the exchange. `client` is replaced by one for the stored
 // session's service when the session names another one.
-utils::OrderedJson callTool(const Context& ctx, cloud::Client& client, const std::optional<utils::Json>& params);
+utils::OrderedJson CallTool(const Context& ctx, cloud::Client& client, const std::optional<utils::Json>& params);
 
 }  // namespace zelvo::cloud_agents

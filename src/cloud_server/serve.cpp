@@ -86,8 +86,8 @@ int Serve(const ServerOptions& options) {
   http::HttpLimits limits;
   // The largest push, and a little room: the routes answer 413 themselves
   // past each route's own cap.
-  limits.maxBodyBytes = std::max(max_push_bytes, Routes::kMaxBodyBytes) + (1 << 20);
-  limits.busyMessage = "conexões demais com o Zelvo Cloud; tente de novo";
+  limits.max_body_bytes = std::max(max_push_bytes, Routes::kMaxBodyBytes) + (1 << 20);
+  limits.busy_message = "conexões demais com o Zelvo Cloud; tente de novo";
   http::HttpHandlers handlers;
   handlers.answer = [&routes](const http::Request& request, http::Response& response) {
     routes.Answer(request, response);
@@ -132,8 +132,8 @@ int PublishAgent(const ServerOptions& options, const std::string& folder) {
     Report("zelvo-cloud: " + ErrorChain(published.error()));
     return 1;
   }
-  std::fputs(fmt::format("Agente publicado: {} (versão {})\nchecksum: {}\n", utils::PrintableLine(published->Slug),
-                         utils::PrintableLine(published->Version), published->Checksum)
+  std::fputs(fmt::format("Agente publicado: {} (versão {})\nchecksum: {}\n", utils::PrintableLine(published->slug),
+                         utils::PrintableLine(published->version), published->checksum)
                  .c_str(),
              stdout);
   return 0;

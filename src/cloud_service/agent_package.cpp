@@ -42,19 +42,19 @@ Result<void> ReadAgentMetadata(const std::filesystem::path& folder, cloud::Cloud
   Result<utils::Json> parsed = utils::ParseJSON(text);
   if (!parsed || !parsed->is_object()) return Fail("pacote de agente: agent.json não é um objeto JSON");
   const std::pair<const char*, std::string*> fields[] = {
-      {"slug", &agent.Slug},       {"name", &agent.Name},   {"role", &agent.Role},
-      {"description", &agent.Description}, {"version", &agent.Version}, {"runtime", &agent.Runtime},
-      {"type", &agent.Type},       {"phase", &agent.Phase}};
+      {"slug", &agent.slug},       {"name", &agent.name},   {"role", &agent.role},
+      {"description", &agent.description}, {"version", &agent.version}, {"runtime", &agent.runtime},
+      {"type", &agent.type},       {"phase", &agent.phase}};
   for (const auto& [key, out] : fields) {
     auto found = parsed->find(key);
     if (found == parsed->end() || found->is_null()) continue;
     if (!found->is_string()) return Fail(Errorf("pacote de agente: agent.json: \"{}\" deve ser texto", key));
     *out = ZELVO_TRY(CleanLabel(found->get<std::string>(), key, 2000, true));
   }
-  if (!ValidAgentSlug(agent.Slug)) {
+  if (!ValidAgentSlug(agent.slug)) {
     return Fail("pacote de agente: agent.json: \"slug\" obrigatório, com letras minúsculas, dígitos e hífens");
   }
-  if (agent.Name.empty()) agent.Name = agent.Slug;
+  if (agent.name.empty()) agent.name = agent.slug;
   return {};
 }
 
@@ -67,7 +67,7 @@ bool IsHiddenRelative(const std::filesystem::path& relative) {
 
 Result<void> ReadPackageFiles(const std::filesystem::path& folder, cloud::CloudAgentDetail& agent) {
   std::error_code error;
-  std::size_t total = agent.Instructions.size() + agent.GlobalInstructions.size();
+  std::size_t total = agent.instructions.size() + agent.global_instructions.size();
   auto walk = std::filesystem::recursive_directory_iterator(folder, error);
   if (error) return Fail(Errorf("pacote de agente: não foi possível listar {}: {}", folder.string(), error.message()));
   for (auto it = walk; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
@@ -83,12 +83,12 @@ Result<void> ReadPackageFiles(const std::filesystem::path& folder, cloud::CloudA
     if (name == "agent.json" || name == "instructions.md" || name == "global-instructions.md") continue;
     std::string content = ZELVO_TRY(ReadAgentText(it->path(), utils::PrintableText(name)));
     total += content.size();
-    agent.PackageFiles.push_back(cloud::CloudAgentFile{name, std::move(content)});
-    if (agent.PackageFiles.size() > kMaxAgentFiles) return Fail("pacote de agente: mais de 200 arquivos");
+    agent.package_files.push_back(cloud::CloudAgentFile{name, std::move(content)});
+    if (agent.package_files.size() > kMaxAgentFiles) return Fail("pacote de agente: mais de 200 arquivos");
     if (total > kMaxAgentBytes) return Fail("pacote de agente: mais de 8 MiB no total");
   }
-  std::sort(agent.PackageFiles.begin(), agent.PackageFiles.end(),
-            [](const cloud::CloudAgentFile& a, const cloud::CloudAgentFile& b) { return a.Path < b.Path; });
+  std::sort(agent.package_files.begin(), agent.package_files.end(),
+            [](const cloud::CloudAgentFile& a, const cloud::CloudAgentFile& b) { return a.path < b.path; });
   return {};
 }
 
@@ -102,10 +102,10 @@ Result<cloud::CloudAgentDetail> ReadAgentFolder(const std::string& folder_text) 
   }
   cloud::CloudAgentDetail agent;
   ZELVO_TRY(ReadAgentMetadata(folder, agent));
-  agent.Instructions = ZELVO_TRY(ReadAgentText(folder / "instructions.md", "instructions.md"));
-  if (utils::IsBlank(agent.Instructions)) return Fail("pacote de agente: instructions.md está vazio");
+  agent.instructions = ZELVO_TRY(ReadAgentText(folder / "instructions.md", "instructions.md"));
+  if (utils::IsBlank(agent.instructions)) return Fail("pacote de agente: instructions.md está vazio");
   if (std::filesystem::exists(std::filesystem::symlink_status(folder / "global-instructions.md", error))) {
-    agent.GlobalInstructions = ZELVO_TRY(ReadAgentText(folder / "global-instructions.md", "global-instructions.md"));
+    agent.global_instructions = ZELVO_TRY(ReadAgentText(folder / "global-instructions.md", "global-instructions.md"));
   }
   ZELVO_TRY(ReadPackageFiles(folder, agent));
   return agent;
@@ -113,30 +113,30 @@ Result<cloud::CloudAgentDetail> ReadAgentFolder(const std::string& folder_text) 
 
 std::string AgentChecksum(const cloud::CloudAgentDetail& agent) {
   utils::OrderedJson canonical = utils::OrderedJson::object();
-  canonical["slug"] = agent.Slug;
-  canonical["version"] = agent.Version;
-  canonical["instructions"] = agent.Instructions;
-  canonical["globalInstructions"] = agent.GlobalInstructions;
-  std::vector<cloud::CloudAgentFile> files = agent.PackageFiles;
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.Path < b.Path; });
+  canonical["slug"] = agent.slug;
+  canonical["version"] = agent.version;
+  canonical["instructions"] = agent.instructions;
+  canonical["globalInstructions"] = agent.global_instructions;
+  std::vector<cloud::CloudAgentFile> files = agent.package_files;
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
   utils::OrderedJson list = utils::OrderedJson::array();
-  for (const auto& file : files) list.push_back(utils::OrderedJson{{"path", file.Path}, {"content", file.Content}});
+  for (const auto& file : files) list.push_back(utils::OrderedJson{{"path", file.path}, {"content", file.content}});
   canonical["packageFiles"] = list;
   return "sha256:" + utils::SHA256Hex(utils::DumpJSON(canonical));
 }
 
 Result<cloud::CloudAgentDetail> PublishAgent(Store& store, cloud::CloudAgentDetail agent, utils::TimePoint now) {
-  if (!ValidAgentSlug(agent.Slug)) return Fail("pacote de agente: slug inválido");
-  agent.Checksum = AgentChecksum(agent);
+  if (!ValidAgentSlug(agent.slug)) return Fail("pacote de agente: slug inválido");
+  agent.checksum = AgentChecksum(agent);
   utils::OrderedJson files = utils::OrderedJson::array();
-  for (const auto& file : agent.PackageFiles) files.push_back(utils::OrderedJson{{"path", file.Path}, {"content", file.Content}});
+  for (const auto& file : agent.package_files) files.push_back(utils::OrderedJson{{"path", file.path}, {"content", file.content}});
   ZELVO_TRY(store.Transaction(TransactionMode::kWrite, [&](Connection& connection) -> Result<void> {
-    ZELVO_TRY(connection.Execute("DELETE FROM cloud_agents WHERE slug = ?", {agent.Slug}));
+    ZELVO_TRY(connection.Execute("DELETE FROM cloud_agents WHERE slug = ?", {agent.slug}));
     ZELVO_TRY(connection.Execute(
         "INSERT INTO cloud_agents (slug, name, role, description, version, runtime, type, phase, checksum,"
         " instructions, global_instructions, package_files, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {agent.Slug, agent.Name, agent.Role, agent.Description, agent.Version, agent.Runtime, agent.Type, agent.Phase,
-         agent.Checksum, agent.Instructions, agent.GlobalInstructions, utils::DumpJSON(files),
+        {agent.slug, agent.name, agent.role, agent.description, agent.version, agent.runtime, agent.type, agent.phase,
+         agent.checksum, agent.instructions, agent.global_instructions, utils::DumpJSON(files),
          utils::FormatRFC3339UTC(now)}));
     return {};
   }));

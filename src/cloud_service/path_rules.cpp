@@ -49,8 +49,8 @@ Result<void> CheckWorkspacePath(std::string_view path) {
     start = slash + 1;
   }
   // The client's own rules, so that the two can never disagree.
-  if (workspace::cleanRelativePath(path) != path) return Fail(PathRefused(path, "forma não canônica"));
-  if (workspace::outsideSynchronisedFiles(path)) {
+  if (workspace::CleanRelativePath(path) != path) return Fail(PathRefused(path, "forma não canônica"));
+  if (workspace::OutsideSynchronisedFiles(path)) {
     return Fail(PathRefused(path, "pasta ou tipo de arquivo que o zelvo não sincroniza"));
   }
   return {};

@@ -10,15 +10,15 @@ constexpr std::string_view kAgentColumns =
     " global_instructions, package_files FROM cloud_agents";
 
 void FillSummary(const SqlRow& row, cloud::CloudAgentSummary& agent) {
-  agent.Slug = row.Text(0);
-  agent.Name = row.Text(1);
-  agent.Role = row.Text(2);
-  agent.Description = row.Text(3);
-  agent.Version = row.Text(4);
-  agent.Runtime = row.Text(5);
-  agent.Type = row.Text(6);
-  agent.Phase = row.Text(7);
-  agent.Checksum = row.Text(8);
+  agent.slug = row.Text(0);
+  agent.name = row.Text(1);
+  agent.role = row.Text(2);
+  agent.description = row.Text(3);
+  agent.version = row.Text(4);
+  agent.runtime = row.Text(5);
+  agent.type = row.Text(6);
+  agent.phase = row.Text(7);
+  agent.checksum = row.Text(8);
 }
 
 std::vector<cloud::CloudAgentFile> StoredPackageFiles(const std::string& text) {
@@ -55,9 +55,9 @@ Result<cloud::CloudAgentDetail> Service::GetCloudAgent(const Caller&, std::strin
     if (!row) return {};
     agent.emplace();
     FillSummary(*row, *agent);
-    agent->Instructions = row->Text(9);
-    agent->GlobalInstructions = row->Text(10);
-    agent->PackageFiles = StoredPackageFiles(row->Text(11));
+    agent->instructions = row->Text(9);
+    agent->global_instructions = row->Text(10);
+    agent->package_files = StoredPackageFiles(row->Text(11));
     return {};
   }));
   if (!agent) return Fail(ServiceError(404, "Agente não encontrado no catálogo."));

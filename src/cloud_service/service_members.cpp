@@ -15,15 +15,15 @@ constexpr std::string_view kMemberColumns =
 
 cloud::WorkspaceMember MemberFromRow(const SqlRow& row) {
   cloud::WorkspaceMember member;
-  member.ID = row.Text(0);
-  member.WorkspaceID = row.Text(1);
-  member.UserID = row.Text(2);
-  member.Role = row.Text(3);
-  member.Name = row.Text(4);
-  member.Email = row.Text(5);
-  member.User = cloud::User{row.Text(2), row.Text(4), row.Text(5)};
-  member.CreatedAt = row.Text(6);
-  member.UpdatedAt = row.Text(7);
+  member.id = row.Text(0);
+  member.workspace_id = row.Text(1);
+  member.user_id = row.Text(2);
+  member.role = row.Text(3);
+  member.name = row.Text(4);
+  member.email = row.Text(5);
+  member.user = cloud::User{row.Text(2), row.Text(4), row.Text(5)};
+  member.created_at = row.Text(6);
+  member.updated_at = row.Text(7);
   return member;
 }
 
@@ -70,7 +70,7 @@ Result<cloud::WorkspaceInvite> Service::InviteMember(const Caller& caller, std::
     ZELVO_TRY(connection.Execute(
         "INSERT INTO invites (id, workspace_id, email, role, token_hash, status, expires_at, invited_by, created_at,"
         " updated_at) VALUES (?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?)",
-        {invite.ID, invite.WorkspaceID, email, invite.Role, TokenDigest(token),
+        {invite.id, invite.workspace_id, email, invite.role, TokenDigest(token),
          NowSeconds() + options_.invite_lifetime.count(), caller.user_id, now, now}));
     return {};
   }));
@@ -144,7 +144,7 @@ Result<cloud::WorkspaceMember> Service::UpdateMemberRole(const Caller& caller, s
     if (!CanManageMembers(membership.role)) return Fail(ManagersOnly());
     std::optional<cloud::WorkspaceMember> target = ZELVO_TRY(MemberByID(connection, workspace_id, member_id));
     if (!target) return Fail(MemberNotFound());
-    if (target->Role == "owner") return Fail(ServiceError(403, "O papel do proprietário não pode ser alterado."));
+    if (target->role == "owner") return Fail(ServiceError(403, "O papel do proprietário não pode ser alterado."));
     ZELVO_TRY(connection.Execute("UPDATE members SET role = ?, updated_at = ? WHERE id = ? AND workspace_id = ?",
                                  {std::string(RoleName(*role)), NowText(), std::string(member_id),
                                   std::string(workspace_id)}));
@@ -162,8 +162,8 @@ Result<utils::OrderedJson> Service::RemoveMember(const Caller& caller, std::stri
     Membership membership = ZELVO_TRY(RequireMember(connection, caller, workspace_id));
     std::optional<cloud::WorkspaceMember> target = ZELVO_TRY(MemberByID(connection, workspace_id, member_id));
     if (!target) return Fail(MemberNotFound());
-    if (target->Role == "owner") return Fail(ServiceError(403, "O proprietário não pode ser removido do Workspace."));
-    bool leaving = target->UserID == caller.user_id;
+    if (target->role == "owner") return Fail(ServiceError(403, "O proprietário não pode ser removido do Workspace."));
+    bool leaving = target->user_id == caller.user_id;
     if (!leaving && !CanManageMembers(membership.role)) return Fail(ManagersOnly());
     ZELVO_TRY(connection.Execute("DELETE FROM members WHERE id = ? AND workspace_id = ?",
                                  {std::string(member_id), std::string(workspace_id)}));

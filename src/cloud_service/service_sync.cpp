@@ -90,14 +90,14 @@ Result<long long> SinceRevision(std::string_view text) {
 
 cloud::WorkspaceFile FileFromRow(const SqlRow& row, std::string_view workspace_id) {
   cloud::WorkspaceFile file;
-  file.ID = row.Text(0);
-  file.WorkspaceID = std::string(workspace_id);
-  file.Path = row.Text(1);
-  file.CurrentHash = row.Text(2);
-  file.CurrentRevision = row.Integer(3);
-  file.LastAuthorID = row.Text(4);
-  file.CreatedAt = row.Text(5);
-  file.UpdatedAt = row.Text(6);
+  file.id = row.Text(0);
+  file.workspace_id = std::string(workspace_id);
+  file.path = row.Text(1);
+  file.current_hash = row.Text(2);
+  file.current_revision = row.Integer(3);
+  file.last_author_id = row.Text(4);
+  file.created_at = row.Text(5);
+  file.updated_at = row.Text(6);
   return file;
 }
 
@@ -171,7 +171,7 @@ Result<cloud::WorkspacePullResult> Service::Pull(const Caller& caller, std::stri
         ZELVO_TRY(connection.QueryOne("SELECT revision FROM workspaces WHERE id = ?", {id}));
     if (!workspace) return Fail(ServiceError(404, "Workspace não encontrado."));
     long long current = workspace->Integer(0);
-    result.WorkspaceRevision = std::max(current, since);
+    result.workspace_revision = std::max(current, since);
     if (since >= current) return {};
     // Sizes first, so that the cut is chosen before any content is read.
     std::vector<SqlRow> sizes = ZELVO_TRY(connection.Query(
@@ -181,28 +181,28 @@ Result<cloud::WorkspacePullResult> Service::Pull(const Caller& caller, std::stri
     long long last = LastRevisionWithin(sizes, static_cast<long long>(options_.max_pull_bytes));
     if (last == 0) return {};
     if (last < current) {
-      result.Status = "partial";
-      result.WorkspaceRevision = last;
+      result.status = "partial";
+      result.workspace_revision = last;
     }
     std::vector<SqlRow> rows = ZELVO_TRY(connection.Query(
         "SELECT path, content, hash, revision, author_id, updated_at FROM files"
         " WHERE workspace_id = ? AND revision > ? AND revision <= ? ORDER BY revision, path",
         {id, since, last}));
-    result.Files.reserve(rows.size());
+    result.files.reserve(rows.size());
     for (SqlRow& row : rows) {
-      result.Files.push_back(cloud::WorkspacePullFile{std::move(*row.columns[0]), std::move(*row.columns[1]),
+      result.files.push_back(cloud::WorkspacePullFile{std::move(*row.columns[0]), std::move(*row.columns[1]),
                                                       row.Text(2), row.Integer(3), row.Text(4), row.Text(5)});
     }
     return {};
   }));
-  if (!result.Files.empty()) {
+  if (!result.files.empty()) {
     // The log is a courtesy: a pull that could not be logged still answers.
     (void)store_.Transaction(TransactionMode::kWrite, [&](Connection& connection) -> Result<void> {
       ZELVO_TRY(connection.Execute(
           "INSERT INTO sync_logs (id, workspace_id, user_id, direction, files_changed, status, started_at,"
           " finished_at, created_at, logged_at) VALUES (?, ?, ?, 'pull', ?, ?, ?, ?, ?, ?)",
-          {NewID("log"), std::string(workspace_id), caller.user_id, static_cast<long long>(result.Files.size()),
-           result.Status, started, NowText(), NowText(), NowSeconds()}));
+          {NewID("log"), std::string(workspace_id), caller.user_id, static_cast<long long>(result.files.size()),
+           result.status, started, NowText(), NowText(), NowSeconds()}));
       return {};
     });
   }
@@ -242,14 +242,14 @@ Result<cloud::WorkspacePushResult> Service::Push(const Caller& caller, std::stri
       std::optional<SqlRow> stored = ZELVO_TRY(connection.QueryOne(
           "SELECT hash, revision FROM files WHERE workspace_id = ? AND path = ?", {id, file.path}));
       if (stored && stored->Text(0) == file.hash) {
-        result.Files.push_back({file.path, file.hash, stored->Integer(1), "unchanged"});
-        ++result.Unchanged;
+        result.files.push_back({file.path, file.hash, stored->Integer(1), "unchanged"});
+        ++result.unchanged;
         continue;
       }
       if (stored && stored->Integer(1) > request.base_revision) {
         std::optional<SqlRow> content = ZELVO_TRY(
             connection.QueryOne("SELECT content FROM files WHERE workspace_id = ? AND path = ?", {id, file.path}));
-        result.Conflicts.push_back(cloud::WorkspaceFileConflict{file.path, file.hash, stored->Text(0),
+        result.conflicts.push_back(cloud::WorkspaceFileConflict{file.path, file.hash, stored->Text(0),
                                                                 stored->Integer(1), content ? content->Text(0) : ""});
         continue;
       }
@@ -261,19 +261,19 @@ Result<cloud::WorkspacePushResult> Service::Push(const Caller& caller, std::stri
           " updated_at = excluded.updated_at",
           {id, file.path, NewID("file"), file.hash, file.content, EncodedTextSize(file.content), next, caller.user_id,
            now, now}));
-      result.Files.push_back({file.path, file.hash, next, stored ? "updated" : "created"});
-      ++(stored ? result.Updated : result.Created);
+      result.files.push_back({file.path, file.hash, next, stored ? "updated" : "created"});
+      ++(stored ? result.updated : result.created);
     }
-    bool accepted = result.Created + result.Updated > 0;
+    bool accepted = result.created + result.updated > 0;
     if (accepted) {
       ZELVO_TRY(connection.Execute("UPDATE workspaces SET revision = ?, updated_at = ? WHERE id = ?", {next, now, id}));
     }
-    result.WorkspaceRevision = accepted ? next : current;
-    result.Status = result.Conflicts.empty() ? "ok" : "conflict";
+    result.workspace_revision = accepted ? next : current;
+    result.status = result.conflicts.empty() ? "ok" : "conflict";
     ZELVO_TRY(connection.Execute(
         "INSERT INTO sync_logs (id, workspace_id, user_id, direction, files_changed, status, started_at,"
         " finished_at, created_at, logged_at) VALUES (?, ?, ?, 'push', ?, ?, ?, ?, ?, ?)",
-        {NewID("log"), id, caller.user_id, result.Created + result.Updated, result.Status, started, NowText(),
+        {NewID("log"), id, caller.user_id, result.created + result.updated, result.status, started, NowText(),
          NowText(), NowSeconds()}));
     return {};
   }));

@@ -16,17 +16,17 @@ constexpr std::string_view kWorkspaceColumns =
 
 cloud::Workspace WorkspaceFromRow(const SqlRow& row) {
   cloud::Workspace workspace;
-  workspace.ID = row.Text(0);
-  workspace.Name = row.Text(1);
-  workspace.Slug = row.Text(2);
-  workspace.OwnerID = row.Text(3);
-  workspace.Role = row.Text(4);
+  workspace.id = row.Text(0);
+  workspace.name = row.Text(1);
+  workspace.slug = row.Text(2);
+  workspace.owner_id = row.Text(3);
+  workspace.role = row.Text(4);
   // The folder is the owner's own path on their machine: nobody else's.
-  if (workspace.Role == "owner") workspace.LocalPath = row.Text(5);
-  workspace.CreatedAt = row.Text(6);
-  workspace.UpdatedAt = row.Text(7);
-  workspace.MembersCount = row.Integer(8);
-  workspace.FilesCount = row.Integer(9);
+  if (workspace.role == "owner") workspace.local_path = row.Text(5);
+  workspace.created_at = row.Text(6);
+  workspace.updated_at = row.Text(7);
+  workspace.members_count = row.Integer(8);
+  workspace.files_count = row.Integer(9);
   return workspace;
 }
 

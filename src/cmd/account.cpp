@@ -35,73 +35,73 @@ Result<std::string> PasswordFromStdin(std::istream& in) {
 
 }  // namespace
 
-std::string firstAccountNonEmpty(std::initializer_list<std::string_view> texts) {
+std::string FirstAccountNonEmpty(std::initializer_list<std::string_view> texts) {
   for (std::string_view text : texts) {
     if (!cloud::IsBlank(text)) return std::string(text);
   }
   return "";
 }
 
-std::string accountUserLabel(const cloud::User& user) {
-  if (!cloud::IsBlank(user.Name) && !cloud::IsBlank(user.Email)) return user.Name + " <" + user.Email + ">";
-  if (!cloud::IsBlank(user.Email)) return user.Email;
-  return user.ID;
+std::string AccountUserLabel(const cloud::User& user) {
+  if (!cloud::IsBlank(user.name) && !cloud::IsBlank(user.email)) return user.name + " <" + user.email + ">";
+  if (!cloud::IsBlank(user.email)) return user.email;
+  return user.id;
 }
 
-void printAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
+void PrintAccountStatus(std::ostream& out, const cloud::AccountStatus& status) {
   PrintTitle(out, "Zelvo Cloud");
-  out << fmt::format("API: {}\n", status.BaseURL);
-  if (!status.SessionPath.empty()) out << fmt::format("Sessão local: {}\n", status.SessionPath);
-  if (status.Authenticated) {
+  out << fmt::format("API: {}\n", status.base_url);
+  if (!status.session_path.empty()) out << fmt::format("Sessão local: {}\n", status.session_path);
+  if (status.authenticated) {
     // The name and e-mail come from the service: no escape sequences.
-    out << fmt::format("Usuário: {}\n", utils::PrintableLine(accountUserLabel(status.User)));
+    out << fmt::format("Usuário: {}\n", utils::PrintableLine(AccountUserLabel(status.user)));
   } else {
-    out << "\n" << utils::PrintableLine(status.Message) << "\n\n";
+    out << "\n" << utils::PrintableLine(status.message) << "\n\n";
     out << "Use `zelvo login` para entrar ou `zelvo register` para criar uma conta.\n";
   }
   out.flush();
 }
 
-Result<AccountCredentials> collectEmailPassword(const Edges& edges, const AccountOptions& options,
+Result<AccountCredentials> CollectEmailPassword(const Edges& edges, const AccountOptions& options,
                                                 std::string_view title) {
   std::ostream& out = edges.out;
-  if (options.passwordStdin && !options.password.empty()) {
+  if (options.password_stdin && !options.password.empty()) {
     return Fail("use --password ou --password-stdin, não os dois");
   }
   // Standard input holds the password: nothing else can be asked there.
-  if (options.passwordStdin && cloud::IsBlank(options.email)) return Fail("--password-stdin exige --email");
+  if (options.password_stdin && cloud::IsBlank(options.email)) return Fail("--password-stdin exige --email");
   if (!cloud::IsBlank(title)) PrintTitle(out, title);
   out.flush();
   AccountCredentials credentials;
   credentials.email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail:"));
-  credentials.password = options.passwordStdin ? ZELVO_TRY(PasswordFromStdin(edges.in)) : options.password;
+  credentials.password = options.password_stdin ? ZELVO_TRY(PasswordFromStdin(edges.in)) : options.password;
   if (credentials.password.empty()) credentials.password = ZELVO_TRY(ui::PromptPassword("Senha:", ValidatePassword));
   return credentials;
 }
 
-Result<void> runLogin(const Edges& edges, const AccountOptions& options) {
-  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(edges, options, "Entrar no Zelvo Cloud"));
+Result<void> RunLogin(const Edges& edges, const AccountOptions& options) {
+  AccountCredentials credentials = ZELVO_TRY(CollectEmailPassword(edges, options, "Entrar no Zelvo Cloud"));
   cloud::AccountStatus status = ZELVO_TRY(
-      cloud::LoginAndSave(*edges.context, edges.Cloud(), options.apiURL, credentials.email, credentials.password));
-  printAccountStatus(edges.out, status);
+      cloud::LoginAndSave(*edges.context, edges.Cloud(), options.api_url, credentials.email, credentials.password));
+  PrintAccountStatus(edges.out, status);
   return {};
 }
 
-Result<void> runRegister(const Edges& edges, const AccountOptions& options) {
-  if (options.passwordStdin && cloud::IsBlank(options.name)) return Fail("--password-stdin exige --name");
+Result<void> RunRegister(const Edges& edges, const AccountOptions& options) {
+  if (options.password_stdin && cloud::IsBlank(options.name)) return Fail("--password-stdin exige --name");
   std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome:"));
-  AccountCredentials credentials = ZELVO_TRY(collectEmailPassword(edges, options, "Criar conta Zelvo Cloud"));
-  cloud::AccountStatus status = ZELVO_TRY(cloud::RegisterAndSave(*edges.context, edges.Cloud(), options.apiURL, name,
+  AccountCredentials credentials = ZELVO_TRY(CollectEmailPassword(edges, options, "Criar conta Zelvo Cloud"));
+  cloud::AccountStatus status = ZELVO_TRY(cloud::RegisterAndSave(*edges.context, edges.Cloud(), options.api_url, name,
                                                                  credentials.email, credentials.password));
-  printAccountStatus(edges.out, status);
+  PrintAccountStatus(edges.out, status);
   return {};
 }
 
-Result<void> runLogout(const Edges& edges, const AccountOptions& options) {
+Result<void> RunLogout(const Edges& edges, const AccountOptions& options) {
   auto session = cloud::LoadSession(edges.environment);
   if (session) {
     // The service may be unreachable; the local session goes anyway.
-    const cloud::Client client = cloud::NewClient(edges.Cloud(), firstAccountNonEmpty({options.apiURL, session->BaseURL}));
+    const cloud::Client client = cloud::NewClient(edges.Cloud(), FirstAccountNonEmpty({options.api_url, session->base_url}));
     (void)client.Logout(*edges.context, *session);
   } else if (!Is(session.error(), cloud::ErrNoSession)) {
     return Fail(session.error());
@@ -112,9 +112,9 @@ Result<void> runLogout(const Edges& edges, const AccountOptions& options) {
   return {};
 }
 
-Result<void> runAccountStatus(const Edges& edges, const AccountOptions& options) {
-  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, edges.Cloud(), options.apiURL));
-  printAccountStatus(edges.out, status);
+Result<void> RunAccountStatus(const Edges& edges, const AccountOptions& options) {
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, edges.Cloud(), options.api_url));
+  PrintAccountStatus(edges.out, status);
   return {};
 }
 
@@ -129,33 +129,33 @@ constexpr const char* kPasswordStdinHelp = "lê a senha da primeira linha da ent
 
 void ConfigureAccount(Command& command) {
   auto options = std::make_shared<AccountOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options](const Edges& edges) { return runAccountStatus(edges, *options); });
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
+  command.SetAction([options](const Edges& edges) { return RunAccountStatus(edges, *options); });
 }
 
 void ConfigureLogin(Command& command) {
   auto options = std::make_shared<AccountOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
-  command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
-  command.SetAction([options](const Edges& edges) { return runLogin(edges, *options); });
+  command.BoolFlag("password-stdin", 0, options->password_stdin, kPasswordStdinHelp);
+  command.SetAction([options](const Edges& edges) { return RunLogin(edges, *options); });
 }
 
 void ConfigureRegister(Command& command) {
   auto options = std::make_shared<AccountOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
   command.StringFlag("name", 0, options->name, kNameHelp);
   command.StringFlag("email", 0, options->email, kEmailHelp);
   command.StringFlag("password", 0, options->password, kPasswordHelp);
-  command.BoolFlag("password-stdin", 0, options->passwordStdin, kPasswordStdinHelp);
-  command.SetAction([options](const Edges& edges) { return runRegister(edges, *options); });
+  command.BoolFlag("password-stdin", 0, options->password_stdin, kPasswordStdinHelp);
+  command.SetAction([options](const Edges& edges) { return RunRegister(edges, *options); });
 }
 
 void ConfigureLogout(Command& command) {
   auto options = std::make_shared<AccountOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options](const Edges& edges) { return runLogout(edges, *options); });
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
+  command.SetAction([options](const Edges& edges) { return RunLogout(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

@@ -18,20 +18,20 @@
 namespace zelvo::cmd {
 namespace {
 
-void printBootstrapDryRun(std::ostream& out, const config::Setup& setup, const bootstrap::BootstrapRequest& request) {
+void PrintBootstrapDryRun(std::ostream& out, const config::Setup& setup, const bootstrap::BootstrapRequest& request) {
   const std::string destination =
-      bootstrap::ParseBootstrapDestination(request.Destination) == bootstrap::BootstrapDestination::kWorkspace
-          ? fmt::format("Workspace {} ({})", request.WorkspaceName, request.WorkspacePath)
+      bootstrap::ParseBootstrapDestination(request.destination_asked) == bootstrap::BootstrapDestination::kWorkspace
+          ? fmt::format("Workspace {} ({})", request.workspace_name, request.workspace_path)
           : "Vault local";
   out << utils::PrintableText(fmt::format(
       "\nDry-run do Bootstrap\n\nVault: {}\nProjeto: {}\nPasta: {}\nRuntime: {}\nDestino: {}\nDocumentos: {}\n"
       "Modo read-only sem aprovações: {}\n\nNenhum runtime será chamado e nenhum arquivo será criado.\n",
-      setup.VaultPath, request.ProjectName, request.ProjectPath, bootstrapRuntimeLabel(request.Runtime), destination,
-      bootstrapDocumentsText(request.Items), request.AllowDangerousReadOnly ? "sim" : "não"));
+      setup.vault_path, request.project_name, request.project_path, BootstrapRuntimeLabel(request.runtime_asked), destination,
+      BootstrapDocumentsText(request.items), request.allow_dangerous_read_only ? "sim" : "não"));
   out.flush();
 }
 
-Result<void> confirmBootstrapTokenUsage(std::ostream& out) {
+Result<void> ConfirmBootstrapTokenUsage(std::ostream& out) {
   out << "\nO Zelvo utilizará o runtime selecionado para analisar seu projeto e gerar conhecimento automaticamente.\n"
          "O consumo de tokens, créditos ou limites de uso é de responsabilidade da conta configurada no runtime "
          "escolhido.\n"
@@ -46,21 +46,21 @@ Result<void> confirmBootstrapTokenUsage(std::ostream& out) {
 
 }  // namespace
 
-Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options) {
+Result<void> RunBootstrapCLI(const Edges& edges, const BootstrapOptions& options) {
   std::ostream& out = edges.out;
-  const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.configFile));
+  const BootstrapSetup loaded = ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.config_file));
   // Ctrl+C or SIGTERM cancels it: the runtime and the tools it started are
   // killed and the run stops with its session file as last saved.
   const ContextPtr& ctx = edges.context;
-  const bootstrap::BootstrapRequest request = ZELVO_TRY(collectBootstrapRequest(edges, options, loaded.setup, loaded.project_dir));
-  if (options.dryRun) {
-    printBootstrapDryRun(out, loaded.setup, request);
+  const bootstrap::BootstrapRequest request = ZELVO_TRY(CollectBootstrapRequest(edges, options, loaded.setup, loaded.project_dir));
+  if (options.dry_run) {
+    PrintBootstrapDryRun(out, loaded.setup, request);
     return {};
   }
-  if (!options.yes) ZELVO_TRY(confirmBootstrapTokenUsage(out));
+  if (!options.yes) ZELVO_TRY(ConfirmBootstrapTokenUsage(out));
   environment::RefreshProcessPath();
 
-  bootstrapTerminalRenderer renderer(out, options.verbose, ui::SupportsANSI());
+  BootstrapTerminalRenderer renderer(out, options.verbose, ui::SupportsANSI());
 
   Result<void> ran = bootstrap::RunBootstrap(ctx, edges.Engine(), loaded.project_dir, loaded.setup, request, &renderer);
   renderer.StopLive();
@@ -71,32 +71,32 @@ Result<void> runBootstrapCLI(const Edges& edges, const bootstrapOptions& options
 }
 
 void ConfigureBootstrap(const GlobalFlags& globals, Command& command) {
-  auto options = std::make_shared<bootstrapOptions>();
+  auto options = std::make_shared<BootstrapOptions>();
   command.StringFlag("project", 'p', options->project, "pasta raiz do projeto a analisar");
   command.StringFlag("name", 'n', options->name, "nome do projeto no Vault");
   command.StringFlag("runtime", 0, options->runtime, "runtime local: claude ou codex");
   command.StringFlag("destination", 0, options->destination, "destino dos documentos: vault ou workspace");
   command.StringFlag("workspace-id", 0, options->workspaceID, "ID do Workspace de destino");
   command.StringFlag("workspace-name", 0, options->workspaceName, "nome do Workspace de destino");
-  command.StringFlag("workspace-path", 0, options->workspacePath, "pasta local do Workspace de destino");
+  command.StringFlag("workspace-path", 0, options->workspace_path, "pasta local do Workspace de destino");
   command.StringFlag("generate", 0, options->generate,
                      "documentos a gerar: architecture,domains,flows,adrs,knowledge,memory");
   command.StringFlag("only", 0, options->only, "alias para --generate");
   command.BoolFlag("all", 0, options->all, "gerar todos os documentos");
   command.BoolFlag("yes", 'y', options->yes, "confirmar execução sem prompt final");
-  command.BoolFlag("dangerous-readonly", 0, options->dangerousReadonly,
+  command.BoolFlag("dangerous-readonly", 0, options->dangerous_readonly,
                    "permitir modo sem aprovações repetidas para comandos de leitura do runtime");
-  command.BoolFlag("dry-run", 0, options->dryRun, "mostrar a configuração sem chamar runtime nem escrever no Vault");
+  command.BoolFlag("dry-run", 0, options->dry_run, "mostrar a configuração sem chamar runtime nem escrever no Vault");
   command.BoolFlag("verbose", 0, options->verbose, "mostrar logs detalhados do runtime");
-  command.BoolFlag("non-interactive", 0, options->nonInteractive,
+  command.BoolFlag("non-interactive", 0, options->non_interactive,
                    "falhar se algum parâmetro obrigatório estiver ausente");
   CLI::App* app = command.App();
   command.SetAction([app, options, &globals](const Edges& edges) {
-    options->configFile = globals.config;
-    options->generateGiven = app->get_option("--generate")->count() > 0;
-    options->onlyGiven = app->get_option("--only")->count() > 0;
-    options->dangerousReadonlyGiven = app->get_option("--dangerous-readonly")->count() > 0;
-    return runBootstrapCLI(edges, *options);
+    options->config_file = globals.config;
+    options->generate_given = app->get_option("--generate")->count() > 0;
+    options->only_given = app->get_option("--only")->count() > 0;
+    options->dangerous_readonly_given = app->get_option("--dangerous-readonly")->count() > 0;
+    return RunBootstrapCLI(edges, *options);
   });
 }
 

@@ -34,19 +34,19 @@ std::string ClockText(std::chrono::steady_clock::duration elapsed) {
 
 }  // namespace
 
-std::string bootstrapRuntimeLabel(std::string_view text) {
+std::string BootstrapRuntimeLabel(std::string_view text) {
   auto runtime = config::ParseRuntime(text);
   return runtime ? std::string(config::RuntimeLabel(*runtime)) : std::string(text);
 }
 
-utils::Json eventDataMap(const events::EventData& data) { return data.AsMap(); }
+utils::Json EventDataMap(const events::EventData& data) { return data.AsMap(); }
 
-bootstrapTerminalRenderer::bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live)
+BootstrapTerminalRenderer::BootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live)
     : out_(out), verbose_(verbose), live_enabled_(live) {
   if (live_enabled_) spinner_ = std::thread([this] { LiveLoop(); });
 }
 
-bootstrapTerminalRenderer::~bootstrapTerminalRenderer() {
+BootstrapTerminalRenderer::~BootstrapTerminalRenderer() {
   StopLive();
   {
     std::lock_guard guard(lock_);
@@ -56,18 +56,18 @@ bootstrapTerminalRenderer::~bootstrapTerminalRenderer() {
   if (spinner_.joinable()) spinner_.join();
 }
 
-void bootstrapTerminalRenderer::registerPhase(const std::string& id) {
+void BootstrapTerminalRenderer::RegisterPhase(const std::string& id) {
   if (utils::IsBlank(id) || std::find(phase_order_.begin(), phase_order_.end(), id) != phase_order_.end()) return;
   phase_order_.push_back(id);
 }
 
-int bootstrapTerminalRenderer::phaseNumber(const std::string& id) const {
+int BootstrapTerminalRenderer::PhaseNumber(const std::string& id) const {
   auto found = std::find(phase_order_.begin(), phase_order_.end(), id);
   if (found == phase_order_.end()) return static_cast<int>(phase_order_.size());
   return static_cast<int>(found - phase_order_.begin()) + 1;
 }
 
-void bootstrapTerminalRenderer::Emit(const events::Event& event) {
+void BootstrapTerminalRenderer::Emit(const events::Event& event) {
   using Kind = events::EventKind;
   const Kind kind = event.kind;
   // Log events come from the runtime's reader threads: they touch nothing
@@ -83,9 +83,9 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
     return;
   }
   if (kind == Kind::kBootstrapStart) {
-    const utils::Json data = eventDataMap(event.data);
+    const utils::Json data = EventDataMap(event.data);
     std::string text = fmt::format("\nBootstrap iniciado\n\nProjeto: {}\nRuntime: {}\nVault: {}\n",
-                                   Text(data, "project_name"), bootstrapRuntimeLabel(Text(data, "runtime")),
+                                   Text(data, "project_name"), BootstrapRuntimeLabel(Text(data, "runtime")),
                                    Text(data, "vault_path"));
     if (Text(data, "destination") == "workspace") {
       text += fmt::format("Destino: Workspace {}\nPasta destino: {}\n", Text(data, "workspace_name"),
@@ -97,19 +97,19 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
   const auto* phase = event.data.As<bootstrap::BootstrapPhaseStatus>();
   const int total = static_cast<int>(phase_order_.size());
   if (kind == Kind::kBootstrapPhaseProgress) {
-    if (phase != nullptr && phase->Status == "pending") registerPhase(phase->ID);
+    if (phase != nullptr && phase->status == "pending") RegisterPhase(phase->id);
     return;
   }
   if (kind == Kind::kBootstrapPhaseStart && phase != nullptr) {
-    registerPhase(phase->ID);
-    const int number = phaseNumber(phase->ID);
-    Print(fmt::format("→ [{}/{}] {}\n", number, static_cast<int>(phase_order_.size()), phase->Title));
-    StartLive(fmt::format("[{}/{}] {}", number, static_cast<int>(phase_order_.size()), phase->Title));
+    RegisterPhase(phase->id);
+    const int number = PhaseNumber(phase->id);
+    Print(fmt::format("→ [{}/{}] {}\n", number, static_cast<int>(phase_order_.size()), phase->title));
+    StartLive(fmt::format("[{}/{}] {}", number, static_cast<int>(phase_order_.size()), phase->title));
     return;
   }
   if (kind == Kind::kBootstrapPhaseSuccess && phase != nullptr) {
     StopLive();
-    Print(fmt::format("✓ [{}/{}] {} OK {}\n", phaseNumber(phase->ID), total, phase->Title, phase->Elapsed));
+    Print(fmt::format("✓ [{}/{}] {} OK {}\n", PhaseNumber(phase->id), total, phase->title, phase->elapsed));
     return;
   }
   if (kind == Kind::kBootstrapPhaseError) {
@@ -120,31 +120,31 @@ void bootstrapTerminalRenderer::Emit(const events::Event& event) {
   if (kind == Kind::kBootstrapFileCreated || kind == Kind::kBootstrapFileUpdated || kind == Kind::kBootstrapFileError) {
     const auto* item = event.data.As<bootstrap::BootstrapFileItem>();
     if (item == nullptr) return;
-    auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.Path == item->Path; });
+    auto same = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.path == item->path; });
     if (same != files_.end()) {
       *same = *item;
     } else {
       files_.push_back(*item);
     }
-    if (verbose_ || kind == Kind::kBootstrapFileError) Print("  " + FileLabel(item->Status) + " " + item->Path + "\n");
+    if (verbose_ || kind == Kind::kBootstrapFileError) Print("  " + FileLabel(item->status) + " " + item->path + "\n");
     return;
   }
   if (kind == Kind::kBootstrapDone) {
     StopLive();
-    elapsed_ = Text(eventDataMap(event.data), "elapsed");
+    elapsed_ = Text(EventDataMap(event.data), "elapsed");
     Print("\nBootstrap concluído em " + elapsed_ + "\n");
   }
 }
 
-void bootstrapTerminalRenderer::PrintFinalHint() {
+void BootstrapTerminalRenderer::PrintFinalHint() {
   if (files_.empty()) return;
   std::string text = "\nArquivos gerados/atualizados:\n";
   for (const auto& item : files_) {
-    std::string label = item.Status == "error"     ? "erro"
-                        : item.Status == "created" ? "criado"
-                        : item.Status == "updated" ? "atualizado"
-                                                   : item.Status;
-    text += fmt::format("- {} ({})\n", item.Path, label);
+    std::string label = item.status == "error"     ? "erro"
+                        : item.status == "created" ? "criado"
+                        : item.status == "updated" ? "atualizado"
+                                                   : item.status;
+    text += fmt::format("- {} ({})\n", item.path, label);
   }
   Print(text);
 }
@@ -152,7 +152,7 @@ void bootstrapTerminalRenderer::PrintFinalHint() {
 // Everything printed holds text from peers (a runtime's file names and
 // standard error, the service's names): control characters are taken out so
 // that no escape sequence reaches the terminal.
-void bootstrapTerminalRenderer::Print(const std::string& text) {
+void BootstrapTerminalRenderer::Print(const std::string& text) {
   const std::string printable = utils::PrintableText(text);
   std::lock_guard guard(lock_);
   EraseLiveLocked();
@@ -160,7 +160,7 @@ void bootstrapTerminalRenderer::Print(const std::string& text) {
   out_.flush();
 }
 
-void bootstrapTerminalRenderer::StartLive(std::string title) {
+void BootstrapTerminalRenderer::StartLive(std::string title) {
   if (!live_enabled_) return;
   {
     std::lock_guard guard(lock_);
@@ -171,21 +171,21 @@ void bootstrapTerminalRenderer::StartLive(std::string title) {
   wake_.notify_all();
 }
 
-void bootstrapTerminalRenderer::StopLive() {
+void BootstrapTerminalRenderer::StopLive() {
   if (!live_enabled_) return;
   std::lock_guard guard(lock_);
   live_running_ = false;
   EraseLiveLocked();
 }
 
-void bootstrapTerminalRenderer::EraseLiveLocked() {
+void BootstrapTerminalRenderer::EraseLiveLocked() {
   if (!live_shown_) return;
   out_ << "\r\033[K";
   out_.flush();
   live_shown_ = false;
 }
 
-void bootstrapTerminalRenderer::LiveLoop() {
+void BootstrapTerminalRenderer::LiveLoop() {
   std::unique_lock guard(lock_);
   for (std::size_t frame = 0; !stopping_; ++frame) {
     if (live_running_) {

@@ -16,20 +16,20 @@
 
 namespace zelvo::cmd {
 
-class bootstrapTerminalRenderer final : public events::Emitter {
+class BootstrapTerminalRenderer final : public events::Emitter {
  public:
   // `live` draws a spinner line with the running phase and its elapsed time
   // while the runtime works; only for a terminal that accepts escapes.
-  bootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live);
-  ~bootstrapTerminalRenderer() override;
+  BootstrapTerminalRenderer(std::ostream& out, bool verbose, bool live);
+  ~BootstrapTerminalRenderer() override;
 
   void Emit(const events::Event& event) override;
   void PrintFinalHint();
   // Erases the live line (before an error is printed, or on exit).
   void StopLive();
 
-  void registerPhase(const std::string& id);
-  int phaseNumber(const std::string& id) const;
+  void RegisterPhase(const std::string& id);
+  int PhaseNumber(const std::string& id) const;
 
  private:
   void Print(const std::string& text);
@@ -55,9 +55,9 @@ class bootstrapTerminalRenderer final : public events::Emitter {
 };
 
 // "Codex CLI" / "Claude Code" for the words that mean them; else as typed.
-std::string bootstrapRuntimeLabel(std::string_view text);
+std::string BootstrapRuntimeLabel(std::string_view text);
 
 // The payload as a text-keyed map (empty when it is none).
-utils::Json eventDataMap(const events::EventData& data);
+utils::Json EventDataMap(const events::EventData& data);
 
 }  // namespace zelvo::cmd

@@ -45,25 +45,25 @@ struct Destination {
   std::string destination, id, name, path;
 };
 
-Result<std::vector<cloud::Workspace>> bootstrapLoadWorkspaceOptions(const Edges& edges) {
+Result<std::vector<cloud::Workspace>> BootstrapLoadWorkspaceOptions(const Edges& edges) {
   const cloud::Access access = edges.Cloud();
   cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, access, ""));
-  if (!status.Authenticated) return std::vector<cloud::Workspace>();
+  if (!status.authenticated) return std::vector<cloud::Workspace>();
   cloud::Session session = ZELVO_TRY(cloud::LoadSession(access.environment));
-  auto workspaces = ZELVO_TRY(cloud::NewClient(access, session.BaseURL).ListWorkspaces(*edges.context, session));
+  auto workspaces = ZELVO_TRY(cloud::NewClient(access, session.base_url).ListWorkspaces(*edges.context, session));
   ZELVO_TRY(cloud::SaveSession(access.environment, session));
   return workspaces;
 }
 
-Result<const cloud::Workspace*> bootstrapAskWorkspace(const std::vector<cloud::Workspace>& workspaces) {
+Result<const cloud::Workspace*> BootstrapAskWorkspace(const std::vector<cloud::Workspace>& workspaces) {
   std::vector<std::string> labels;
   for (const auto& workspace : workspaces) {
-    const std::string name = utils::PrintableText(workspace.Name);
+    const std::string name = utils::PrintableText(workspace.name);
     std::string label = name;
-    if (!utils::IsBlank(workspace.LocalPath)) {
-      label = fmt::format("{} - {}", name, utils::PrintableText(Trimmed(workspace.LocalPath)));
+    if (!utils::IsBlank(workspace.local_path)) {
+      label = fmt::format("{} - {}", name, utils::PrintableText(Trimmed(workspace.local_path)));
     }
-    if (std::find(labels.begin(), labels.end(), label) != labels.end()) label = fmt::format("{} ({})", label, workspace.ID);
+    if (std::find(labels.begin(), labels.end(), label) != labels.end()) label = fmt::format("{} ({})", label, workspace.id);
     labels.push_back(label);
   }
   const std::string answer = ZELVO_TRY(ui::PromptSelect("Workspace:", labels, labels.empty() ? "" : labels.front()));
@@ -79,17 +79,17 @@ std::optional<bootstrap::BootstrapDestination> NamedDestination(std::string_view
   return parsed ? std::optional(*parsed) : std::nullopt;
 }
 
-Result<Destination> collectBootstrapDestination(const Edges& edges, bool interactive,
-                                                const bootstrapOptions& options, const config::Setup& setup,
+Result<Destination> CollectBootstrapDestination(const Edges& edges, bool interactive,
+                                                const BootstrapOptions& options, const config::Setup& setup,
                                                 std::ostream& out) {
   Destination d{Trimmed(options.destination), Trimmed(options.workspaceID), Trimmed(options.workspaceName),
-                Trimmed(options.workspacePath)};
+                Trimmed(options.workspace_path)};
   if (d.destination.empty() && !d.id.empty()) d.destination = "workspace";
-  if (d.destination.empty() && (!interactive || options.dryRun)) return Destination{"vault", "", d.name, d.path};
+  if (d.destination.empty() && (!interactive || options.dry_run)) return Destination{"vault", "", d.name, d.path};
 
   std::vector<cloud::Workspace> workspaces;
-  if (interactive && !options.dryRun) {
-    auto loaded = bootstrapLoadWorkspaceOptions(edges);
+  if (interactive && !options.dry_run) {
+    auto loaded = BootstrapLoadWorkspaceOptions(edges);
     if (loaded) {
       workspaces = std::move(*loaded);
     } else if (NamedDestination(d.destination) == bootstrap::BootstrapDestination::kWorkspace) {
@@ -109,16 +109,16 @@ Result<Destination> collectBootstrapDestination(const Edges& edges, bool interac
     }
   }
   const auto destination = NamedDestination(d.destination);
-  if (!destination) return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteGo(d.destination)));
+  if (!destination) return Fail(Errorf("destino invalido {}; use vault ou workspace", utils::QuoteEscaped(d.destination)));
   if (*destination == bootstrap::BootstrapDestination::kVault) return Destination{"vault", "", "", ""};
 
   const cloud::Workspace* chosen = nullptr;
   for (const auto& workspace : workspaces) {
-    if (!d.id.empty() && workspace.ID == d.id) chosen = &workspace;
+    if (!d.id.empty() && workspace.id == d.id) chosen = &workspace;
   }
   if (d.id.empty() && !workspaces.empty()) {
-    chosen = ZELVO_TRY(bootstrapAskWorkspace(workspaces));
-    if (chosen != nullptr) d.id = chosen->ID;
+    chosen = ZELVO_TRY(BootstrapAskWorkspace(workspaces));
+    if (chosen != nullptr) d.id = chosen->id;
   }
   if (d.id.empty()) {
     if (!interactive) return Fail("--workspace-id e obrigatorio quando --destination workspace");
@@ -129,12 +129,12 @@ Result<Destination> collectBootstrapDestination(const Edges& edges, bool interac
   // otherwise it is the wizard's default at most.
   std::string offered;
   if (chosen != nullptr) {
-    if (d.name.empty()) d.name = chosen->Name;
-    if (d.path.empty() && !utils::IsBlank(chosen->LocalPath)) {
-      if (workspaceFolderBound(chosen->LocalPath, d.id)) {
-        d.path = Trimmed(chosen->LocalPath);
+    if (d.name.empty()) d.name = chosen->name;
+    if (d.path.empty() && !utils::IsBlank(chosen->local_path)) {
+      if (WorkspaceFolderBound(chosen->local_path, d.id)) {
+        d.path = Trimmed(chosen->local_path);
       } else {
-        offered = Trimmed(chosen->LocalPath);
+        offered = Trimmed(chosen->local_path);
       }
     }
   }
@@ -143,9 +143,9 @@ Result<Destination> collectBootstrapDestination(const Edges& edges, bool interac
       if (offered.empty()) return Fail("--workspace-path e obrigatorio quando --destination workspace");
       return Fail(Errorf("--workspace-path é obrigatório: a pasta {} informada pelo serviço não está vinculada ao "
                          "Workspace {}; escolha a pasta com --workspace-path",
-                         utils::QuoteGo(utils::PrintableText(offered)), utils::QuoteGo(utils::PrintableText(d.id))));
+                         utils::QuoteEscaped(utils::PrintableText(offered)), utils::QuoteEscaped(utils::PrintableText(d.id))));
     }
-    const std::string fallback = offered.empty() ? setup.VaultPath : offered;
+    const std::string fallback = offered.empty() ? setup.vault_path : offered;
     d.path = Trimmed(ZELVO_TRY(ui::PromptInput("Pasta local do Workspace:", fallback, ui::ValidateRequired)));
   }
   return Destination{"workspace", d.id, d.name.empty() ? d.id : d.name, d.path};
@@ -158,19 +158,19 @@ struct LastRun {
   std::string runtime;  // "Claude Code" or "Codex CLI"
 };
 
-LastRun lastRunFor(const std::string& project_dir, const std::string& project_path) {
+LastRun LastRunFor(const std::string& project_dir, const std::string& project_path) {
   LastRun last;
-  auto session = bootstrap::lastBootstrapSessionFor(project_dir, project_path);
+  auto session = bootstrap::LastBootstrapSessionFor(project_dir, project_path);
   if (!session) return last;
   // A record is a file anyone could have edited: one line of printable text.
-  last.name = Trimmed(utils::PrintableLine(session->ProjectName));
-  if (auto runtime = config::ParseRuntime(session->Runtime)) last.runtime = config::RuntimeLabel(*runtime);
+  last.name = Trimmed(utils::PrintableLine(session->project_name));
+  if (auto runtime = config::ParseRuntime(session->runtime)) last.runtime = config::RuntimeLabel(*runtime);
   return last;
 }
 
 }  // namespace
 
-bool workspaceFolderBound(std::string_view path, std::string_view workspace_id) {
+bool WorkspaceFolderBound(std::string_view path, std::string_view workspace_id) {
   auto folder = utils::ExpandPath(std::string(path));
   if (!folder || !utils::IsDir(*folder) || workspace_id.empty()) return false;
   constexpr std::size_t kMaxStateBytes = 1 << 20;
@@ -182,7 +182,7 @@ bool workspaceFolderBound(std::string_view path, std::string_view workspace_id) 
   return id != state->end() && id->is_string() && id->get<std::string>() == workspace_id;
 }
 
-std::optional<std::string> normalizeBootstrapItem(std::string_view word) {
+std::optional<std::string> NormalizeBootstrapItem(std::string_view word) {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> kWords{
       {"architecture", {"architecture", "arquitetura", "arquiteturas"}},
       {"domains", {"domains", "dominio", "dominios", "domínio", "domínios"}},
@@ -199,13 +199,13 @@ std::optional<std::string> normalizeBootstrapItem(std::string_view word) {
   return std::nullopt;
 }
 
-Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const bootstrapOptions& options) {
+Result<std::optional<std::map<std::string, bool>>> BootstrapItemsFromFlags(const BootstrapOptions& options) {
   using Items = std::optional<std::map<std::string, bool>>;
   if (options.all) return Items(AllItems(true));
   std::string list = Trimmed(options.only);
   if (list.empty()) list = Trimmed(options.generate);
   if (list.empty()) {
-    if (!options.generateGiven && !options.onlyGiven) return Items();
+    if (!options.generate_given && !options.only_given) return Items();
     return Fail("lista de documentos vazia");
   }
   auto items = AllItems(false);
@@ -213,7 +213,7 @@ Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const
   while (true) {
     const std::size_t comma = rest.find(',');
     const std::string part = Trimmed(rest.substr(0, comma));
-    auto key = normalizeBootstrapItem(part);
+    auto key = NormalizeBootstrapItem(part);
     if (!key) return Fail(Errorf("documento inválido: {}", part));
     if (*key == "all") return Items(AllItems(true));
     items[*key] = true;
@@ -223,7 +223,7 @@ Result<std::optional<std::map<std::string, bool>>> bootstrapItemsFromFlags(const
   return Items(items);
 }
 
-std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
+std::string BootstrapDocumentsText(const std::map<std::string, bool>& items) {
   std::string text;
   for (const auto& [key, label] : DocumentLabels()) {
     auto found = items.find(key);
@@ -233,13 +233,13 @@ std::string bootstrapDocumentsText(const std::map<std::string, bool>& items) {
   return text;
 }
 
-Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, const bootstrapOptions& options,
+Result<bootstrap::BootstrapRequest> CollectBootstrapRequest(const Edges& edges, const BootstrapOptions& options,
                                                        const config::Setup& setup, const std::string& project_dir) {
   std::ostream& out = edges.out;
-  const bool interactive = !options.nonInteractive;
+  const bool interactive = !options.non_interactive;
   if (interactive) {
     ui::RenderHeader(&out);
-    out << "\nBootstrap de Projeto\n\nVault configurado:\n" << setup.VaultPath << "\n\n";
+    out << "\nBootstrap de Projeto\n\nVault configurado:\n" << setup.vault_path << "\n\n";
     out.flush();
   }
   bootstrap::BootstrapRequest request;
@@ -249,31 +249,31 @@ Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, 
     if (!interactive) return Fail("--project é obrigatório em modo não interativo");
     project = ZELVO_TRY(ui::PromptInput("Pasta do projeto:", ZELVO_TRY(utils::WorkingDir()), ui::ValidateRequired));
   }
-  request.ProjectPath = ZELVO_TRY(utils::ExpandPath(project));
+  request.project_path = ZELVO_TRY(utils::ExpandPath(project));
 
-  const LastRun last = interactive ? lastRunFor(project_dir, request.ProjectPath) : LastRun{};
-  request.ProjectName = Trimmed(options.name);
-  if (request.ProjectName.empty()) {
+  const LastRun last = interactive ? LastRunFor(project_dir, request.project_path) : LastRun{};
+  request.project_name = Trimmed(options.name);
+  if (request.project_name.empty()) {
     if (!interactive) return Fail("--name é obrigatório em modo não interativo");
-    const std::string offered = last.name.empty() ? utils::BaseName(request.ProjectPath) : last.name;
-    request.ProjectName = ZELVO_TRY(ui::PromptInput("Nome do projeto:", offered, ui::ValidateRequired));
+    const std::string offered = last.name.empty() ? utils::BaseName(request.project_path) : last.name;
+    request.project_name = ZELVO_TRY(ui::PromptInput("Nome do projeto:", offered, ui::ValidateRequired));
   }
 
-  Destination destination = ZELVO_TRY(collectBootstrapDestination(edges, interactive, options, setup, out));
-  request.Destination = destination.destination;
-  request.WorkspaceID = destination.id;
-  request.WorkspaceName = destination.name;
-  request.WorkspacePath = destination.path;
+  Destination destination = ZELVO_TRY(CollectBootstrapDestination(edges, interactive, options, setup, out));
+  request.destination_asked = destination.destination;
+  request.workspace_id = destination.id;
+  request.workspace_name = destination.name;
+  request.workspace_path = destination.path;
 
-  request.Runtime = Trimmed(options.runtime);
-  if (request.Runtime.empty()) {
+  request.runtime_asked = Trimmed(options.runtime);
+  if (request.runtime_asked.empty()) {
     if (!interactive) return Fail("--runtime é obrigatório em modo não interativo");
     const std::string answer =
         ZELVO_TRY(ui::PromptSelect("Runtime:", {"Claude Code", "Codex CLI"}, last.runtime.empty() ? "Codex CLI" : last.runtime));
-    request.Runtime = config::RuntimeText(answer == "Claude Code" ? config::Runtime::kClaude : config::Runtime::kCodex);
+    request.runtime_asked = config::RuntimeText(answer == "Claude Code" ? config::Runtime::kClaude : config::Runtime::kCodex);
   }
 
-  auto items = ZELVO_TRY(bootstrapItemsFromFlags(options));
+  auto items = ZELVO_TRY(BootstrapItemsFromFlags(options));
   if (!items) {
     if (!interactive) {
       items = AllItems(true);
@@ -287,14 +287,14 @@ Result<bootstrap::BootstrapRequest> collectBootstrapRequest(const Edges& edges, 
       }
     }
   }
-  request.Items = *items;
+  request.items = *items;
 
-  if (options.dangerousReadonlyGiven) {
-    request.AllowDangerousReadOnly = options.dangerousReadonly;
+  if (options.dangerous_readonly_given) {
+    request.allow_dangerous_read_only = options.dangerous_readonly;
   } else if (options.yes) {
-    request.AllowDangerousReadOnly = true;
+    request.allow_dangerous_read_only = true;
   } else if (interactive) {
-    request.AllowDangerousReadOnly =
+    request.allow_dangerous_read_only =
         ZELVO_TRY(ui::PromptConfirm("Permitir modo read-only sem aprovações repetidas do runtime?", true));
   }
   return request;

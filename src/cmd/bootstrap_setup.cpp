@@ -12,7 +12,7 @@ bool HasConfig(const std::string& folder) { return utils::PathExists(config::Con
 
 }  // namespace
 
-Result<std::string> bootstrapConfigProjectDir(const edges::Environment& environment) {
+Result<std::string> BootstrapConfigProjectDir(const edges::Environment& environment) {
   for (const char* name : {"ZELVO_PROJECT_DIR", "ZELVO_STUDIO_PROJECT_DIR"}) {
     if (std::string value = environment.Trimmed(name); !value.empty()) return utils::AbsolutePath(value);
   }
@@ -26,11 +26,11 @@ Result<std::string> bootstrapConfigProjectDir(const edges::Environment& environm
 Result<BootstrapSetup> LoadBootstrapSetup(const edges::Environment& environment, const std::string& config_file) {
   BootstrapSetup loaded;
   if (!utils::IsBlank(config_file)) {
-    SetupFromFile from_file = ZELVO_TRY(loadSetupFromConfigFile(config_file));
+    SetupFromFile from_file = ZELVO_TRY(LoadSetupFromConfigFile(config_file));
     loaded.project_dir = from_file.project_dir;
     loaded.setup = from_file.setup;
   } else {
-    loaded.project_dir = ZELVO_TRY(bootstrapConfigProjectDir(environment));
+    loaded.project_dir = ZELVO_TRY(BootstrapConfigProjectDir(environment));
     loaded.setup = ZELVO_TRY(studio::setup::LoadStudioSetup(loaded.project_dir));
   }
   loaded.setup.ApplyDefaults(loaded.project_dir);

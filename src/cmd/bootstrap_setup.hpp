@@ -24,6 +24,6 @@ struct BootstrapSetup {
 Result<BootstrapSetup> LoadBootstrapSetup(const edges::Environment& environment, const std::string& config_file);
 
 // The project folder when --config is not given.
-Result<std::string> bootstrapConfigProjectDir(const edges::Environment& environment);
+Result<std::string> BootstrapConfigProjectDir(const edges::Environment& environment);
 
 }  // namespace zelvo::cmd

@@ -35,9 +35,9 @@ struct RepairFlags {
 
 Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
-  const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(edges.context, *edges.runner, project, setup, {.MCPPackages = true});
-  printChecks(edges.out, checks);
+  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
+  auto checks = machine::Doctor(edges.context, *edges.runner, project, setup, {.mcp_packages = true});
+  PrintChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
 }
@@ -68,11 +68,11 @@ class RepairLines final : public events::Emitter {
 
 installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
   return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err),
-                                   {.SkipInstall = false,
-                                    .AssumeYes = flags.yes,
-                                    .NonInteractive = false,
-                                    .Confirm = newInstallConfirmer(true, flags.yes, nullptr),
-                                    .ElevatedCommand = "sudo zelvo repair --install-tools"});
+                                   {.skip_install = false,
+                                    .assume_yes = flags.yes,
+                                    .non_interactive = false,
+                                    .confirm = NewInstallConfirmer(true, flags.yes, nullptr),
+                                    .elevated_command = "sudo zelvo repair --install-tools"});
 }
 
 // Repair rewrites the vault before installing anything and never installs
@@ -91,21 +91,21 @@ provision::Request RepairRequest(const RepairFlags& flags, const std::string& pr
 Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
-  const config::Setup setup = ZELVO_TRY(loadSetupForCommand(project, flags.vault));
+  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
   ZELVO_TRY(setup.Validate());
   // A forced repair replaces files the user may have changed: a write
   // session backs each of them up under .zelvo/backups/ first.
   std::shared_ptr<write::WriteSession> session;
   if (flags.force) {
     session = ZELVO_TRY(write::NewWriteSession(
-        {.ProjectDir = project, .Force = true, .Now = edges.clock->Now(), .VaultDir = setup.VaultPath}));
+        {.project_dir = project, .force = true, .now = edges.clock->Now(), .vault_dir = setup.vault_path}));
   }
   RepairLines lines(edges.out);
   ZELVO_TRY(provision::Run(edges.context, RepairRequest(flags, project, setup, session), RepairInstaller(edges, flags),
                            &lines));
   if (session) {
-    for (const auto& entry : session->manifest().Files) {
-      if (!entry.Backup.empty()) edges.out << "Backup: " << entry.Path << " -> " << entry.Backup << "\n";
+    for (const auto& entry : session->manifest().files) {
+      if (!entry.backup.empty()) edges.out << "Backup: " << entry.path << " -> " << entry.backup << "\n";
     }
   }
   edges.out << "Repair complete." << std::endl;
@@ -114,17 +114,17 @@ Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
 
 }  // namespace
 
-void printChecks(std::ostream& out, const std::vector<machine::Check>& checks) {
+void PrintChecks(std::ostream& out, const std::vector<machine::Check>& checks) {
   for (const auto& check : checks) {
-    std::string line = check.Name;
+    std::string line = check.name;
     // Padding counts bytes, so names with accents end a little short.
     if (line.size() < kCheckNameWidth) line.append(kCheckNameWidth - line.size(), '.');
-    line += " " + check.Status;
-    if (check.Status != machine::kOK) {
+    line += " " + check.status;
+    if (check.status != machine::kOK) {
       // One line a row: the detail, then what mends a missing row.
-      std::string tail = check.Detail;
-      if (check.Status == machine::kMissing && !check.Fix.empty()) {
-        tail += (tail.empty() ? "" : "; ") + std::string("como resolver: ") + check.Fix;
+      std::string tail = check.detail;
+      if (check.status == machine::kMissing && !check.fix.empty()) {
+        tail += (tail.empty() ? "" : "; ") + std::string("como resolver: ") + check.fix;
       }
       if (!tail.empty()) line += " - " + tail;
     }

@@ -31,11 +31,11 @@ void ConfigureMCPCloudConfigure(Command& command);
 void ConfigureMCPCloudStatus(Command& command);
 
 // The doctor report: one dotted line per check.
-void printChecks(std::ostream& out, const std::vector<machine::Check>& checks);
+void PrintChecks(std::ostream& out, const std::vector<machine::Check>& checks);
 
 // `zelvo studio`: starts the desktop app found beside zelvo, in the current
 // folder's build outputs or on the search path, through the edges' runner.
-Result<void> runStudio(const Edges& edges);
+Result<void> RunStudio(const Edges& edges);
 
 void AddCompletionCommand(Command& root);
 void AddHelpCommand(Command& root);

@@ -40,7 +40,7 @@ class InitRun {
         options_(std::move(options)),
         project_(std::move(project)),
         log_(std::move(log)),
-        screen_(ui::NewSession(&edges_.out, log_.file.get(), {.Verbose = options_.verbose})) {}
+        screen_(ui::NewSession(&edges_.out, log_.file.get(), {.verbose = options_.verbose})) {}
 
   Result<void> Run(const InitResumeState* resumed) {
     auto result = Steps(resumed);
@@ -56,23 +56,23 @@ class InitRun {
 
     Diagnose();
     Step(2, "Permissões e segurança");
-    ui::Render(&screen_, securityNotice());
-    if (!info_.IsElevated) {
+    ui::Render(&screen_, SecurityNotice());
+    if (!info_.is_elevated) {
       return Fail("permissões administrativas são obrigatórias para executar `zelvo init`; execute `sudo zelvo init`");
     }
     CollectedSetup collected = ZELVO_TRY(Setup(resumed));
     setup_ = collected.setup;
-    ui::SetStatus(&screen_, "Runtime", initRuntimeLabel(setup_.Agent));
+    ui::SetStatus(&screen_, "Runtime", InitRuntimeLabel(setup_.agent));
 
     const bool interactive = options_.Asks();
     auto session = ZELVO_TRY(write::NewWriteSession({
-        .ProjectDir = project_,
-        .Force = options_.force,
-        .Safe = options_.safe,
-        .DryRun = options_.dry_run,
-        .Resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
-        .Now = edges_.clock->Now(),
-        .VaultDir = setup_.VaultPath,
+        .project_dir = project_,
+        .force = options_.force,
+        .safe = options_.safe,
+        .dry_run = options_.dry_run,
+        .resolver = std::make_shared<TerminalConflictResolver>(interactive && !options_.dry_run, project_, &screen_),
+        .now = edges_.clock->Now(),
+        .vault_dir = setup_.vault_path,
     }));
 
     installer::Installer tools = MakeInstaller(interactive);
@@ -99,7 +99,7 @@ class InitRun {
   }
 
   Result<CollectedSetup> Setup(const InitResumeState* resumed) {
-    if (resumed == nullptr) return collectSetup(options_, project_, *edges_.runner, &screen_);
+    if (resumed == nullptr) return CollectSetup(options_, project_, *edges_.runner, &screen_);
     ui::Logf(&screen_, "Retomando instalação a partir da sessão {}", options_.resume);
     // The file's setup is used as it stands, but checked before anything is
     // written: a blank agent name would otherwise reach the vault and the
@@ -122,11 +122,11 @@ class InitRun {
       err = err_.get();
     }
     return installer::NewWithOptions(edges::NewRunner(edges_.runner, out, err),
-                                     {.SkipInstall = options_.skip_install,
-                                      .AssumeYes = options_.yes,
-                                      .NonInteractive = options_.non_interactive,
-                                      .Confirm = newInstallConfirmer(interactive, options_.yes, &screen_),
-                                      .ElevatedCommand = "sudo zelvo init"});
+                                     {.skip_install = options_.skip_install,
+                                      .assume_yes = options_.yes,
+                                      .non_interactive = options_.non_interactive,
+                                      .confirm = NewInstallConfirmer(interactive, options_.yes, &screen_),
+                                      .elevated_command = "sudo zelvo init"});
   }
 
   // Obsidian is installed only when wanted and missing: the screen shows no
@@ -183,7 +183,7 @@ Result<void> ApplyResume(InitOptions& options, std::string& project, InitResumeS
   return {};
 }
 
-Result<void> runInit(const Edges& edges, InitOptions options) {
+Result<void> RunInit(const Edges& edges, InitOptions options) {
   std::string project = ZELVO_TRY(utils::WorkingDir());
   InitResumeState resume_state;
   const bool resuming = !options.resume.empty();
@@ -223,7 +223,7 @@ void ConfigureInit(Command& command) {
   command.BoolFlag("non-interactive", 0, options->non_interactive, "executar sem perguntas interativas");
   command.BoolFlag("verbose", 0, options->verbose, "não limpar a tela e exibir logs completos");
   command.StringFlag("resume", 0, options->resume, "retomar uma instalação Zelvo interrompida para recarregar PATH");
-  command.SetAction([options](const Edges& edges) { return runInit(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunInit(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

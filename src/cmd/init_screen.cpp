@@ -104,26 +104,26 @@ void InitScreen::Emit(const events::Event& event) {
 
 void InitScreen::SetRow(const std::string& row, const std::string& status) {
   if (row != kMCPRows) return ui::SetStatus(screen_, row, status);
-  ui::SetStatus(screen_, "Filesystem MCP", selectedStatus(setup_.MCPFilesystem, status));
-  ui::SetStatus(screen_, "Memory MCP", selectedStatus(setup_.MCPMemory, status));
+  ui::SetStatus(screen_, "Filesystem MCP", SelectedStatus(setup_.mcp_filesystem, status));
+  ui::SetStatus(screen_, "Memory MCP", SelectedStatus(setup_.mcp_memory, status));
 }
 
 void InitScreen::VaultWritten() {
-  ui::Logf(screen_, "Vault gerado/configurado em {}", setup_.VaultPath);
+  ui::Logf(screen_, "Vault gerado/configurado em {}", setup_.vault_path);
   if (!dry_run_) return;
   ui::SetStatus(screen_, "Instalação", "dry-run");
   ui::Logf(screen_, "Dry-run: instalações externas serão apenas diagnosticadas.");
 }
 
 void RenderInitDiagnosis(ui::Session* screen, const machine::Info& info) {
-  ui::SetStatus(screen, "Node", installedStatus(info.NodeInstalled));
-  ui::SetStatus(screen, "Claude", installedStatus(info.ClaudeInstalled));
-  ui::SetStatus(screen, "Codex", installedStatus(info.CodexInstalled));
-  ui::SetStatus(screen, "Obsidian", installedStatus(info.ObsidianFound));
-  ui::SetStatus(screen, "Filesystem MCP", installedStatus(info.FilesystemMCP));
-  ui::SetStatus(screen, "Memory MCP", installedStatus(info.MemoryMCP));
-  ui::SetStatus(screen, "Permissões", !info.IsElevated ? "ADMIN" : info.ProjectWritable ? "OK" : "MISSING");
-  const auto details = preflightDetails(info);
+  ui::SetStatus(screen, "Node", InstalledStatus(info.node_installed));
+  ui::SetStatus(screen, "Claude", InstalledStatus(info.claude_installed));
+  ui::SetStatus(screen, "Codex", InstalledStatus(info.codex_installed));
+  ui::SetStatus(screen, "Obsidian", InstalledStatus(info.obsidian_found));
+  ui::SetStatus(screen, "Filesystem MCP", InstalledStatus(info.filesystem_mcp));
+  ui::SetStatus(screen, "Memory MCP", InstalledStatus(info.memory_mcp));
+  ui::SetStatus(screen, "Permissões", !info.is_elevated ? "ADMIN" : info.project_writable ? "OK" : "MISSING");
+  const auto details = PreflightDetails(info);
   ui::Render(screen, details);
   for (const auto& line : details) ui::LogLine(screen, line);
 }
@@ -144,20 +144,20 @@ void RenderInitValidation(ui::Session* screen, const provision::Outcome& outcome
                           const std::string& log_path, bool dry_run) {
   for (const auto& check : outcome.checks) {
     for (const char* row : kInitDoctorRows) {
-      if (check.Name != row) continue;
+      if (check.name != row) continue;
       // A server missing from a runtime's file names the file: with --safe
       // an existing file is kept as it was, and the user must know which.
-      const bool names_files = check.Status == machine::kMissing && !check.Detail.empty() &&
+      const bool names_files = check.status == machine::kMissing && !check.detail.empty() &&
                                std::string_view(row).ends_with(" MCP");
-      ui::SetStatus(screen, row, names_files ? check.Status + " - " + check.Detail : check.Status);
+      ui::SetStatus(screen, row, names_files ? check.status + " - " + check.detail : check.status);
     }
-    if (check.Detail.empty()) {
-      ui::Logf(screen, "{}: {}", check.Name, check.Status);
+    if (check.detail.empty()) {
+      ui::Logf(screen, "{}: {}", check.name, check.status);
     } else {
-      ui::Logf(screen, "{}: {} - {}", check.Name, check.Status, check.Detail);
+      ui::Logf(screen, "{}: {} - {}", check.name, check.status, check.detail);
     }
   }
-  std::vector<std::string> details = {"Vault: " + setup.VaultPath, "Runtime: " + initRuntimeLabel(setup.Agent),
+  std::vector<std::string> details = {"Vault: " + setup.vault_path, "Runtime: " + InitRuntimeLabel(setup.agent),
                                       "Log: " + log_path};
   if (!outcome.shortfalls.empty()) details.push_back("");
   for (const auto& shortfall : outcome.shortfalls) {

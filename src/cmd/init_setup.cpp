@@ -14,15 +14,15 @@ namespace {
 
 config::Setup SetupFromFlags(const InitOptions& options, const std::string& project_dir) {
   config::Setup setup = config::DefaultSetup(project_dir);
-  setup.SupervisorName = setup.OrchestratorName = options.supervisor;
-  setup.TechLeadName = setup.ArchitectName = options.techlead;
-  setup.BackendName = options.backend;
-  setup.FrontendName = options.frontend;
-  setup.QAName = options.qa;
-  setup.KnowledgeName = options.knowledge;
-  setup.BootloaderName = options.bootloader;
-  setup.MCPFilesystem = options.mcp_filesystem;
-  setup.MCPMemory = options.mcp_memory;
+  setup.supervisor_name = setup.orchestrator_name = options.supervisor;
+  setup.tech_lead_name = setup.architect_name = options.techlead;
+  setup.backend_name = options.backend;
+  setup.frontend_name = options.frontend;
+  setup.qa_name = options.qa;
+  setup.knowledge_name = options.knowledge;
+  setup.bootloader_name = options.bootloader;
+  setup.mcp_filesystem = options.mcp_filesystem;
+  setup.mcp_memory = options.mcp_memory;
   return setup;
 }
 
@@ -36,8 +36,8 @@ Result<void> CreateVault(const std::string& path) {
 Result<CollectedSetup> WithoutQuestions(const InitOptions& options, config::Setup setup, ui::Session* screen) {
   const std::string vault = options.vault.find_first_not_of(" \t") == std::string::npos ? vault::DefaultVaultPath()
                                                                                         : options.vault;
-  setup.VaultPath = ZELVO_TRY(utils::ExpandPath(vault));
-  ZELVO_TRY(ensureVaultPath(setup.VaultPath, true, options.dry_run, screen));
+  setup.vault_path = ZELVO_TRY(utils::ExpandPath(vault));
+  ZELVO_TRY(EnsureVaultPath(setup.vault_path, true, options.dry_run, screen));
   ui::SetStatus(screen, "Vault", "planejado");
   CollectedSetup collected{setup, options.yes && !options.skip_install};
   ZELVO_TRY(collected.setup.Validate());
@@ -47,16 +47,16 @@ Result<CollectedSetup> WithoutQuestions(const InitOptions& options, config::Setu
 Result<void> AskNames(config::Setup& setup, ui::Session* screen) {
   ui::SetStep(screen, 3, kTotalSteps, "Agentes");
   const std::pair<const char*, std::string*> names[] = {
-      {"Nome do agente Supervisor:", &setup.SupervisorName}, {"Nome do agente Tech Lead:", &setup.TechLeadName},
-      {"Nome do agente Backend:", &setup.BackendName},       {"Nome do agente Frontend:", &setup.FrontendName},
-      {"Nome do agente QA:", &setup.QAName},                 {"Nome do agente Knowledge:", &setup.KnowledgeName},
-      {"Nome do agente Bootloader:", &setup.BootloaderName},
+      {"Nome do agente Supervisor:", &setup.supervisor_name}, {"Nome do agente Tech Lead:", &setup.tech_lead_name},
+      {"Nome do agente Backend:", &setup.backend_name},       {"Nome do agente Frontend:", &setup.frontend_name},
+      {"Nome do agente QA:", &setup.qa_name},                 {"Nome do agente Knowledge:", &setup.knowledge_name},
+      {"Nome do agente Bootloader:", &setup.bootloader_name},
   };
   for (const auto& [question, field] : names) {
     *field = ZELVO_TRY(ui::AskInput(screen, question, *field, ui::ValidateRequired));
   }
-  setup.OrchestratorName = setup.SupervisorName;
-  setup.ArchitectName = setup.TechLeadName;
+  setup.orchestrator_name = setup.supervisor_name;
+  setup.architect_name = setup.tech_lead_name;
   return {};
 }
 
@@ -65,8 +65,8 @@ Result<void> AskVault(const InitOptions& options, config::Setup& setup, ui::Sess
   std::string answer = ZELVO_TRY(
       ui::AskInput(screen, "Caminho do Vault Obsidian:", vault::DefaultVaultPath(), ui::ValidateRequired));
   std::string vault = ZELVO_TRY(utils::ExpandPath(answer));
-  ZELVO_TRY(ensureVaultPath(vault, false, options.dry_run, screen));
-  setup.VaultPath = vault;
+  ZELVO_TRY(EnsureVaultPath(vault, false, options.dry_run, screen));
+  setup.vault_path = vault;
   ui::SetStatus(screen, "Vault", "planejado");
   return {};
 }
@@ -75,8 +75,8 @@ Result<void> AskRuntime(config::Setup& setup, ui::Session* screen) {
   ui::SetStep(screen, 5, kTotalSteps, "Runtime");
   std::string answer =
       ZELVO_TRY(ui::AskSelect(screen, "Qual runtime deseja configurar?", {"Claude", "Codex", "Ambos"}, "Ambos"));
-  setup.Agent = config::AgentChoice(answer == "Codex" ? "codex" : answer == "Claude" ? "claude" : "both");
-  ui::SetStatus(screen, "Runtime", initRuntimeLabel(setup.Agent));
+  setup.agent = config::AgentChoice(answer == "Codex" ? "codex" : answer == "Claude" ? "claude" : "both");
+  ui::SetStatus(screen, "Runtime", InitRuntimeLabel(setup.agent));
   return {};
 }
 
@@ -87,10 +87,10 @@ Result<void> AskMCP(config::Setup& setup, ui::Session* screen) {
   bool proceed = ZELVO_TRY(ui::AskConfirm(screen, "Prosseguir?", true));
   if (!proceed) return Fail("inicialização cancelada");
   auto has = [&ticked](const std::string& name) { return std::find(ticked.begin(), ticked.end(), name) != ticked.end(); };
-  setup.MCPFilesystem = has("Filesystem MCP");
-  setup.MCPMemory = has("Memory MCP");
-  ui::SetStatus(screen, "Filesystem MCP", selectedStatus(setup.MCPFilesystem, "selecionado"));
-  ui::SetStatus(screen, "Memory MCP", selectedStatus(setup.MCPMemory, "selecionado"));
+  setup.mcp_filesystem = has("Filesystem MCP");
+  setup.mcp_memory = has("Memory MCP");
+  ui::SetStatus(screen, "Filesystem MCP", SelectedStatus(setup.mcp_filesystem, "selecionado"));
+  ui::SetStatus(screen, "Memory MCP", SelectedStatus(setup.mcp_memory, "selecionado"));
   return {};
 }
 
@@ -114,7 +114,7 @@ Result<CollectedSetup> WithQuestions(const InitOptions& options, config::Setup s
 
 }  // namespace
 
-Result<void> ensureVaultPath(const std::string& path, bool create_without_asking, bool dry_run, ui::Session* screen) {
+Result<void> EnsureVaultPath(const std::string& path, bool create_without_asking, bool dry_run, ui::Session* screen) {
   if (utils::PathExists(path)) return CheckWritable(path);
   if (dry_run) return {};
   if (create_without_asking) return CreateVault(path);
@@ -125,10 +125,10 @@ Result<void> ensureVaultPath(const std::string& path, bool create_without_asking
   return CreateVault(path);
 }
 
-Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir,
+Result<CollectedSetup> CollectSetup(const InitOptions& options, const std::string& project_dir,
                                     const edges::ProcessRunner& programs, ui::Session* screen) {
   config::Setup setup = SetupFromFlags(options, project_dir);
-  setup.Agent = ZELVO_TRY(config::ParseAgentChoice(options.runtime));
+  setup.agent = ZELVO_TRY(config::ParseAgentChoice(options.runtime));
   if (!options.Asks()) return WithoutQuestions(options, setup, screen);
   return WithQuestions(options, setup, programs, screen);
 }

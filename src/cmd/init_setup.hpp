@@ -18,13 +18,13 @@ struct CollectedSetup {
 };
 
 // `programs` tells whether Obsidian is there to be offered.
-Result<CollectedSetup> collectSetup(const InitOptions& options, const std::string& project_dir,
+Result<CollectedSetup> CollectSetup(const InitOptions& options, const std::string& project_dir,
                                     const edges::ProcessRunner& programs, ui::Session* screen);
 
 // Makes sure the vault folder exists and is writable: in a dry run a missing
 // folder is accepted as it is; otherwise it is created, after asking unless
 // `create_without_asking`.
-Result<void> ensureVaultPath(const std::string& path, bool create_without_asking, bool dry_run,
+Result<void> EnsureVaultPath(const std::string& path, bool create_without_asking, bool dry_run,
                              ui::Session* screen);
 
 }  // namespace zelvo::cmd

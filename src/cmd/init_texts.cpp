@@ -19,42 +19,42 @@ std::string Separator() {
 
 }  // namespace
 
-std::string initRuntimeLabel(const config::AgentChoice& choice) {
+std::string InitRuntimeLabel(const config::AgentChoice& choice) {
   if (choice.String() == "codex") return "Codex";
   if (choice.String() == "claude") return "Claude";
   return "Claude + Codex";
 }
 
-std::string installedStatus(bool installed) { return installed ? "instalado" : "ausente"; }
-std::string okMissing(bool ok) { return ok ? "OK" : "MISSING"; }
-std::string yesNo(bool yes) { return yes ? "sim" : "não"; }
+std::string InstalledStatus(bool installed) { return installed ? "instalado" : "ausente"; }
+std::string OkMissing(bool ok) { return ok ? "OK" : "MISSING"; }
+std::string YesNo(bool yes) { return yes ? "sim" : "não"; }
 
-std::string valueOrDash(const std::string& value) {
+std::string ValueOrDash(const std::string& value) {
   return value.find_first_not_of(" \t\r\n") == std::string::npos ? "-" : value;
 }
 
-std::string selectedStatus(bool selected, const std::string& status) { return selected ? status : "SKIP"; }
+std::string SelectedStatus(bool selected, const std::string& status) { return selected ? status : "SKIP"; }
 
-std::vector<std::string> preflightDetails(const machine::Info& info) {
+std::vector<std::string> PreflightDetails(const machine::Info& info) {
   std::vector<std::string> lines = {
       "Diagnóstico inicial:",
-      "Sistema operacional..... " + info.OS + "/" + info.Arch,
-      "Usuário atual........... " + valueOrDash(info.Username),
-      "Permissões elevadas..... " + yesNo(info.IsElevated),
-      "sudo disponível......... " + yesNo(info.SudoAvailable),
-      "Diretório gravável...... " + yesNo(info.ProjectWritable),
+      "Sistema operacional..... " + info.os + "/" + info.arch,
+      "Usuário atual........... " + ValueOrDash(info.username),
+      "Permissões elevadas..... " + YesNo(info.is_elevated),
+      "sudo disponível......... " + YesNo(info.sudo_available),
+      "Diretório gravável...... " + YesNo(info.project_writable),
   };
-  for (const auto& manager : info.PackageManagers) lines.push_back(Dotted(manager.Name, okMissing(manager.Available)));
-  lines.push_back("Node.................... " + okMissing(info.NodeInstalled));
-  lines.push_back("Claude.................. " + okMissing(info.ClaudeInstalled));
-  lines.push_back("Codex................... " + okMissing(info.CodexInstalled));
-  lines.push_back("Obsidian................ " + okMissing(info.ObsidianFound));
-  lines.push_back("Filesystem MCP.......... " + okMissing(info.FilesystemMCP));
-  lines.push_back("Memory MCP.............. " + okMissing(info.MemoryMCP));
+  for (const auto& manager : info.package_managers) lines.push_back(Dotted(manager.name, OkMissing(manager.available)));
+  lines.push_back("Node.................... " + OkMissing(info.node_installed));
+  lines.push_back("Claude.................. " + OkMissing(info.claude_installed));
+  lines.push_back("Codex................... " + OkMissing(info.codex_installed));
+  lines.push_back("Obsidian................ " + OkMissing(info.obsidian_found));
+  lines.push_back("Filesystem MCP.......... " + OkMissing(info.filesystem_mcp));
+  lines.push_back("Memory MCP.............. " + OkMissing(info.memory_mcp));
   return lines;
 }
 
-std::vector<std::string> securityNotice() {
+std::vector<std::string> SecurityNotice() {
   return {
       Separator(),
       "",

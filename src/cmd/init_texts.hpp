@@ -13,15 +13,15 @@ namespace zelvo::cmd {
 // The steps of the init screen.
 inline constexpr int kTotalSteps = 8;
 
-std::vector<std::string> preflightDetails(const machine::Info& info);
-std::vector<std::string> securityNotice();
+std::vector<std::string> PreflightDetails(const machine::Info& info);
+std::vector<std::string> SecurityNotice();
 
 // "Codex", "Claude" or "Claude + Codex".
-std::string initRuntimeLabel(const config::AgentChoice& choice);
-std::string installedStatus(bool installed);
-std::string okMissing(bool ok);
-std::string yesNo(bool yes);
-std::string valueOrDash(const std::string& value);
-std::string selectedStatus(bool selected, const std::string& status);
+std::string InitRuntimeLabel(const config::AgentChoice& choice);
+std::string InstalledStatus(bool installed);
+std::string OkMissing(bool ok);
+std::string YesNo(bool yes);
+std::string ValueOrDash(const std::string& value);
+std::string SelectedStatus(bool selected, const std::string& status);
 
 }  // namespace zelvo::cmd

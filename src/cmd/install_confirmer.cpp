@@ -17,29 +17,29 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::vector<std::string> installPlanDetails(const installer::InstallPlan& plan) {
+std::vector<std::string> InstallPlanDetails(const installer::InstallPlan& plan) {
   std::vector<std::string> lines = {
       "Instalação necessária:",
-      "- Ferramenta: " + plan.Name,
-      "- Método: " + plan.Method,
-      std::string("- Permissões: ") + (plan.RequiresAdmin ? "pode exigir administrador/sudo" : "usuário atual"),
+      "- Ferramenta: " + plan.name,
+      "- Método: " + plan.method,
+      std::string("- Permissões: ") + (plan.requires_admin ? "pode exigir administrador/sudo" : "usuário atual"),
   };
-  if (!plan.Commands.empty()) {
+  if (!plan.commands.empty()) {
     lines.push_back("- Comandos/ações:");
-    for (const auto& command : plan.Commands) lines.push_back("  " + command);
+    for (const auto& command : plan.commands) lines.push_back("  " + command);
   }
-  for (const auto& note : plan.Notes) lines.push_back("- " + note);
+  for (const auto& note : plan.notes) lines.push_back("- " + note);
   return lines;
 }
 
-installer::Confirmer newInstallConfirmer(bool interactive, bool assume_yes, ui::Session* session) {
+installer::Confirmer NewInstallConfirmer(bool interactive, bool assume_yes, ui::Session* session) {
   return [=](const installer::InstallPlan& plan) -> Result<bool> {
-    std::vector<std::string> details = installPlanDetails(plan);
+    std::vector<std::string> details = InstallPlanDetails(plan);
     if (assume_yes) {
       details.push_back("");
       details.push_back("Confirmação automática aplicada por --yes.");
       if (session != nullptr) {
-        ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+        ui::SetStep(session, kInstallStep, kTotalSteps, plan.name);
         ui::Render(session, details);
       } else {
         PrintLines(details);
@@ -48,17 +48,17 @@ installer::Confirmer newInstallConfirmer(bool interactive, bool assume_yes, ui::
     }
     if (interactive) {
       if (session != nullptr) {
-        ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+        ui::SetStep(session, kInstallStep, kTotalSteps, plan.name);
         return ui::AskConfirmWithDetails(session, "Prosseguir com esta instalação?", true, details);
       }
       PrintLines(details);
       return ui::AskConfirm(nullptr, "Prosseguir com esta instalação?", true);
     }
     if (session != nullptr) {
-      ui::SetStep(session, kInstallStep, kTotalSteps, plan.Name);
+      ui::SetStep(session, kInstallStep, kTotalSteps, plan.name);
       ui::Render(session, details);
     }
-    return Fail(Errorf("confirmação interativa indisponível para instalar {}", plan.Name));
+    return Fail(Errorf("confirmação interativa indisponível para instalar {}", plan.name));
   };
 }
 

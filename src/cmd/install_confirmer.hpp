@@ -12,8 +12,8 @@ namespace zelvo::cmd {
 
 // "Instalação necessária:" and the plan's tool, method, permissions,
 // commands and notes.
-std::vector<std::string> installPlanDetails(const installer::InstallPlan& plan);
+std::vector<std::string> InstallPlanDetails(const installer::InstallPlan& plan);
 
-installer::Confirmer newInstallConfirmer(bool interactive, bool assume_yes, ui::Session* session);
+installer::Confirmer NewInstallConfirmer(bool interactive, bool assume_yes, ui::Session* session);
 
 }  // namespace zelvo::cmd

@@ -21,8 +21,8 @@
 namespace zelvo::cmd {
 namespace {
 
-struct mcpCloudOptions {
-  std::string apiURL;  // --api-url
+struct McpCloudOptions {
+  std::string api_url;  // --api-url
   bool force = false;  // --force (configure)
 };
 
@@ -32,30 +32,30 @@ constexpr const char* kLoginToConfigure =
     "login Zelvo Cloud obrigatório; execute `zelvo login` antes de configurar o MCP Cloud";
 
 // Fails with `text` unless the stored login is confirmed by the service.
-Result<void> requireLogin(const Edges& edges, const mcpCloudOptions& options, const char* text) {
-  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, edges.Cloud(), options.apiURL));
-  if (!status.Authenticated) return Fail(text);
+Result<void> RequireLogin(const Edges& edges, const McpCloudOptions& options, const char* text) {
+  cloud::AccountStatus status = ZELVO_TRY(cloud::LocalStatus(*edges.context, edges.Cloud(), options.api_url));
+  if (!status.authenticated) return Fail(text);
   return {};
 }
 
 // The client and session of the group's cloud calls: --api-url, when given,
 // replaces the stored session's service.
-Result<std::tuple<cloud::Client, cloud::Session>> mcpCloudClient(const Edges& edges, const mcpCloudOptions& options) {
+Result<std::tuple<cloud::Client, cloud::Session>> McpCloudClient(const Edges& edges, const McpCloudOptions& options) {
   auto loaded = cloud::LoadSession(edges.environment);
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) return Fail(kLoginToUse);
     return Fail(loaded.error());
   }
   cloud::Session session = *loaded;
-  const std::string& flag = options.apiURL;
-  cloud::Client client = cloud::NewClient(edges.Cloud(), cloud::IsBlank(flag) ? session.BaseURL : flag);
-  if (!cloud::IsBlank(flag)) session.BaseURL = client.BaseURL();
+  const std::string& flag = options.api_url;
+  cloud::Client client = cloud::NewClient(edges.Cloud(), cloud::IsBlank(flag) ? session.base_url : flag);
+  if (!cloud::IsBlank(flag)) session.base_url = client.BaseURL();
   return std::make_tuple(client, session);
 }
 
-Result<void> runConfigure(const Edges& edges, const mcpCloudOptions& options) {
+Result<void> RunConfigure(const Edges& edges, const McpCloudOptions& options) {
   std::ostream& out = edges.out;
-  ZELVO_TRY(requireLogin(edges, options, kLoginToConfigure));
+  ZELVO_TRY(RequireLogin(edges, options, kLoginToConfigure));
   write::PlainWriter plain;
   ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, options.force));
   PrintTitle(out, "MCP Cloud configurado");
@@ -66,10 +66,10 @@ Result<void> runConfigure(const Edges& edges, const mcpCloudOptions& options) {
   return {};
 }
 
-Result<void> runStatus(const Edges& edges, const mcpCloudOptions& options) {
+Result<void> RunStatus(const Edges& edges, const McpCloudOptions& options) {
   std::ostream& out = edges.out;
-  ZELVO_TRY(requireLogin(edges, options, kLoginToUse));
-  auto [client, session] = ZELVO_TRY(mcpCloudClient(edges, options));
+  ZELVO_TRY(RequireLogin(edges, options, kLoginToUse));
+  auto [client, session] = ZELVO_TRY(McpCloudClient(edges, options));
   const cloud::Session before = session;
   auto agents = client.ListCloudAgents(*edges.context, session);
   cloud::SaveSessionIfChanged(edges.environment, before, session,
@@ -79,36 +79,36 @@ Result<void> runStatus(const Edges& edges, const mcpCloudOptions& options) {
   PrintTitle(out, "Cloud Agents PRO");
   // Names, slugs and descriptions come from the service: one printable line each.
   for (const auto& agent : *agents) {
-    out << fmt::format("- {} ({}): {}\n", utils::PrintableLine(agent.Name), utils::PrintableLine(agent.Slug),
-                       utils::PrintableLine(agent.Description));
+    out << fmt::format("- {} ({}): {}\n", utils::PrintableLine(agent.name), utils::PrintableLine(agent.slug),
+                       utils::PrintableLine(agent.description));
   }
   out.flush();
   return {};
 }
 
-Result<void> runServe(const Edges& edges, const mcpCloudOptions& options) {
-  return cloud_agents::Serve(*edges.context, options.apiURL);
+Result<void> RunServe(const Edges& edges, const McpCloudOptions& options) {
+  return cloud_agents::Serve(*edges.context, options.api_url);
 }
 
 }  // namespace
 
 void ConfigureMCPCloudServe(Command& command) {
-  auto options = std::make_shared<mcpCloudOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options](const Edges& edges) { return runServe(edges, *options); });
+  auto options = std::make_shared<McpCloudOptions>();
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
+  command.SetAction([options](const Edges& edges) { return RunServe(edges, *options); });
 }
 
 void ConfigureMCPCloudConfigure(Command& command) {
-  auto options = std::make_shared<mcpCloudOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+  auto options = std::make_shared<McpCloudOptions>();
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
   command.BoolFlag("force", 0, options->force, kForceHelp);
-  command.SetAction([options](const Edges& edges) { return runConfigure(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunConfigure(edges, *options); });
 }
 
 void ConfigureMCPCloudStatus(Command& command) {
-  auto options = std::make_shared<mcpCloudOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
-  command.SetAction([options](const Edges& edges) { return runStatus(edges, *options); });
+  auto options = std::make_shared<McpCloudOptions>();
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
+  command.SetAction([options](const Edges& edges) { return RunStatus(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

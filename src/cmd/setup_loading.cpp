@@ -14,15 +14,15 @@ namespace {
 
 }  // namespace
 
-Result<config::Setup> loadSetupForCommand(const std::string& project_dir, const std::string& vault_override) {
+Result<config::Setup> LoadSetupForCommand(const std::string& project_dir, const std::string& vault_override) {
   config::Setup setup;
   if (!config::LoadProject(project_dir, setup)) setup = config::DefaultSetup(project_dir);
-  if (!vault_override.empty()) setup.VaultPath = ZELVO_TRY(utils::ExpandPath(vault_override));
+  if (!vault_override.empty()) setup.vault_path = ZELVO_TRY(utils::ExpandPath(vault_override));
   setup.ApplyDefaults(project_dir);
   return setup;
 }
 
-Result<SetupFromFile> loadSetupFromConfigFile(const std::string& path) {
+Result<SetupFromFile> LoadSetupFromConfigFile(const std::string& path) {
   const std::string file = ZELVO_TRY(utils::ExpandPath(path));
   const std::string text = ZELVO_TRY(utils::ReadFileText(file));
   if (utils::IsBlank(text)) return Fail(Errorf("arquivo de configuração vazio: {}", file));
@@ -34,7 +34,7 @@ Result<SetupFromFile> loadSetupFromConfigFile(const std::string& path) {
   }
   loaded.project_dir = utils::DirName(file);
   if (utils::BaseName(loaded.project_dir) == ".zelvo") loaded.project_dir = utils::DirName(loaded.project_dir);
-  if (!utils::IsBlank(loaded.setup.ProjectDir)) loaded.project_dir = loaded.setup.ProjectDir;
+  if (!utils::IsBlank(loaded.setup.project_dir)) loaded.project_dir = loaded.setup.project_dir;
   return loaded;
 }
 

@@ -19,10 +19,10 @@
 namespace zelvo::cmd {
 namespace {
 
-struct studioServerOptions {
+struct StudioServerOptions {
   std::string addr = "127.0.0.1:0";
   bool json = false;
-  std::vector<std::string> allowOrigins;
+  std::vector<std::string> allow_origins;
 };
 
 // How long the bridge's requests and runs get to end once a signal came.
@@ -43,7 +43,7 @@ bool IsFileLike(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> findStudioExecutable(const edges::ProcessRunner& programs) {
+Result<std::string> FindStudioExecutable(const edges::ProcessRunner& programs) {
   const std::string executable = ZELVO_TRY(ExecutablePath());
   const std::string here = utils::DirName(executable);
   const std::string above = utils::DirName(here);
@@ -58,7 +58,7 @@ Result<std::string> findStudioExecutable(const edges::ProcessRunner& programs) {
       "Studio.exe`");
 }
 
-Result<std::string> studioServerProjectDir(const edges::Environment& environment) {
+Result<std::string> StudioServerProjectDir(const edges::Environment& environment) {
   for (const char* name : {"ZELVO_STUDIO_PROJECT_DIR", "ZELVO_PROJECT_DIR"}) {
     if (std::string value = environment.Trimmed(name); !value.empty()) return utils::AbsolutePath(value);
   }
@@ -66,19 +66,19 @@ Result<std::string> studioServerProjectDir(const edges::Environment& environment
   return utils::AbsolutePath(".");
 }
 
-Result<void> runStudio(const Edges& edges) {
+Result<void> RunStudio(const Edges& edges) {
   utils::ProcessSpec spec;
-  spec.program = ZELVO_TRY(findStudioExecutable(*edges.runner));
+  spec.program = ZELVO_TRY(FindStudioExecutable(*edges.runner));
   if (auto started = edges.runner->StartDetached(spec); !started) {
     return Fail(Wrap(started.error(), "não foi possível abrir o Zelvo Studio: %w"));
   }
   return {};
 }
 
-Result<void> runStudioServer(const Edges& edges, const studioServerOptions& options) {
+Result<void> RunStudioServer(const Edges& edges, const StudioServerOptions& options) {
   std::vector<std::string> origins;
-  for (const std::string& origin : options.allowOrigins) origins.push_back(ZELVO_TRY(studio::NamedOrigin(origin)));
-  const std::string project_dir = ZELVO_TRY(studioServerProjectDir(edges.environment));
+  for (const std::string& origin : options.allow_origins) origins.push_back(ZELVO_TRY(studio::NamedOrigin(origin)));
+  const std::string project_dir = ZELVO_TRY(StudioServerProjectDir(edges.environment));
   // The root context ends on SIGINT or SIGTERM; the runs and the requests
   // follow it, so a run stops its child and a cloud call ends.
   const ContextPtr& context = edges.context;
@@ -98,16 +98,16 @@ Result<void> runStudioServer(const Edges& edges, const studioServerOptions& opti
   return {};
 }
 
-void ConfigureStudio(Command& command) { command.SetAction(runStudio); }
+void ConfigureStudio(Command& command) { command.SetAction(RunStudio); }
 
 void ConfigureStudioServer(Command& command) {
-  auto options = std::make_shared<studioServerOptions>();
+  auto options = std::make_shared<StudioServerOptions>();
   command.StringFlag("addr", 0, options->addr, "endereço local do bridge do Zelvo Studio");
   command.BoolFlag("json", 0, options->json, "imprimir metadados do bridge em JSON");
-  command.StringsFlag("allow-origin", options->allowOrigins,
+  command.StringsFlag("allow-origin", options->allow_origins,
                       "origem de loopback a aceitar além das do app, como o servidor de desenvolvimento "
                       "(http://localhost:1420); pode ser repetida");
-  command.SetAction([options](const Edges& edges) { return runStudioServer(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunStudioServer(edges, *options); });
 }
 
 }  // namespace zelvo::cmd

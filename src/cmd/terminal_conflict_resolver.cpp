@@ -38,7 +38,7 @@ TerminalConflictResolver::TerminalConflictResolver(bool interactive, std::string
 
 Result<write::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::string& path, bool is_protected) {
   if (!interactive) return write::StrategyPreserve;
-  if (!fileAll.Empty()) return fileAll;
+  if (!FileAll.Empty()) return FileAll;
 
   std::vector<std::string> details = {"Arquivo já existe:", "", DisplayPath(path)};
   if (is_protected) {
@@ -49,14 +49,14 @@ Result<write::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::st
   const std::string key = AnswerKey(answer);
   if (key == "[S]") return write::StrategyReplace;
   if (key == "[R]") return write::StrategyRename;
-  if (key == "[A]") return fileAll = write::StrategyReplace;
-  if (key == "[N]") return fileAll = write::StrategyPreserve;
+  if (key == "[A]") return FileAll = write::StrategyReplace;
+  if (key == "[N]") return FileAll = write::StrategyPreserve;
   return write::StrategyPreserve;
 }
 
 Result<write::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::string& path, bool is_protected) {
   if (!interactive) return write::StrategyMerge;
-  if (!dirAll.Empty()) return dirAll;
+  if (!dir_all.Empty()) return dir_all;
 
   std::vector<std::string> details = {"Pasta já existe:", "", DisplayPath(path)};
   if (is_protected) {
@@ -66,8 +66,8 @@ Result<write::WriteStrategy> TerminalConflictResolver::ResolveDir(const std::str
 
   const std::string key = AnswerKey(answer);
   if (key == "[R]") return write::StrategyRename;
-  if (key == "[A]") return dirAll = write::StrategyMerge;
-  if (key == "[N]") return dirAll = write::StrategyPreserve;
+  if (key == "[A]") return dir_all = write::StrategyMerge;
+  if (key == "[N]") return dir_all = write::StrategyPreserve;
   if (key == "[I]") return write::StrategyPreserve;
   return write::StrategyMerge;
 }

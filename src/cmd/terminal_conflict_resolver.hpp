@@ -31,8 +31,8 @@ class TerminalConflictResolver : public write::ConflictResolver {
   bool interactive;
   std::string projectDir;   // paths inside it are shown relative to it
   ui::Session* screen;      // the init screen; may be null
-  write::WriteStrategy fileAll;  // once set, every later file conflict gets it
-  write::WriteStrategy dirAll;   // once set, every later folder conflict gets it
+  write::WriteStrategy FileAll;  // once set, every later file conflict gets it
+  write::WriteStrategy dir_all;   // once set, every later folder conflict gets it
 
  private:
   std::string DisplayPath(const std::string& path) const;

@@ -21,7 +21,7 @@ namespace {
 // session is stored, also when the call then failed (the old refresh token
 // is spent); a failed save is a warning on the error stream.
 template <class Call>
-auto CallCloud(const Edges& edges, workspaceClient& cloud, Call call) {
+auto CallCloud(const Edges& edges, WorkspaceClient& cloud, Call call) {
   const cloud::Session before = cloud.session;
   auto answer = call(cloud.client, cloud.session);
   cloud::SaveSessionIfChanged(edges.environment, before, cloud.session,
@@ -35,7 +35,7 @@ std::string Shown(std::string_view text) { return utils::PrintableLine(text); }
 
 }  // namespace
 
-Result<workspaceClient> workspaceCloudClient(const Edges& edges, const workspaceOptions& options) {
+Result<WorkspaceClient> WorkspaceCloudClient(const Edges& edges, const WorkspaceOptions& options) {
   auto session = cloud::LoadSession(edges.environment);
   if (!session) {
     if (Is(session.error(), cloud::ErrNoSession)) {
@@ -43,26 +43,26 @@ Result<workspaceClient> workspaceCloudClient(const Edges& edges, const workspace
     }
     return Fail(session.error());
   }
-  workspaceClient cloud{cloud::NewClient(edges.Cloud(), firstAccountNonEmpty({options.apiURL, session->BaseURL})),
+  WorkspaceClient cloud{cloud::NewClient(edges.Cloud(), FirstAccountNonEmpty({options.api_url, session->base_url})),
                         *session};
-  if (!cloud::IsBlank(options.apiURL)) cloud.session.BaseURL = cloud.client.BaseURL();
+  if (!cloud::IsBlank(options.api_url)) cloud.session.base_url = cloud.client.BaseURL();
   return cloud;
 }
 
-Result<std::string> requiredWorkspaceID(const workspaceOptions& options) {
+Result<std::string> RequiredWorkspaceID(const WorkspaceOptions& options) {
   return FlagOrAsk(options.workspaceID, "ID do workspace:");
 }
 
-void printMapValue(std::ostream& out, const utils::Json& object, std::string_view key) {
+void PrintMapValue(std::ostream& out, const utils::Json& object, std::string_view key) {
   if (!object.is_object()) return;
   auto member = object.find(std::string(key));
   if (member == object.end()) return;
   out << fmt::format("{}: {}\n", key, Shown(utils::FormatValue(*member)));
 }
 
-Result<void> runWorkspaceList(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceList(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
+  WorkspaceClient cloud = ZELVO_TRY(WorkspaceCloudClient(edges, options));
   const ContextPtr& ctx = edges.context;
   auto workspaces = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaces(*ctx, session);
@@ -70,68 +70,68 @@ Result<void> runWorkspaceList(const Edges& edges, const workspaceOptions& option
   PrintTitle(out, "Workspaces");
   if (workspaces.empty()) out << "Nenhum workspace encontrado.\n";
   for (const auto& workspace : workspaces) {
-    out << fmt::format("- {} ({}) papel={} slug={}\n", Shown(workspace.Name), Shown(workspace.ID),
-                       Shown(workspace.Role), Shown(workspace.Slug));
+    out << fmt::format("- {} ({}) papel={} slug={}\n", Shown(workspace.name), Shown(workspace.id),
+                       Shown(workspace.role), Shown(workspace.slug));
   }
   out.flush();
   return {};
 }
 
-Result<void> runWorkspaceCreate(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceCreate(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
+  WorkspaceClient cloud = ZELVO_TRY(WorkspaceCloudClient(edges, options));
   const std::string name = ZELVO_TRY(FlagOrAsk(options.name, "Nome do workspace:"));
   const ContextPtr& ctx = edges.context;
   auto answer = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.CreateWorkspace(*ctx, session, name, options.slug);
   }));
   PrintTitle(out, "Workspace criado");
-  printMapValue(out, answer, "workspace");
+  PrintMapValue(out, answer, "workspace");
   out.flush();
   return {};
 }
 
-Result<void> runWorkspaceInvite(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceInvite(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
-  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
+  WorkspaceClient cloud = ZELVO_TRY(WorkspaceCloudClient(edges, options));
+  const std::string workspace_id = ZELVO_TRY(RequiredWorkspaceID(options));
   const std::string email = ZELVO_TRY(FlagOrAsk(options.email, "E-mail do convidado:"));
   const std::string role = cloud::TrimSpace(options.role);
   const ContextPtr& ctx = edges.context;
   auto invite = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.InviteWorkspaceMember(*ctx, session, workspace_id, email, role);
   }));
-  out << fmt::format("Convite criado para {} como {}.\n", Shown(invite.Email), Shown(invite.Role));
-  out << fmt::format("Token: {}\n", Shown(invite.Token));
+  out << fmt::format("Convite criado para {} como {}.\n", Shown(invite.email), Shown(invite.role));
+  out << fmt::format("Token: {}\n", Shown(invite.token));
   out.flush();
   return {};
 }
 
-Result<void> runWorkspaceAccept(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceAccept(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
+  WorkspaceClient cloud = ZELVO_TRY(WorkspaceCloudClient(edges, options));
   const std::string token = ZELVO_TRY(FlagOrAsk(options.token, "Token do convite:"));
   const ContextPtr& ctx = edges.context;
   auto answer = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.AcceptWorkspaceInvite(*ctx, session, token);
   }));
   out << "Convite aceito.\n";
-  printMapValue(out, answer, "workspaceId");
+  PrintMapValue(out, answer, "workspaceId");
   out.flush();
   return {};
 }
 
-Result<void> runWorkspaceMembers(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceMembers(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  workspaceClient cloud = ZELVO_TRY(workspaceCloudClient(edges, options));
-  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
+  WorkspaceClient cloud = ZELVO_TRY(WorkspaceCloudClient(edges, options));
+  const std::string workspace_id = ZELVO_TRY(RequiredWorkspaceID(options));
   const ContextPtr& ctx = edges.context;
   auto members = ZELVO_TRY(CallCloud(edges, cloud, [&](const cloud::Client& client, cloud::Session& session) {
     return client.ListWorkspaceMembers(*ctx, session, workspace_id);
   }));
   out << "Membros\n";
   for (const auto& member : members) {
-    out << fmt::format("- {} papel={} id={}\n", Shown(member.UserID), Shown(member.Role), Shown(member.ID));
+    out << fmt::format("- {} papel={} id={}\n", Shown(member.user_id), Shown(member.role), Shown(member.id));
   }
   out.flush();
   return {};
@@ -140,21 +140,21 @@ Result<void> runWorkspaceMembers(const Edges& edges, const workspaceOptions& opt
 namespace {
 
 // --vault trimmed, else the vault of the project setup as bootstrap loads it.
-Result<std::string> syncVaultPath(const Edges& edges, const workspaceOptions& options) {
-  std::string vault = cloud::TrimSpace(options.vaultPath);
+Result<std::string> SyncVaultPath(const Edges& edges, const WorkspaceOptions& options) {
+  std::string vault = cloud::TrimSpace(options.vault_path);
   if (!vault.empty()) return vault;
-  return ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.configFile)).setup.VaultPath;
+  return ZELVO_TRY(LoadBootstrapSetup(edges.environment, options.config_file)).setup.vault_path;
 }
 
 }  // namespace
 
-Result<void> runWorkspaceSync(const Edges& edges, const workspaceOptions& options) {
+Result<void> RunWorkspaceSync(const Edges& edges, const WorkspaceOptions& options) {
   std::ostream& out = edges.out;
-  const std::string workspace_id = ZELVO_TRY(requiredWorkspaceID(options));
-  const std::string vault = ZELVO_TRY(syncVaultPath(edges, options));
+  const std::string workspace_id = ZELVO_TRY(RequiredWorkspaceID(options));
+  const std::string vault = ZELVO_TRY(SyncVaultPath(edges, options));
   const ContextPtr& ctx = edges.context;
   workspace::SyncSummary summary;
-  const workspace::SyncOptions sync_options{.dry_run = options.dryRun, .clock = edges.clock};
+  const workspace::SyncOptions sync_options{.dry_run = options.dry_run, .clock = edges.clock};
   ZELVO_TRY(workspace::SyncVault(*ctx, edges.Cloud(), vault, workspace_id, sync_options, summary));
 
   PrintTitle(out, "Sync de Workspace");
@@ -173,9 +173,9 @@ namespace {
 
 constexpr const char* kWorkspaceHelp = "ID do workspace";
 
-std::shared_ptr<workspaceOptions> CloudOptions(Command& command) {
-  auto options = std::make_shared<workspaceOptions>();
-  command.StringFlag("api-url", 0, options->apiURL, kAPIURLHelp);
+std::shared_ptr<WorkspaceOptions> CloudOptions(Command& command) {
+  auto options = std::make_shared<WorkspaceOptions>();
+  command.StringFlag("api-url", 0, options->api_url, kAPIURLHelp);
   return options;
 }
 
@@ -183,14 +183,14 @@ std::shared_ptr<workspaceOptions> CloudOptions(Command& command) {
 
 void ConfigureWorkspaceList(Command& command) {
   auto options = CloudOptions(command);
-  command.SetAction([options](const Edges& edges) { return runWorkspaceList(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunWorkspaceList(edges, *options); });
 }
 
 void ConfigureWorkspaceCreate(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("name", 0, options->name, "nome do workspace");
   command.StringFlag("slug", 0, options->slug, "slug do workspace");
-  command.SetAction([options](const Edges& edges) { return runWorkspaceCreate(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunWorkspaceCreate(edges, *options); });
 }
 
 void ConfigureWorkspaceInvite(Command& command) {
@@ -198,29 +198,29 @@ void ConfigureWorkspaceInvite(Command& command) {
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
   command.StringFlag("email", 0, options->email, "e-mail do convidado");
   command.StringFlag("role", 0, options->role, "papel do convidado: admin, contributor ou reader");
-  command.SetAction([options](const Edges& edges) { return runWorkspaceInvite(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunWorkspaceInvite(edges, *options); });
 }
 
 void ConfigureWorkspaceAccept(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("token", 0, options->token, "token do convite");
-  command.SetAction([options](const Edges& edges) { return runWorkspaceAccept(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunWorkspaceAccept(edges, *options); });
 }
 
 void ConfigureWorkspaceMembers(Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
-  command.SetAction([options](const Edges& edges) { return runWorkspaceMembers(edges, *options); });
+  command.SetAction([options](const Edges& edges) { return RunWorkspaceMembers(edges, *options); });
 }
 
 void ConfigureWorkspaceSync(const GlobalFlags& globals, Command& command) {
   auto options = CloudOptions(command);
   command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
-  command.StringFlag("vault", 0, options->vaultPath, "caminho do Vault local");
-  command.BoolFlag("dry-run", 0, options->dryRun, "mostra o que seria sincronizado sem alterar Vault nem Cloud");
+  command.StringFlag("vault", 0, options->vault_path, "caminho do Vault local");
+  command.BoolFlag("dry-run", 0, options->dry_run, "mostra o que seria sincronizado sem alterar Vault nem Cloud");
   command.SetAction([options, &globals](const Edges& edges) {
-    options->configFile = globals.config;
-    return runWorkspaceSync(edges, *options);
+    options->config_file = globals.config;
+    return RunWorkspaceSync(edges, *options);
   });
 }
 

@@ -15,41 +15,41 @@
 namespace zelvo::cmd {
 
 // The flags of the six commands (each command binds the ones it has).
-struct workspaceOptions {
-  std::string apiURL;       // --api-url
+struct WorkspaceOptions {
+  std::string api_url;       // --api-url
   std::string workspaceID;  // --workspace
   std::string name;         // --name
   std::string slug;         // --slug
   std::string email;        // --email
   std::string role = "contributor";  // --role
   std::string token;        // --token
-  std::string vaultPath;    // --vault
-  bool dryRun = false;      // --dry-run
-  std::string configFile;   // the shell's --config (sync reads the setup it names)
+  std::string vault_path;    // --vault
+  bool dry_run = false;      // --dry-run
+  std::string config_file;   // the shell's --config (sync reads the setup it names)
 };
 
-struct workspaceClient {
+struct WorkspaceClient {
   cloud::Client client;
   cloud::Session session;
 };
 
 // The stored session and a client for --api-url, else the session's
 // address (which --api-url then replaces in the session).
-Result<workspaceClient> workspaceCloudClient(const Edges& edges, const workspaceOptions& options);
+Result<WorkspaceClient> WorkspaceCloudClient(const Edges& edges, const WorkspaceOptions& options);
 
 // --workspace trimmed, else asked for.
-Result<std::string> requiredWorkspaceID(const workspaceOptions& options);
+Result<std::string> RequiredWorkspaceID(const WorkspaceOptions& options);
 
 // "key: value" (value in its %v form) when the object has the member.
-void printMapValue(std::ostream& out, const utils::Json& object, std::string_view key);
+void PrintMapValue(std::ostream& out, const utils::Json& object, std::string_view key);
 
 // Each prints on the edges' output; a refreshed session that could not be
 // stored is a warning on the edges' error stream.
-Result<void> runWorkspaceList(const Edges& edges, const workspaceOptions& options);
-Result<void> runWorkspaceCreate(const Edges& edges, const workspaceOptions& options);
-Result<void> runWorkspaceInvite(const Edges& edges, const workspaceOptions& options);
-Result<void> runWorkspaceAccept(const Edges& edges, const workspaceOptions& options);
-Result<void> runWorkspaceMembers(const Edges& edges, const workspaceOptions& options);
-Result<void> runWorkspaceSync(const Edges& edges, const workspaceOptions& options);
+Result<void> RunWorkspaceList(const Edges& edges, const WorkspaceOptions& options);
+Result<void> RunWorkspaceCreate(const Edges& edges, const WorkspaceOptions& options);
+Result<void> RunWorkspaceInvite(const Edges& edges, const WorkspaceOptions& options);
+Result<void> RunWorkspaceAccept(const Edges& edges, const WorkspaceOptions& options);
+Result<void> RunWorkspaceMembers(const Edges& edges, const WorkspaceOptions& options);
+Result<void> RunWorkspaceSync(const Edges& edges, const WorkspaceOptions& options);
 
 }  // namespace zelvo::cmd

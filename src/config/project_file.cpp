@@ -31,20 +31,20 @@ struct Field {
 // The fields in file order, the legacy aliases at their place in the record.
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = {
-      {"supervisor_name", false, FieldType::Text, &Setup::SupervisorName, nullptr},
-      {"techlead_name", false, FieldType::Text, &Setup::TechLeadName, nullptr},
-      {"orchestrator_name", true, FieldType::Text, &Setup::OrchestratorName, nullptr},
-      {"backend_name", false, FieldType::Text, &Setup::BackendName, nullptr},
-      {"frontend_name", false, FieldType::Text, &Setup::FrontendName, nullptr},
-      {"architect_name", true, FieldType::Text, &Setup::ArchitectName, nullptr},
-      {"qa_name", false, FieldType::Text, &Setup::QAName, nullptr},
-      {"knowledge_name", false, FieldType::Text, &Setup::KnowledgeName, nullptr},
-      {"bootloader_name", false, FieldType::Text, &Setup::BootloaderName, nullptr},
-      {"vault_path", false, FieldType::Text, &Setup::VaultPath, nullptr},
+      {"supervisor_name", false, FieldType::Text, &Setup::supervisor_name, nullptr},
+      {"techlead_name", false, FieldType::Text, &Setup::tech_lead_name, nullptr},
+      {"orchestrator_name", true, FieldType::Text, &Setup::orchestrator_name, nullptr},
+      {"backend_name", false, FieldType::Text, &Setup::backend_name, nullptr},
+      {"frontend_name", false, FieldType::Text, &Setup::frontend_name, nullptr},
+      {"architect_name", true, FieldType::Text, &Setup::architect_name, nullptr},
+      {"qa_name", false, FieldType::Text, &Setup::qa_name, nullptr},
+      {"knowledge_name", false, FieldType::Text, &Setup::knowledge_name, nullptr},
+      {"bootloader_name", false, FieldType::Text, &Setup::bootloader_name, nullptr},
+      {"vault_path", false, FieldType::Text, &Setup::vault_path, nullptr},
       {"agent", false, FieldType::Agent, nullptr, nullptr},
-      {"mcp_filesystem", false, FieldType::Boolean, nullptr, &Setup::MCPFilesystem},
-      {"mcp_memory", false, FieldType::Boolean, nullptr, &Setup::MCPMemory},
-      {"project_dir", false, FieldType::Text, &Setup::ProjectDir, nullptr},
+      {"mcp_filesystem", false, FieldType::Boolean, nullptr, &Setup::mcp_filesystem},
+      {"mcp_memory", false, FieldType::Boolean, nullptr, &Setup::mcp_memory},
+      {"project_dir", false, FieldType::Text, &Setup::project_dir, nullptr},
   };
   return fields;
 }
@@ -103,7 +103,7 @@ utils::OrderedJson SetupToJSON(const Setup& setup) {
     if (field.legacy) continue;
     switch (field.type) {
       case FieldType::Text: object[field.key] = setup.*field.text; break;
-      case FieldType::Agent: object[field.key] = setup.Agent.String(); break;
+      case FieldType::Agent: object[field.key] = setup.agent.String(); break;
       case FieldType::Boolean: object[field.key] = setup.*field.flag; break;
     }
   }
@@ -118,7 +118,7 @@ Result<void> DecodeSetup(const Json& object, KeyMatch match, Setup& setup) {
     if (value == nullptr) continue;
     switch (field.type) {
       case FieldType::Text: setup.*field.text = ZELVO_TRY(ToText(*value, field.key)); break;
-      case FieldType::Agent: setup.Agent = AgentChoice(ZELVO_TRY(ToText(*value, field.key))); break;
+      case FieldType::Agent: setup.agent = AgentChoice(ZELVO_TRY(ToText(*value, field.key))); break;
       case FieldType::Boolean: setup.*field.flag = ZELVO_TRY(ToBoolean(*value, field.key)); break;
     }
   }
@@ -152,7 +152,7 @@ Result<std::optional<Setup>> LoadProjectIfPresent(const std::string& project_dir
   struct stat info {};
   if (::lstat(ConfigPath(project_dir).c_str(), &info) != 0 && errno == ENOENT) return std::optional<Setup>();
   Setup setup;
-  if (auto loaded = LoadProject(project_dir, setup); !loaded && setup.ProjectDir.empty()) return Fail(loaded.error());
+  if (auto loaded = LoadProject(project_dir, setup); !loaded && setup.project_dir.empty()) return Fail(loaded.error());
   setup.ApplyDefaults(project_dir);
   return std::optional<Setup>(std::move(setup));
 }

@@ -36,7 +36,7 @@ Result<Runtime> ParseRuntime(std::string_view text) {
   const std::string canonical = utils::LowerASCII(utils::TrimSpace(text));
   if (auto runtime = kRuntimeTexts.Find(canonical)) return *runtime;
   if (auto runtime = kRuntimeAliases.Find(canonical)) return *runtime;
-  return Fail(Errorf("runtime inválido {}; use Claude Code ou Codex CLI", utils::QuoteGo(text)));
+  return Fail(Errorf("runtime inválido {}; use Claude Code ou Codex CLI", utils::QuoteEscaped(text)));
 }
 
 }  // namespace zelvo::config

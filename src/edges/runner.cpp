@@ -49,8 +49,8 @@ Result<void> Runner::Run(const ContextPtr& context, const std::string& name,
   spec.program = ProgramFor(*programs, name);
   spec.args = args;
   spec.context = context;
-  spec.out = RelayTo(Stdout, lock);
-  spec.err = RelayTo(Stderr, lock);
+  spec.out = RelayTo(stdout, lock);
+  spec.err = RelayTo(stderr, lock);
   return programs->Run(spec).status;
 }
 
@@ -90,8 +90,8 @@ void RunAsInvokingUser(const ProcessRunner& programs, ProcessSpec& spec) {
   std::optional<std::string> setpriv = programs.Find("setpriv");
   if (!setpriv && ::access("/usr/bin/setpriv", X_OK) == 0) setpriv = "/usr/bin/setpriv";
   if (!setpriv) return;
-  std::vector<std::string> args = {"--reuid=" + std::to_string(user->Uid), "--regid=" + std::to_string(user->Gid)};
-  args.push_back(user->Groups.empty() ? "--clear-groups" : "--groups=" + JoinIds(user->Groups));
+  std::vector<std::string> args = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid)};
+  args.push_back(user->groups.empty() ? "--clear-groups" : "--groups=" + JoinIds(user->groups));
   args.push_back("--");
   args.push_back(spec.program);
   args.insert(args.end(), spec.args.begin(), spec.args.end());
@@ -99,9 +99,9 @@ void RunAsInvokingUser(const ProcessRunner& programs, ProcessSpec& spec) {
   spec.args = std::move(args);
   // sudo left root's home: the program's own files (Codex writes
   // ~/.codex/tmp on --version) belong in the user's.
-  spec.env["HOME"] = user->Home;
-  spec.env["USER"] = user->Name;
-  spec.env["LOGNAME"] = user->Name;
+  spec.env["HOME"] = user->home;
+  spec.env["USER"] = user->name;
+  spec.env["LOGNAME"] = user->name;
 }
 
 RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,

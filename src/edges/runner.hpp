@@ -21,8 +21,8 @@ struct Runner {
   ProcessRunnerPtr programs;
   // Where the child's standard output and standard error go, piece by piece
   // as they arrive; null discards the stream. Both may be the same writer.
-  std::ostream* Stdout = nullptr;
-  std::ostream* Stderr = nullptr;
+  std::ostream* stdout = nullptr;
+  std::ostream* stderr = nullptr;
 
   // Runs the program with the null device as input and waits for it. A name
   // beginning with "/" is used as it is; any other is looked up on the search

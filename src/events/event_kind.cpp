@@ -43,7 +43,7 @@ std::string_view EventKindText(EventKind kind) { return kEventKindTexts.Text(kin
 
 Result<EventKind> ParseEventKind(std::string_view text) {
   if (auto kind = kEventKindTexts.Find(text)) return *kind;
-  return Fail(Errorf("tipo de evento desconhecido: {}", utils::QuoteGo(text)));
+  return Fail(Errorf("tipo de evento desconhecido: {}", utils::QuoteEscaped(text)));
 }
 
 }  // namespace zelvo::events

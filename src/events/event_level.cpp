@@ -23,7 +23,7 @@ std::string_view EventLevelText(EventLevel level) { return kEventLevelTexts.Text
 
 Result<EventLevel> ParseEventLevel(std::string_view text) {
   if (auto level = kEventLevelTexts.Find(text)) return *level;
-  return Fail(Errorf("nível de evento desconhecido: {}", utils::QuoteGo(text)));
+  return Fail(Errorf("nível de evento desconhecido: {}", utils::QuoteEscaped(text)));
 }
 
 }  // namespace zelvo::events

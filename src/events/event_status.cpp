@@ -38,7 +38,7 @@ std::string_view EventStatusText(EventStatus status) { return kEventStatusTexts.
 
 Result<EventStatus> ParseEventStatus(std::string_view text) {
   if (auto status = kEventStatusTexts.Find(text)) return *status;
-  return Fail(Errorf("status de evento desconhecido: {}", utils::QuoteGo(text)));
+  return Fail(Errorf("status de evento desconhecido: {}", utils::QuoteEscaped(text)));
 }
 
 }  // namespace zelvo::events

@@ -28,7 +28,7 @@ void Hub::Emit(const Event& event) {
 Subscription Hub::Subscribe() {
   auto queue = std::make_shared<EventQueue>(state_->signal);
   Subscription subscription;
-  subscription.Events = queue;
+  subscription.events = queue;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->closed) {
@@ -36,11 +36,11 @@ Subscription Hub::Subscribe() {
     } else {
       state_->clients.push_back(queue);
     }
-    subscription.History.reserve(state_->history.size());
-    for (const auto& event : state_->history) subscription.History.push_back(*event);
+    subscription.history.reserve(state_->history.size());
+    for (const auto& event : state_->history) subscription.history.push_back(*event);
   }
   std::weak_ptr<State> state = state_;
-  subscription.Unsubscribe = [state, queue] { Unsubscribe(state, queue); };
+  subscription.unsubscribe = [state, queue] { Unsubscribe(state, queue); };
   return subscription;
 }
 

@@ -20,13 +20,13 @@ namespace zelvo::events {
 
 struct Subscription {
   // Where live events arrive; closed when the subscription ends.
-  std::shared_ptr<EventQueue> Events;
+  std::shared_ptr<EventQueue> events;
   // Ends the subscription and closes the queue. Safe to call more than once
   // and after the hub is gone.
-  std::function<void()> Unsubscribe;
+  std::function<void()> unsubscribe;
   // The history as it stood when the subscription began, oldest first. An
   // event emitted around that moment is either here or in the queue, once.
-  std::vector<Event> History;
+  std::vector<Event> history;
 };
 
 class Hub final : public Emitter {

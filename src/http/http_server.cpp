@@ -88,7 +88,7 @@ class Refusal final : public Link {
   Refusal(State& state, tcp::socket socket) : state_(state), stream_(std::move(socket)) {}
 
   void Start() {
-    answer_ = WholeAnswer(state_.RefusalAnswer(503, state_.limits.busyMessage), false, true);
+    answer_ = WholeAnswer(state_.RefusalAnswer(503, state_.limits.busy_message), false, true);
     stream_.expires_after(kRefusalLinger);
     net::async_write(stream_, net::buffer(answer_), [self = Self()](ErrorCode ec, std::size_t) {
       if (ec) return self->Close();
@@ -141,10 +141,10 @@ void Accept(const std::shared_ptr<State>& state);
 void Admit(State& state, tcp::socket socket) {
   ErrorCode ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  if (state.connections.size() + state.streaming < state.limits.maxConnections) {
-    if (state.admitSecure) return state.admitSecure(std::move(socket));
+  if (state.connections.size() + state.streaming < state.limits.max_connections) {
+    if (state.AdmitSecure) return state.AdmitSecure(std::move(socket));
     Open(state, std::make_shared<Connection<beast::tcp_stream>>(state, std::move(socket)));
-  } else if (state.admitSecure) {
+  } else if (state.AdmitSecure) {
     // A plain answer means nothing to a TLS client: the connection just ends.
     socket.close(ignored);
   } else if (state.refusals.size() < kMaxRefusing) {
@@ -158,8 +158,8 @@ void Accept(const std::shared_ptr<State>& state) {
   state->acceptor.async_accept([state](ErrorCode ec, tcp::socket socket) {
     if (state->stopping || !state->acceptor.is_open()) return;
     if (ec && AcceptFailureIsShortage(ec)) {
-      state->acceptPause.expires_after(kAcceptPause);
-      state->acceptPause.async_wait([state](ErrorCode waited) {
+      state->accept_pause.expires_after(kAcceptPause);
+      state->accept_pause.async_wait([state](ErrorCode waited) {
         if (!waited) Accept(state);
       });
       return;
@@ -171,12 +171,12 @@ void Accept(const std::shared_ptr<State>& state) {
 
 // Every open stream sends what it has; on the streams thread.
 void WakeEveryStream(State& state) {
-  state.wakePending = false;
-  state.lastWake = std::chrono::steady_clock::now();
+  state.wake_pending = false;
+  state.last_wake = std::chrono::steady_clock::now();
   const std::vector<std::shared_ptr<Link>> streams(state.streams.begin(), state.streams.end());
   for (const auto& stream : streams) stream->Pump();
   // TLS streams stay on the network thread.
-  if (state.admitSecure) {
+  if (state.AdmitSecure) {
     net::post(state.io, [&state] {
       const std::vector<std::shared_ptr<Link>> connections(state.connections.begin(), state.connections.end());
       for (const auto& connection : connections) connection->Pump();
@@ -186,22 +186,22 @@ void WakeEveryStream(State& state) {
 
 // At once when the last wake-up is an interval old, else when it is.
 void ScheduleWake(const std::shared_ptr<State>& state) {
-  if (state->wakeScheduled || state->streamsClosed) return;
-  const auto due = state->lastWake + kStreamWakeInterval;
+  if (state->wake_scheduled || state->streams_closed) return;
+  const auto due = state->last_wake + kStreamWakeInterval;
   if (std::chrono::steady_clock::now() >= due) return WakeEveryStream(*state);
-  state->wakeScheduled = true;
-  state->wakeTimer.expires_at(due);
-  state->wakeTimer.async_wait([state](ErrorCode ec) {
-    state->wakeScheduled = false;
-    if (!ec && !state->streamsClosed) WakeEveryStream(*state);
+  state->wake_scheduled = true;
+  state->wake_timer.expires_at(due);
+  state->wake_timer.async_wait([state](ErrorCode ec) {
+    state->wake_scheduled = false;
+    if (!ec && !state->streams_closed) WakeEveryStream(*state);
   });
 }
 
 // Ends every stream; on the streams thread. Streams handed over later are
 // closed on arrival.
 void CloseStreams(State& state) {
-  state.streamsClosed = true;
-  state.wakeTimer.cancel();
+  state.streams_closed = true;
+  state.wake_timer.cancel();
   const std::vector<std::shared_ptr<Link>> streams(state.streams.begin(), state.streams.end());
   for (const auto& stream : streams) stream->Close();
 }
@@ -210,7 +210,7 @@ void CloseEverything(State& state, bool wind) {
   state.stopping = true;
   ErrorCode ignored;
   state.acceptor.close(ignored);
-  state.acceptPause.cancel();
+  state.accept_pause.cancel();
   const std::vector<std::shared_ptr<Link>> connections(state.connections.begin(), state.connections.end());
   for (const auto& connection : connections) {
     if (wind) {
@@ -226,7 +226,7 @@ void CloseEverything(State& state, bool wind) {
 }  // namespace
 
 HttpServer::HttpServer(HttpHandlers handlers, HttpLimits limits)
-    : pool_(limits.maxConnections + kBackgroundThreads, std::chrono::seconds(30)),
+    : pool_(limits.max_connections + kBackgroundThreads, std::chrono::seconds(30)),
       state_(std::make_shared<State>(std::move(handlers), limits, pool_)) {}
 
 // Waits for every pool task however long it takes, before the state the
@@ -261,14 +261,14 @@ Result<HttpServer::Bound> HttpServer::Listen(const std::string& ip, int port) {
 void HttpServer::Serve() {
   Accept(state_);
   network_ = std::jthread([state = state_] { state->io.run(); });
-  streams_ = std::jthread([state = state_] { state->streamsIo.run(); });
+  streams_ = std::jthread([state = state_] { state->streams_io.run(); });
 }
 
 void HttpServer::WakeStreams() {
-  if (state_->wakePending.exchange(true)) return;
+  if (state_->wake_pending.exchange(true)) return;
   // Held weakly: a wake-up that reaches a stopped loop must not keep the
   // state that holds the loop.
-  net::post(state_->streamsIo, [weak = std::weak_ptr<State>(state_)] {
+  net::post(state_->streams_io, [weak = std::weak_ptr<State>(state_)] {
     if (auto state = weak.lock()) ScheduleWake(state);
   });
 }
@@ -278,19 +278,19 @@ bool HttpServer::RunInBackground(std::function<void()> task) { return pool_.Run(
 bool HttpServer::Stop(std::chrono::steady_clock::time_point deadline) {
   if (!network_.joinable()) return pool_.Stop(deadline);
   net::post(state_->io, [state = state_] { CloseEverything(*state, true); });
-  net::post(state_->streamsIo, [state = state_] { CloseStreams(*state); });
+  net::post(state_->streams_io, [state = state_] { CloseStreams(*state); });
   const bool joined = pool_.Stop(deadline);
-  net::post(state_->streamsIo, [state = state_] {
+  net::post(state_->streams_io, [state = state_] {
     CloseStreams(*state);
-    state->keepStreamsRunning.reset();
-    state->streamsIo.stop();
+    state->keep_streams_running.reset();
+    state->streams_io.stop();
   });
   streams_.join();
-  state_->streamsIo.restart();
-  state_->streamsIo.poll();
+  state_->streams_io.restart();
+  state_->streams_io.poll();
   net::post(state_->io, [state = state_] {
     CloseEverything(*state, false);
-    state->keepRunning.reset();
+    state->keep_running.reset();
     state->io.stop();
   });
   network_.join();

@@ -23,19 +23,19 @@
 namespace zelvo::http {
 
 struct HttpLimits {
-  std::size_t maxBodyBytes = 1 << 20;
-  std::size_t maxHeaderBytes = 16 << 10;
+  std::size_t max_body_bytes = 1 << 20;
+  std::size_t max_header_bytes = 16 << 10;
   // From the moment the server waits for a request (a new connection or the
   // next one on a kept-alive connection) until its last header line.
-  std::chrono::milliseconds headerDeadline{10000};
-  std::chrono::milliseconds bodyDeadline{30000};
+  std::chrono::milliseconds header_deadline{10000};
+  std::chrono::milliseconds body_deadline{30000};
   // For each write, so a client that stops reading is dropped.
-  std::chrono::milliseconds writeDeadline{30000};
+  std::chrono::milliseconds write_deadline{30000};
   // Open connections, event streams included. Past it a new connection gets
   // 503 and is closed; a desktop's default of 1024 descriptors stays far off.
-  std::size_t maxConnections = 256;
+  std::size_t max_connections = 256;
   // The 503 a connection past the ceiling is told.
-  std::string busyMessage = "conexões demais; tente de novo";
+  std::string busy_message = "conexões demais; tente de novo";
 };
 
 struct HttpHandlers {

@@ -84,14 +84,14 @@ struct HttpServer::State {
   HttpLimits limits;
   WorkerPool& pool;
   served::net::io_context io{1};
-  std::optional<served::net::executor_work_guard<served::net::io_context::executor_type>> keepRunning{
+  std::optional<served::net::executor_work_guard<served::net::io_context::executor_type>> keep_running{
       served::net::make_work_guard(io)};
   served::tcp::acceptor acceptor{io};
-  served::net::steady_timer acceptPause{io};
+  served::net::steady_timer accept_pause{io};
   // Set: every accepted connection is handed to it to be served with TLS
   // (http/tls), so that only a program that serves TLS links OpenSSL's TLS
   // library.
-  std::function<void(served::tcp::socket)> admitSecure;
+  std::function<void(served::tcp::socket)> AdmitSecure;
   // Touched on the network thread only.
   std::unordered_set<std::shared_ptr<served::Link>> connections;
   std::unordered_set<std::shared_ptr<served::Link>> refusals;
@@ -101,20 +101,20 @@ struct HttpServer::State {
   // Event streams are written from a thread of their own: the requests the
   // network thread reads never wait behind a round of stream writes. A
   // plain connection whose answer is a stream is handed over to it.
-  served::net::io_context streamsIo{1};
-  std::optional<served::net::executor_work_guard<served::net::io_context::executor_type>> keepStreamsRunning{
-      served::net::make_work_guard(streamsIo)};
+  served::net::io_context streams_io{1};
+  std::optional<served::net::executor_work_guard<served::net::io_context::executor_type>> keep_streams_running{
+      served::net::make_work_guard(streams_io)};
   // Streams handed over, counted against the connection ceiling.
   std::atomic<std::size_t> streaming{0};
   // A wake-up asked for and not yet begun: further ones join it.
-  std::atomic<bool> wakePending{false};
+  std::atomic<bool> wake_pending{false};
   // Touched on the streams thread only. The next wake-up waits on the timer
   // when the last one was less than kStreamWakeInterval ago.
   std::unordered_set<std::shared_ptr<served::Link>> streams;
-  served::net::steady_timer wakeTimer{streamsIo};
-  std::chrono::steady_clock::time_point lastWake{};
-  bool wakeScheduled = false;
-  bool streamsClosed = false;
+  served::net::steady_timer wake_timer{streams_io};
+  std::chrono::steady_clock::time_point last_wake{};
+  bool wake_scheduled = false;
+  bool streams_closed = false;
 };
 
 }  // namespace zelvo::http
@@ -128,7 +128,7 @@ using State = HttpServer::State;
 class StreamLink final : public Link {
  public:
   StreamLink(State& state, tcp::socket socket, std::shared_ptr<StreamBody> body, std::string head)
-      : state_(state), stream_(std::move(socket)), tick_(state.streamsIo), body_(std::move(body)), head_(std::move(head)) {}
+      : state_(state), stream_(std::move(socket)), tick_(state.streams_io), body_(std::move(body)), head_(std::move(head)) {}
 
   void Start() {
     state_.streams.insert(shared_from_this());
@@ -178,7 +178,7 @@ class StreamLink final : public Link {
   void WriteStream(std::string bytes) {
     writing_ = true;
     pending_ = std::move(bytes);
-    stream_.expires_after(state_.limits.writeDeadline);
+    stream_.expires_after(state_.limits.write_deadline);
     net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
       self->writing_ = false;
       if (ec || self->closed_ || self->finishing_) return self->Close();
@@ -233,11 +233,11 @@ inline void HandOverStream(State& state, tcp::socket& socket, std::shared_ptr<St
     return;
   }
   ++state.streaming;
-  net::post(state.streamsIo, [&state, descriptor, protocol, body = std::move(body), head = std::move(head)]() mutable {
-    tcp::socket moved(state.streamsIo);
+  net::post(state.streams_io, [&state, descriptor, protocol, body = std::move(body), head = std::move(head)]() mutable {
+    tcp::socket moved(state.streams_io);
     ErrorCode failed;
-    if (!state.streamsClosed) moved.assign(protocol, descriptor, failed);
-    if (state.streamsClosed || failed) {
+    if (!state.streams_closed) moved.assign(protocol, descriptor, failed);
+    if (state.streams_closed || failed) {
       ::close(descriptor);
       body->Close();
       --state.streaming;
@@ -264,7 +264,7 @@ class Connection final : public Link {
     if (!ec) peer_ = remote.address().to_string();
     if constexpr (kSecure) {
       // The handshake counts against the header's deadline.
-      Lowest().expires_after(state_.limits.headerDeadline);
+      Lowest().expires_after(state_.limits.header_deadline);
       stream_.async_handshake(Stream::server, [self = Self()](ErrorCode failed) {
         if (failed) return self->Close();
         self->ReadHeader();
@@ -321,9 +321,9 @@ class Connection final : public Link {
     if (closed_) return;
     if (state_.stopping) return Close();
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(state_.limits.maxHeaderBytes));
-    parser_->body_limit(state_.limits.maxBodyBytes);
-    Lowest().expires_after(state_.limits.headerDeadline);
+    parser_->header_limit(static_cast<std::uint32_t>(state_.limits.max_header_bytes));
+    parser_->body_limit(state_.limits.max_body_bytes);
+    Lowest().expires_after(state_.limits.header_deadline);
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              [self = Self()](ErrorCode ec, std::size_t) { self->OnHeader(ec); });
   }
@@ -335,13 +335,13 @@ class Connection final : public Link {
     if (IsMalformed(ec)) return AnswerAndClose(400, "requisição inválida");
     if (ec) return Close();
     const auto& header = parser_->get();
-    if (const auto length = parser_->content_length(); length && *length > state_.limits.maxBodyBytes) {
+    if (const auto length = parser_->content_length(); length && *length > state_.limits.max_body_bytes) {
       return AnswerAndClose(413, "corpo da requisição grande demais");
     }
     if (parser_->is_done()) return Dispatch();
     if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
       pending_ = "HTTP/1.1 100 Continue\r\n\r\n";
-      Lowest().expires_after(state_.limits.writeDeadline);
+      Lowest().expires_after(state_.limits.write_deadline);
       net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
         if (ec) return self->Close();
         self->ReadBody();
@@ -353,7 +353,7 @@ class Connection final : public Link {
 
   void ReadBody() {
     if (closed_) return;
-    Lowest().expires_after(state_.limits.bodyDeadline);
+    Lowest().expires_after(state_.limits.body_deadline);
     bhttp::async_read(stream_, buffer_, *parser_, [self = Self()](ErrorCode ec, std::size_t) {
       if (self->closed_) return;
       if (ec == bhttp::error::body_limit) return self->AnswerAndClose(413, "corpo da requisição grande demais");
@@ -421,7 +421,7 @@ class Connection final : public Link {
     if (response.stream) return StartStream(std::move(response));
     if (state_.stopping) keepAlive_ = false;
     pending_ = WholeAnswer(response, keepAlive_, !headRequest_);
-    Lowest().expires_after(state_.limits.writeDeadline);
+    Lowest().expires_after(state_.limits.write_deadline);
     net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
       if (ec) return self->Close();
       self->pending_.clear();
@@ -477,7 +477,7 @@ class Connection final : public Link {
   void WriteStream(std::string bytes) {
     writing_ = true;
     pending_ = std::move(bytes);
-    Lowest().expires_after(state_.limits.writeDeadline);
+    Lowest().expires_after(state_.limits.write_deadline);
     net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
       self->writing_ = false;
       if (ec || self->closed_) return self->Close();

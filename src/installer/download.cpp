@@ -74,7 +74,7 @@ class PartialFile {
 
 }  // namespace
 
-Result<void> downloadFile(const ContextPtr& context, const std::string& url, const std::string& target,
+Result<void> DownloadFile(const ContextPtr& context, const std::string& url, const std::string& target,
                           const DownloadCheck& check) {
   // The download lands in the user's folders: it is theirs, also under sudo.
   utils::AsInvokingUser as_user;
@@ -89,15 +89,15 @@ Result<void> downloadFile(const ContextPtr& context, const std::string& url, con
   if (!status) return Fail(Wrap(status.error(), fmt::format("falha ao baixar {}: %w", url)));
   if (!IsSuccessStatus(*status)) return Fail(fmt::format("falha ao baixar {}: HTTP {}", url, *status));
 
-  if (check.SHA256) {
+  if (check.sha256) {
     std::string actual = digest.HexDigest();
-    if (actual != *check.SHA256) {
+    if (actual != *check.sha256) {
       return Fail(fmt::format(
           "o arquivo baixado de {} está corrompido: SHA-256 {} difere do publicado ({}); o download foi descartado",
-          url, actual, *check.SHA256));
+          url, actual, *check.sha256));
     }
   }
-  return partial.PutInPlace(target, check.Mode);
+  return partial.PutInPlace(target, check.mode);
 }
 
 }  // namespace zelvo::installer

@@ -15,13 +15,13 @@ namespace zelvo::installer {
 
 struct DownloadCheck {
   // 64 hexadecimal characters, lower case; nothing: not verified.
-  std::optional<std::string> SHA256;
+  std::optional<std::string> sha256;
   // The permissions the finished file gets.
-  mode_t Mode = 0644;
+  mode_t mode = 0644;
 };
 
 // GETs `url` into `target`, creating the target's folder (0755) first.
-Result<void> downloadFile(const ContextPtr& context, const std::string& url, const std::string& target,
+Result<void> DownloadFile(const ContextPtr& context, const std::string& url, const std::string& target,
                           const DownloadCheck& check);
 
 }  // namespace zelvo::installer

@@ -6,7 +6,7 @@
 
 namespace zelvo::installer {
 
-Result<Invocation> elevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
+Result<Invocation> ElevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
                                       bool sudo_found) {
   if (is_root) return Invocation{command, args};
   if (!sudo_found) {
@@ -14,16 +14,16 @@ Result<Invocation> elevatedInvocation(const std::string& command, const std::vec
         "permissões elevadas são necessárias para executar {}; rode `sudo zelvo init` ou instale manualmente", command));
   }
   Invocation through_sudo{"sudo", {command}};
-  through_sudo.Args.insert(through_sudo.Args.end(), args.begin(), args.end());
+  through_sudo.args.insert(through_sudo.args.end(), args.begin(), args.end());
   return through_sudo;
 }
 
-Result<void> runElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
+Result<void> RunElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
                          const std::vector<std::string>& args) {
   bool is_root = ::geteuid() == 0;
   const bool has_sudo = !is_root && edges::CommandExists(*runner.programs, "sudo");
-  Invocation invocation = ZELVO_TRY(elevatedInvocation(command, args, is_root, has_sudo));
-  return runner.Run(context, invocation.Program, invocation.Args);
+  Invocation invocation = ZELVO_TRY(ElevatedInvocation(command, args, is_root, has_sudo));
+  return runner.Run(context, invocation.program, invocation.args);
 }
 
 }  // namespace zelvo::installer

@@ -12,8 +12,8 @@
 namespace zelvo::installer {
 
 struct Invocation {
-  std::string Program;
-  std::vector<std::string> Args;
+  std::string program;
+  std::vector<std::string> args;
 
   bool operator==(const Invocation&) const = default;
 };
@@ -21,12 +21,12 @@ struct Invocation {
 // What is started for an elevated `command args`: the command itself as
 // root, "sudo command args" when sudo is there, and otherwise an error that
 // tells the user how to get the rights.
-Result<Invocation> elevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
+Result<Invocation> ElevatedInvocation(const std::string& command, const std::vector<std::string>& args, bool is_root,
                                       bool sudo_found);
 
-// elevatedInvocation for this process (effective user id, sudo on the
+// ElevatedInvocation for this process (effective user id, sudo on the
 // search path), run through the runner.
-Result<void> runElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
+Result<void> RunElevated(const edges::Runner& runner, const ContextPtr& context, const std::string& command,
                          const std::vector<std::string>& args);
 
 }  // namespace zelvo::installer

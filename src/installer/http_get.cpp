@@ -31,8 +31,8 @@ Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, co
 
 Result<HttpText> HttpGet(const ContextPtr& context, const std::string& url) {
   HttpText answer;
-  answer.Status = ZELVO_TRY(Get(context, url, kMaxTextBodyBytes, [&answer](std::string_view piece) -> Result<void> {
-    answer.Body.append(piece);
+  answer.status = ZELVO_TRY(Get(context, url, kMaxTextBodyBytes, [&answer](std::string_view piece) -> Result<void> {
+    answer.body.append(piece);
     return {};
   }));
   return answer;

@@ -37,8 +37,8 @@ using utils::IsSuccessStatus;
 Result<long> HttpGetStream(const ContextPtr& context, const std::string& url, const BodySink& sink);
 
 struct HttpText {
-  long Status = 0;
-  std::string Body;  // empty unless Status is in 200..299
+  long status = 0;
+  std::string body;  // empty unless Status is in 200..299
 };
 
 // HttpGetStream collecting the body.

@@ -4,24 +4,24 @@ namespace zelvo::installer {
 
 Installer NewWithOptions(edges::Runner runner, Options options) {
   Installer installer;
-  installer.Runner = runner;
-  installer.SkipInstall = options.SkipInstall;
-  installer.AssumeYes = options.AssumeYes;
-  installer.NonInteractive = options.NonInteractive;
-  installer.Confirm = std::move(options.Confirm);
-  installer.ElevatedCommand = std::move(options.ElevatedCommand);
+  installer.runner = runner;
+  installer.skip_install = options.skip_install;
+  installer.assume_yes = options.assume_yes;
+  installer.non_interactive = options.non_interactive;
+  installer.confirm = std::move(options.confirm);
+  installer.elevated_command = std::move(options.elevated_command);
   return installer;
 }
 
-Result<void> Installer::confirm(const InstallPlan& plan) const {
-  if (Confirm) {
-    bool accepted = ZELVO_TRY(Confirm(plan));
-    if (!accepted) return Fail(fmt::format("instalação cancelada: {}", plan.Name));
+Result<void> Installer::ConfirmPlan(const InstallPlan& plan) const {
+  if (confirm) {
+    bool accepted = ZELVO_TRY(confirm(plan));
+    if (!accepted) return Fail(fmt::format("instalação cancelada: {}", plan.name));
     return {};
   }
-  if (AssumeYes) return {};
-  if (NonInteractive) return Fail(fmt::format("confirmação interativa necessária para instalar {}", plan.Name));
-  return Fail(fmt::format("confirmação não configurada para instalar {}", plan.Name));
+  if (assume_yes) return {};
+  if (non_interactive) return Fail(fmt::format("confirmação interativa necessária para instalar {}", plan.name));
+  return Fail(fmt::format("confirmação não configurada para instalar {}", plan.name));
 }
 
 }  // namespace zelvo::installer

@@ -23,25 +23,25 @@ struct NpmTool;
 using Confirmer = std::function<Result<bool>(const InstallPlan&)>;
 
 struct Options {
-  bool SkipInstall = false;
-  bool AssumeYes = false;
-  bool NonInteractive = false;
-  Confirmer Confirm;  // may be empty
+  bool skip_install = false;  // SkipInstall
+  bool assume_yes = false;  // AssumeYes
+  bool non_interactive = false;  // NonInteractive
+  Confirmer confirm;  // may be empty
   // The command line to show when an install fails for want of rights
   // ("sudo zelvo repair --install-tools").
-  std::string ElevatedCommand;
+  std::string elevated_command;
 };
 
 class Installer {
  public:
   // Starts the programs; where the output of installing processes goes
   // (terminal or events).
-  edges::Runner Runner;
-  bool SkipInstall = false;
-  bool AssumeYes = false;
-  bool NonInteractive = false;
-  Confirmer Confirm;
-  std::string ElevatedCommand;
+  edges::Runner runner;
+  bool skip_install = false;  // SkipInstall
+  bool assume_yes = false;  // AssumeYes
+  bool non_interactive = false;  // NonInteractive
+  Confirmer confirm;
+  std::string elevated_command;
 
   // Each ensure operation succeeds at once when the tool is there, fails
   // when it is missing and installs are skipped, and otherwise installs it
@@ -55,17 +55,17 @@ class Installer {
 
   // The confirmation step, in this order: the confirmer when set, then
   // AssumeYes, then a refusal that says why.
-  Result<void> confirm(const InstallPlan& plan) const;
+  Result<void> ConfirmPlan(const InstallPlan& plan) const;
 
   // What finds and starts the programs.
-  const edges::ProcessRunner& Programs() const { return *Runner.programs; }
+  const edges::ProcessRunner& Programs() const { return *runner.programs; }
 
  private:
-  Result<void> installNode(const ContextPtr& context) const;
-  Result<void> ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const;
-  Result<void> npmInstall(const ContextPtr& context, const std::string& npm,
+  Result<void> InstallNode(const ContextPtr& context) const;
+  Result<void> EnsureNpmTool(const ContextPtr& context, const NpmTool& tool) const;
+  Result<void> NpmInstall(const ContextPtr& context, const std::string& npm,
                           const std::vector<std::string>& packages) const;
-  Result<void> installObsidianLinux(const ContextPtr& context) const;
+  Result<void> InstallObsidianLinux(const ContextPtr& context) const;
 };
 
 Installer NewWithOptions(edges::Runner runner, Options options);

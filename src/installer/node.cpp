@@ -13,9 +13,9 @@ namespace {
 // The managers that can install Node.js, in the order they are tried. Snap
 // is detected elsewhere but never used here.
 struct NodeManager {
-  const char* Name;
-  const char* Command;
-  std::vector<std::vector<std::string>> Steps;  // arguments of each elevated run
+  const char* name;
+  const char* command;
+  std::vector<std::vector<std::string>> steps;  // arguments of each elevated run
 };
 
 const std::vector<NodeManager>& NodeManagers() {
@@ -33,16 +33,16 @@ const std::vector<NodeManager>& NodeManagers() {
 Result<void> Installer::EnsureNode(const ContextPtr& context) const {
   environment::RefreshProcessPath();
   if (edges::CommandExists(Programs(), "node")) return {};
-  if (SkipInstall) return Fail("node não está instalado");
-  return installNode(context);
+  if (skip_install) return Fail("node não está instalado");
+  return InstallNode(context);
 }
 
-Result<void> Installer::installNode(const ContextPtr& context) const {
+Result<void> Installer::InstallNode(const ContextPtr& context) const {
   for (const NodeManager& manager : NodeManagers()) {
-    if (!edges::CommandExists(Programs(), manager.Command)) continue;
-    ZELVO_TRY(confirm(NodePlan(manager.Command, manager.Name)));
-    for (const std::vector<std::string>& args : manager.Steps) {
-      ZELVO_TRY(runElevated(Runner, context, manager.Command, args));
+    if (!edges::CommandExists(Programs(), manager.command)) continue;
+    ZELVO_TRY(ConfirmPlan(NodePlan(manager.command, manager.name)));
+    for (const std::vector<std::string>& args : manager.steps) {
+      ZELVO_TRY(RunElevated(runner, context, manager.command, args));
     }
     return {};
   }

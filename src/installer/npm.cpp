@@ -6,7 +6,7 @@
 
 namespace zelvo::installer {
 
-std::optional<std::string> npmCommand(const edges::ProcessRunner& programs) {
+std::optional<std::string> NpmCommand(const edges::ProcessRunner& programs) {
   for (const std::string candidate : {"npm"}) {
     if (candidate.starts_with('/')) {
       struct stat info {};
@@ -18,13 +18,13 @@ std::optional<std::string> npmCommand(const edges::ProcessRunner& programs) {
   return std::nullopt;
 }
 
-bool npmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package) {
-  std::optional<std::string> npm = npmCommand(programs);
+bool NpmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package) {
+  std::optional<std::string> npm = NpmCommand(programs);
   if (!npm) return false;
   return edges::RunOutput(programs, context, *npm, {"list", "-g", package, "--depth=0"}).status.has_value();
 }
 
-bool commandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,
+bool CommandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,
                   const std::vector<std::string>& args) {
   return edges::RunVersionProbe(programs, context, command, args).status.has_value();
 }

@@ -11,13 +11,13 @@
 namespace zelvo::installer {
 
 // "npm" when npm is found on the search path; nothing otherwise.
-std::optional<std::string> npmCommand(const edges::ProcessRunner& programs);
+std::optional<std::string> NpmCommand(const edges::ProcessRunner& programs);
 
 // `npm list -g <package> --depth=0` exits with status 0. False without npm.
-bool npmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package);
+bool NpmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package);
 
 // The command runs, with its output captured, and exits with status 0.
-bool commandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,
+bool CommandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,
                   const std::vector<std::string>& args);
 
 }  // namespace zelvo::installer

@@ -13,9 +13,9 @@
 namespace zelvo::installer {
 
 struct NpmTool {
-  const char* Command;  // the program the package provides
-  const char* Package;
-  const char* Label;  // as in the messages: "Claude Code"
+  const char* command;  // the program the package provides
+  const char* package;
+  const char* label;  // as in the messages: "Claude Code"
   InstallPlan (*Plan)(const std::string& npm);
 };
 
@@ -51,48 +51,48 @@ bool DeniedForWantOfRights(const Error& failure) {
 
 }  // namespace
 
-Result<void> Installer::npmInstall(const ContextPtr& context, const std::string& npm,
+Result<void> Installer::NpmInstall(const ContextPtr& context, const std::string& npm,
                                    const std::vector<std::string>& packages) const {
   std::vector<std::string> args = {"install", "-g"};
   args.insert(args.end(), packages.begin(), packages.end());
-  auto installed = Runner.Run(context, npm, args);
+  auto installed = runner.Run(context, npm, args);
   if (installed || !DeniedForWantOfRights(installed.error())) return installed;
   std::string advice = "a instalação precisa de permissões administrativas: rode com sudo";
-  if (!ElevatedCommand.empty()) advice += fmt::format(" (`{}`)", ElevatedCommand);
+  if (!elevated_command.empty()) advice += fmt::format(" (`{}`)", elevated_command);
   return Fail(Wrap(installed.error(),
                    fmt::format("sem permissão para instalar {} com npm (%w); {}", JoinComma(packages), advice)));
 }
 
-Result<void> Installer::EnsureClaude(const ContextPtr& context) const { return ensureNpmTool(context, kClaude); }
+Result<void> Installer::EnsureClaude(const ContextPtr& context) const { return EnsureNpmTool(context, kClaude); }
 
-Result<void> Installer::EnsureCodex(const ContextPtr& context) const { return ensureNpmTool(context, kCodex); }
+Result<void> Installer::EnsureCodex(const ContextPtr& context) const { return EnsureNpmTool(context, kCodex); }
 
-Result<void> Installer::ensureNpmTool(const ContextPtr& context, const NpmTool& tool) const {
+Result<void> Installer::EnsureNpmTool(const ContextPtr& context, const NpmTool& tool) const {
   environment::RefreshProcessPath();
   // A program that is there but cannot even print its version is as good as
   // missing.
-  if (commandWorks(Programs(), context, tool.Command, {"--version"})) return {};
-  if (SkipInstall) return Fail(fmt::format("{} não está instalado", tool.Command));
+  if (CommandWorks(Programs(), context, tool.command, {"--version"})) return {};
+  if (skip_install) return Fail(fmt::format("{} não está instalado", tool.command));
   ZELVO_TRY(EnsureNode(context));
-  std::optional<std::string> npm = npmCommand(Programs());
-  if (!npm) return Fail(NpmMissing(tool.Label));
-  ZELVO_TRY(confirm(tool.Plan(*npm)));
-  return npmInstall(context, *npm, {tool.Package});
+  std::optional<std::string> npm = NpmCommand(Programs());
+  if (!npm) return Fail(NpmMissing(tool.label));
+  ZELVO_TRY(ConfirmPlan(tool.Plan(*npm)));
+  return NpmInstall(context, *npm, {tool.package});
 }
 
 Result<void> Installer::EnsureMCP(const ContextPtr& context, bool filesystem, bool memory) const {
   environment::RefreshProcessPath();
   std::vector<std::string> missing;
-  if (filesystem && !npmPackageInstalled(Programs(), context, kFilesystemMCPPackage))
+  if (filesystem && !NpmPackageInstalled(Programs(), context, kFilesystemMCPPackage))
     missing.emplace_back(kFilesystemMCPPackage);
-  if (memory && !npmPackageInstalled(Programs(), context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
+  if (memory && !NpmPackageInstalled(Programs(), context, kMemoryMCPPackage)) missing.emplace_back(kMemoryMCPPackage);
   if (missing.empty()) return {};
-  if (SkipInstall) return Fail(fmt::format("pacotes MCP ausentes: {}", JoinComma(missing)));
+  if (skip_install) return Fail(fmt::format("pacotes MCP ausentes: {}", JoinComma(missing)));
   ZELVO_TRY(EnsureNode(context));
-  std::optional<std::string> npm = npmCommand(Programs());
+  std::optional<std::string> npm = NpmCommand(Programs());
   if (!npm) return Fail(NpmMissing("MCPs"));
-  ZELVO_TRY(confirm(MCPPlan(*npm, missing)));
-  return npmInstall(context, *npm, missing);
+  ZELVO_TRY(ConfirmPlan(MCPPlan(*npm, missing)));
+  return NpmInstall(context, *npm, missing);
 }
 
 }  // namespace zelvo::installer

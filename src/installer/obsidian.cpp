@@ -40,15 +40,15 @@ bool IsObsidianInstalled(const edges::ProcessRunner& programs) {
   auto home = utils::HomeDir();
   if (!home || home->empty()) return false;
   ObsidianPlaces places = ObsidianPlacesIn(*home);
-  return Exists(places.Link) || Exists(places.AppImage);
+  return Exists(places.link) || Exists(places.app_image);
 }
 
 // Deliberately no search-path refresh: <home>/.local/bin is among the
 // folders the refresh adds, and the AppImage is looked for there directly.
 Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
   if (IsObsidianInstalled(Programs())) return {};
-  if (SkipInstall) return Fail("obsidian não está instalado");
-  return installObsidianLinux(context);
+  if (skip_install) return Fail("obsidian não está instalado");
+  return InstallObsidianLinux(context);
 }
 
 namespace {
@@ -64,19 +64,19 @@ Error ObsidianDownloadFailed(const Error& cause) {
 
 }  // namespace
 
-Result<void> Installer::installObsidianLinux(const ContextPtr& context) const {
-  auto found = latestObsidianAsset(context, &IsAppImage);
+Result<void> Installer::InstallObsidianLinux(const ContextPtr& context) const {
+  auto found = LatestObsidianAsset(context, &IsAppImage);
   if (!found) return Fail(ObsidianDownloadFailed(found.error()));
   const ReleaseAsset asset = std::move(*found);
   std::string home = ZELVO_TRY(utils::HomeDir());
   ObsidianPlaces places = ObsidianPlacesIn(ZELVO_TRY(utils::AbsolutePath(home)));
-  ZELVO_TRY(confirm(ObsidianPlan(asset.URL, places.AppImage)));
-  ZELVO_TRY(utils::EnsureDir(places.Folder));
-  auto downloaded = downloadFile(context, asset.URL, places.AppImage, {ExpectedSHA256(asset.Digest), 0755});
+  ZELVO_TRY(ConfirmPlan(ObsidianPlan(asset.url, places.app_image)));
+  ZELVO_TRY(utils::EnsureDir(places.folder));
+  auto downloaded = DownloadFile(context, asset.url, places.app_image, {ExpectedSHA256(asset.digest), 0755});
   if (!downloaded) return Fail(ObsidianDownloadFailed(downloaded.error()));
   // A file or link the user already has under that name is theirs.
   utils::AsInvokingUser as_user;
-  if (as_user.status() && !SomethingAt(places.Link)) (void)::symlink(places.AppImage.c_str(), places.Link.c_str());
+  if (as_user.status() && !SomethingAt(places.link)) (void)::symlink(places.app_image.c_str(), places.link.c_str());
   return {};
 }
 

@@ -8,7 +8,7 @@ std::vector<PackageManager> DetectPackageManagers(const edges::ProcessRunner& pr
   std::vector<PackageManager> managers = {
       {"Apt", "apt-get"}, {"Dnf", "dnf"}, {"Yum", "yum"}, {"Pacman", "pacman"}, {"Snap", "snap"},
   };
-  for (PackageManager& manager : managers) manager.Available = edges::CommandExists(programs, manager.Command);
+  for (PackageManager& manager : managers) manager.available = edges::CommandExists(programs, manager.command);
   return managers;
 }
 

@@ -10,9 +10,9 @@
 namespace zelvo::installer {
 
 struct PackageManager {
-  std::string Name;     // as shown to the user: "Apt"
-  std::string Command;  // the executable: "apt-get"
-  bool Available = false;
+  std::string name;     // as shown to the user: "Apt"
+  std::string command;  // the executable: "apt-get"
+  bool available = false;
 };
 
 // Apt, Dnf, Yum, Pacman and Snap in this order, each marked available when

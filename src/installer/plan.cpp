@@ -22,11 +22,11 @@ std::string SudoLine(const std::string& command, const std::vector<std::string>&
 InstallPlan NodePlan(const std::string& command, const std::string& method) {
   InstallPlan plan{"Node.js", method, {}, true, {}};
   if (command == "apt-get") {
-    plan.Commands = {"sudo apt-get update", "sudo apt-get install -y nodejs npm"};
+    plan.commands = {"sudo apt-get update", "sudo apt-get install -y nodejs npm"};
   } else if (command == "pacman") {
-    plan.Commands = {SudoLine(command, {"-S", "--noconfirm", "nodejs", "npm"})};
+    plan.commands = {SudoLine(command, {"-S", "--noconfirm", "nodejs", "npm"})};
   } else {
-    plan.Commands = {SudoLine(command, {"install", "-y", "nodejs", "npm"})};
+    plan.commands = {SudoLine(command, {"install", "-y", "nodejs", "npm"})};
   }
   return plan;
 }

@@ -9,11 +9,11 @@
 namespace zelvo::installer {
 
 struct InstallPlan {
-  std::string Name;    // the tool, as shown to the user
-  std::string Method;  // how it is installed
-  std::vector<std::string> Commands;
-  bool RequiresAdmin = false;
-  std::vector<std::string> Notes;
+  std::string name;    // the tool, as shown to the user
+  std::string method;  // how it is installed
+  std::vector<std::string> commands;
+  bool requires_admin = false;  // RequiresAdmin
+  std::vector<std::string> notes;
 
   bool operator==(const InstallPlan&) const = default;
 };

@@ -30,9 +30,9 @@ Result<std::string> TextMember(const utils::Json& object, const char* key) {
 Result<ReleaseAsset> DecodeAsset(const utils::Json& value) {
   if (!value.is_object()) return Fail("um item de \"assets\" não é um objeto");
   ReleaseAsset asset;
-  asset.Name = ZELVO_TRY(TextMember(value, "name"));
-  asset.URL = ZELVO_TRY(TextMember(value, "browser_download_url"));
-  asset.Digest = ZELVO_TRY(TextMember(value, "digest"));
+  asset.name = ZELVO_TRY(TextMember(value, "name"));
+  asset.url = ZELVO_TRY(TextMember(value, "browser_download_url"));
+  asset.digest = ZELVO_TRY(TextMember(value, "digest"));
   return asset;
 }
 
@@ -63,16 +63,16 @@ Result<std::vector<ReleaseAsset>> ParseReleaseAssets(std::string_view body) {
   return assets;
 }
 
-bool IsAppImage(const ReleaseAsset& asset) { return LowerASCII(asset.Name).ends_with(".appimage"); }
+bool IsAppImage(const ReleaseAsset& asset) { return LowerASCII(asset.name).ends_with(".appimage"); }
 
-Result<ReleaseAsset> latestObsidianAsset(const ContextPtr& context,
+Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context,
                                          const std::function<bool(const ReleaseAsset&)>& accept) {
   auto answer = HttpGet(context, ReleaseAPIBase() + kLatestReleasePath);
   if (!answer) return Fail(Wrap(answer.error(), "falha ao consultar releases Obsidian: %w"));
-  if (!IsSuccessStatus(answer->Status)) {
-    return Fail(fmt::format("falha ao consultar releases Obsidian: HTTP {}", answer->Status));
+  if (!IsSuccessStatus(answer->status)) {
+    return Fail(fmt::format("falha ao consultar releases Obsidian: HTTP {}", answer->status));
   }
-  std::vector<ReleaseAsset> assets = ZELVO_TRY(ParseReleaseAssets(answer->Body));
+  std::vector<ReleaseAsset> assets = ZELVO_TRY(ParseReleaseAssets(answer->body));
   for (const ReleaseAsset& asset : assets) {
     if (accept(asset)) return asset;
   }

@@ -26,9 +26,9 @@ inline constexpr const char* kBuildArch = "amd64";
 inline constexpr const char* kDefaultReleaseAPI = "https://api.github.com";
 
 struct ReleaseAsset {
-  std::string Name;    // "name"
-  std::string URL;     // "browser_download_url"
-  std::string Digest;  // "digest", e.g. "sha256:<hex>"; may be empty
+  std::string name;    // "name"
+  std::string url;     // "browser_download_url"
+  std::string digest;  // "digest", e.g. "sha256:<hex>"; may be empty
 };
 
 // $ZELVO_GITHUB_API_URL when not blank, else the public API; without a
@@ -44,7 +44,7 @@ Result<std::vector<ReleaseAsset>> ParseReleaseAssets(std::string_view body);
 bool IsAppImage(const ReleaseAsset& asset);
 
 // The first asset of the latest Obsidian release that `accept` takes.
-Result<ReleaseAsset> latestObsidianAsset(const ContextPtr& context,
+Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context,
                                          const std::function<bool(const ReleaseAsset&)>& accept);
 
 // The expected SHA-256 of a digest of the form "sha256:<hex>" (hex

@@ -17,11 +17,11 @@ inline const std::string kMissing = "MISSING";
 inline const std::string kSkip = "SKIP";
 
 struct Check {
-  std::string Name;
-  std::string Status;
-  std::string Detail;
-  bool NonBlocking = false;  // a missing result does not count as a failure
-  std::string Fix;           // for a missing row: the one command or step that mends it
+  std::string name;
+  std::string status;
+  std::string detail;
+  bool non_blocking = false;  // NonBlocking; a missing result does not count as a failure
+  std::string fix;           // for a missing row: the one command or step that mends it
 
   bool operator==(const Check&) const = default;
 };
@@ -30,7 +30,7 @@ struct DoctorOptions {
   // Also ask npm whether each wanted MCP server's package is installed (a
   // server whose package is not there fails when a runtime starts it
   // without a network).
-  bool MCPPackages = false;
+  bool mcp_packages = false;
 };
 
 // The rows in their fixed order. Package managers absent from a system that
@@ -44,7 +44,7 @@ bool HasFailure(const std::vector<Check>& checks);
 
 // `command arguments...`: missing when not found or failing (the detail is
 // the run's error), OK with the trimmed output (the version) otherwise.
-Check commandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
+Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
                    const std::string& command, const std::vector<std::string>& arguments);
 
 }  // namespace zelvo::machine

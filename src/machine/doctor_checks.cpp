@@ -26,12 +26,12 @@ Check Present(const std::string& name, bool present, std::string fix) {
 }
 
 Check PermissionsCheck(const machine::Info& info, const std::string& project_dir) {
-  if (!info.ProjectWritable) {
+  if (!info.project_writable) {
     return {"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
             fix::ProjectNotWritable(project_dir)};
   }
-  std::string detail = info.IsElevated ? "elevado" : "sem privilégios elevados";
-  if (info.SudoAvailable) detail += ", sudo disponível";
+  std::string detail = info.is_elevated ? "elevado" : "sem privilégios elevados";
+  if (info.sudo_available) detail += ", sudo disponível";
   return {"Permissões", kOK, detail, false};
 }
 
@@ -39,9 +39,9 @@ Check PermissionsCheck(const machine::Info& info, const std::string& project_dir
 // detected, never used to install) is left out.
 std::string AvailableManagers(const machine::Info& info, bool installing_only = false) {
   std::string names;
-  for (const auto& manager : info.PackageManagers) {
-    if (installing_only && manager.Command == "snap") continue;
-    if (manager.Available) names += (names.empty() ? "" : ", ") + manager.Name;
+  for (const auto& manager : info.package_managers) {
+    if (installing_only && manager.command == "snap") continue;
+    if (manager.available) names += (names.empty() ? "" : ", ") + manager.name;
   }
   return names;
 }
@@ -58,16 +58,16 @@ Check PackageManagerSummary(const machine::Info& info) {
 // A system uses the manager it has: the others are not missing there. Snap
 // alone installs nothing, so it does not make the others unneeded.
 Check ManagerRow(const installer::PackageManager& manager, const std::string& installing) {
-  if (manager.Available) return {manager.Name, kOK, "", true};
-  if (!installing.empty()) return {manager.Name, kSkip, "não usado neste sistema (" + installing + ")", true};
-  return {manager.Name, kMissing, "", true, fix::NoPackageManager()};
+  if (manager.available) return {manager.name, kOK, "", true};
+  if (!installing.empty()) return {manager.name, kSkip, "não usado neste sistema (" + installing + ")", true};
+  return {manager.name, kMissing, "", true, fix::NoPackageManager()};
 }
 
 Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessRunner& programs,
                    const std::string& label, const std::string& command, const char* package) {
   if (!wanted) return {label, kSkip, "", false};
-  Check check = commandCheck(context, programs, label, command, {"--version"});
-  if (check.Status == kMissing) check.Fix = fix::Runtime(package, installer::npmCommand(programs).has_value());
+  Check check = CommandCheck(context, programs, label, command, {"--version"});
+  if (check.status == kMissing) check.fix = fix::Runtime(package, installer::NpmCommand(programs).has_value());
   return check;
 }
 
@@ -80,7 +80,7 @@ Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& program
   const std::vector<std::string> missing = mcp::RuntimeFilesMissing(setup, package);
   std::string detail;
   for (const auto& path : missing) detail += (detail.empty() ? "" : ", ") + path;
-  if (check_package && !installer::npmPackageInstalled(programs, context, std::string(package))) {
+  if (check_package && !installer::NpmPackageInstalled(programs, context, std::string(package))) {
     detail = "pacote " + std::string(package) + " não instalado" + (detail.empty() ? "" : "; ausente em " + detail);
     return Check{name, kMissing, detail, false, fix::kInstallTools};
   }
@@ -103,7 +103,7 @@ Check ProjectFileCheck(const std::string& project_dir) {
 
 }  // namespace
 
-Check commandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
+Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
                    const std::string& command, const std::vector<std::string>& arguments) {
   if (!edges::CommandExists(programs, command)) return {label, kMissing, "", false};
   auto run = edges::RunVersionProbe(programs, context, command, arguments);
@@ -117,28 +117,28 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
-  Check node = commandCheck(context, programs, "Node", "node", {"-v"});
-  if (node.Status == kMissing) node.Fix = fix::kInstallTools;
+  Check node = CommandCheck(context, programs, "Node", "node", {"-v"});
+  if (node.status == kMissing) node.fix = fix::kInstallTools;
   checks.push_back(std::move(node));
   const std::string installing = AvailableManagers(info, true);
-  for (const auto& manager : info.PackageManagers) checks.push_back(ManagerRow(manager, installing));
+  for (const auto& manager : info.package_managers) checks.push_back(ManagerRow(manager, installing));
   checks.push_back(
-      RuntimeCheck(setup.Agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
+      RuntimeCheck(setup.agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
   checks.push_back(
-      RuntimeCheck(setup.Agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
+      RuntimeCheck(setup.agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
   const bool obsidian_found = installer::IsObsidianInstalled(programs);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
-  if (obsidian_found && !utils::IsBlank(setup.VaultPath)) {
-    checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.VaultPath), fix::kRepair));
+  if (obsidian_found && !utils::IsBlank(setup.vault_path)) {
+    checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.vault_path), fix::kRepair));
   }
-  checks.push_back(ServerCheck(context, programs, "Filesystem MCP", setup.MCPFilesystem, setup, mcp::kFilesystemPackage,
-                               options.MCPPackages));
+  checks.push_back(ServerCheck(context, programs, "Filesystem MCP", setup.mcp_filesystem, setup, mcp::kFilesystemPackage,
+                               options.mcp_packages));
   checks.push_back(
-      ServerCheck(context, programs, "Memory MCP", setup.MCPMemory, setup, mcp::kMemoryPackage, options.MCPPackages));
-  checks.push_back(VaultCheck(setup.VaultPath));
-  checks.push_back(setup.Agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(project_dir), fix::kRepair)
+      ServerCheck(context, programs, "Memory MCP", setup.mcp_memory, setup, mcp::kMemoryPackage, options.mcp_packages));
+  checks.push_back(VaultCheck(setup.vault_path));
+  checks.push_back(setup.agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(project_dir), fix::kRepair)
                                              : Check{"Claude Config", kSkip, "", false});
-  checks.push_back(setup.Agent.WantsCodex() ? Present("Codex Config", runtimes::IsCodexComplete(project_dir), fix::kRepair)
+  checks.push_back(setup.agent.WantsCodex() ? Present("Codex Config", runtimes::IsCodexComplete(project_dir), fix::kRepair)
                                             : Check{"Codex Config", kSkip, "", false});
   checks.push_back(ProjectFileCheck(project_dir));
   return checks;
@@ -146,7 +146,7 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
 
 bool HasFailure(const std::vector<Check>& checks) {
   return std::any_of(checks.begin(), checks.end(),
-                     [](const Check& check) { return check.Status == kMissing && !check.NonBlocking; });
+                     [](const Check& check) { return check.status == kMissing && !check.non_blocking; });
 }
 
 }  // namespace zelvo::machine

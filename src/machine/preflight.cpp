@@ -21,19 +21,19 @@ std::optional<Account> LookupAccount() {
   std::optional<utils::UserAccount> account = utils::InvokingUser();
   if (!account) account = utils::LookupAccount(::geteuid());
   if (!account) return std::nullopt;
-  return Account{account->Name, account->Home};
+  return Account{account->name, account->home};
 }
 
 }  // namespace
 
 std::string ChooseUsername(const std::string& user, const std::string& username,
                            const std::optional<Account>& account) {
-  if (account && !account->Name.empty()) return account->Name;
+  if (account && !account->name.empty()) return account->name;
   return user.empty() ? username : user;
 }
 
 std::string ChooseHomeDir(const std::optional<Account>& account, const std::string& home_env) {
-  if (account && !account->Home.empty()) return account->Home;
+  if (account && !account->home.empty()) return account->home;
   return home_env;
 }
 
@@ -42,20 +42,20 @@ Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& progra
   std::optional<Account> account = LookupAccount();
 
   Info info;
-  info.Username = ChooseUsername(utils::EnvironmentText("USER"), utils::EnvironmentText("USERNAME"), account);
-  info.HomeDir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
-  info.ProjectWritable = utils::IsWritableDir(project_dir).has_value();
-  info.IsElevated = ::geteuid() == 0;
-  info.SudoAvailable = edges::CommandExists(programs, "sudo");
-  info.PackageManagers = installer::DetectPackageManagers(programs);
-  info.NodeInstalled = edges::CommandExists(programs, "node");
-  info.ClaudeInstalled = edges::CommandExists(programs, "claude");
-  info.CodexInstalled = edges::CommandExists(programs, "codex");
-  info.ObsidianFound = installer::IsObsidianInstalled(programs);
-  info.FilesystemMCP = mcp::HasFilesystem(project_dir);
-  info.MemoryMCP = mcp::HasMemory(project_dir);
-  info.OS = installer::kBuildOS;
-  info.Arch = installer::kBuildArch;
+  info.username = ChooseUsername(utils::EnvironmentText("USER"), utils::EnvironmentText("USERNAME"), account);
+  info.home_dir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
+  info.project_writable = utils::IsWritableDir(project_dir).has_value();
+  info.is_elevated = ::geteuid() == 0;
+  info.sudo_available = edges::CommandExists(programs, "sudo");
+  info.package_managers = installer::DetectPackageManagers(programs);
+  info.node_installed = edges::CommandExists(programs, "node");
+  info.claude_installed = edges::CommandExists(programs, "claude");
+  info.codex_installed = edges::CommandExists(programs, "codex");
+  info.obsidian_found = installer::IsObsidianInstalled(programs);
+  info.filesystem_mcp = mcp::HasFilesystem(project_dir);
+  info.memory_mcp = mcp::HasMemory(project_dir);
+  info.os = installer::kBuildOS;
+  info.arch = installer::kBuildArch;
   return info;
 }
 

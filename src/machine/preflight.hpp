@@ -14,23 +14,23 @@
 namespace zelvo::machine {
 
 struct Info {
-  std::string OS;    // the build's operating system, "linux"
-  std::string Arch;  // the build's processor, "amd64"
-  std::string Username;  // may be empty
-  std::string HomeDir;   // may be empty
-  bool IsElevated = false;       // effective user id 0
-  bool SudoAvailable = false;    // sudo on the search path
-  bool ProjectWritable = false;  // a file can be created in the project folder
-  std::vector<installer::PackageManager> PackageManagers;  // all five, in table order
+  std::string os;    // the build's operating system, "linux"
+  std::string arch;  // the build's processor, "amd64"
+  std::string username;  // may be empty
+  std::string home_dir;   // HomeDir; may be empty
+  bool is_elevated = false;       // IsElevated; effective user id 0
+  bool sudo_available = false;    // SudoAvailable; sudo on the search path
+  bool project_writable = false;  // ProjectWritable; a file can be created in the project folder
+  std::vector<installer::PackageManager> package_managers;  // PackageManagers; all five, in table order
   // Found on the search path; nothing is run to tell.
-  bool NodeInstalled = false;
-  bool ClaudeInstalled = false;
-  bool CodexInstalled = false;
-  bool ObsidianFound = false;
+  bool node_installed = false;  // NodeInstalled
+  bool claude_installed = false;  // ClaudeInstalled
+  bool codex_installed = false;  // CodexInstalled
+  bool obsidian_found = false;  // ObsidianFound
   // Some runtime configuration file of the project or the user mentions the
   // published server.
-  bool FilesystemMCP = false;
-  bool MemoryMCP = false;
+  bool filesystem_mcp = false;  // FilesystemMCP
+  bool memory_mcp = false;  // MemoryMCP
 };
 
 // Widens the search path, then probes, looking programs up through
@@ -41,8 +41,8 @@ Info Preflight(const ContextPtr& context, const edges::ProcessRunner& programs, 
 
 // The user's account as the system's user database has it.
 struct Account {
-  std::string Name;
-  std::string Home;
+  std::string name;
+  std::string home;
 };
 
 // USER, or USERNAME when USER is empty; the account's name wins when known.

@@ -15,12 +15,12 @@ Error InvalidFile(std::string_view reason) {
 
 utils::OrderedJson ToJSON(const ClaudeServer& server) {
   utils::OrderedJson out = utils::OrderedJson::object();
-  if (!server.Type.empty()) out["type"] = server.Type;
-  out["command"] = server.Command;
-  if (!server.Args.empty()) out["args"] = server.Args;
-  if (!server.Env.empty()) {
+  if (!server.type.empty()) out["type"] = server.type;
+  out["command"] = server.command;
+  if (!server.args.empty()) out["args"] = server.args;
+  if (!server.env.empty()) {
     utils::OrderedJson env = utils::OrderedJson::object();
-    for (const auto& [key, value] : server.Env) env[key] = value;
+    for (const auto& [key, value] : server.env) env[key] = value;
     out["env"] = std::move(env);
   }
   return out;
@@ -28,16 +28,16 @@ utils::OrderedJson ToJSON(const ClaudeServer& server) {
 
 std::map<std::string, ClaudeServer> ManagedClaudeServers(const config::Setup& setup) {
   std::map<std::string, ClaudeServer> servers;
-  if (setup.MCPFilesystem) {
+  if (setup.mcp_filesystem) {
     servers["zelvo-filesystem"] = {
-        "stdio", "npx", {"-y", "@modelcontextprotocol/server-filesystem", setup.VaultPath}, {}};
+        "stdio", "npx", {"-y", "@modelcontextprotocol/server-filesystem", setup.vault_path}, {}};
   }
-  if (setup.MCPMemory) {
+  if (setup.mcp_memory) {
     servers["zelvo-memory"] = {
         "stdio",
         "npx",
         {"-y", "@modelcontextprotocol/server-memory"},
-        {{"MEMORY_FILE_PATH", utils::JoinPath(setup.VaultPath, "AI/Memory/mcp-memory.jsonl")}}};
+        {{"MEMORY_FILE_PATH", utils::JoinPath(setup.vault_path, "AI/Memory/mcp-memory.jsonl")}}};
   }
   return servers;
 }

@@ -15,10 +15,10 @@ namespace zelvo::mcp {
 inline constexpr const char* kServersKey = "mcpServers";
 
 struct ClaudeServer {
-  std::string Type;  // omitted when empty
-  std::string Command;
-  std::vector<std::string> Args;            // omitted when empty
-  std::map<std::string, std::string> Env;  // omitted when empty
+  std::string type;  // omitted when empty
+  std::string command;
+  std::vector<std::string> args;            // omitted when empty
+  std::map<std::string, std::string> env;  // omitted when empty
 };
 
 // Keys in the order type, command, args, env.

@@ -27,7 +27,7 @@ Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
     const std::string updated =
-        ZELVO_TRY(updatedCodexConfig(path, existing, codexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"));
+        ZELVO_TRY(UpdatedCodexConfig(path, existing, CodexCloudAgentsBlock(), "zelvo-ruvek-cloud-agents"));
     ZELVO_TRY(writer.WriteOwnedParts(path, updated));
     return {};
   });

@@ -8,32 +8,32 @@
 
 namespace zelvo::mcp {
 
-std::string codexBlock(const config::Setup& setup) {
+std::string CodexBlock(const config::Setup& setup) {
   using utils::QuoteTOML;
   std::string block = "# zelvo-ruvek:start\n";
-  if (setup.MCPFilesystem) {
+  if (setup.mcp_filesystem) {
     block += "[mcp_servers.zelvo_filesystem]\n";
     block += "command = \"npx\"\n";
     block += "args = [\"-y\", " + QuoteTOML("@modelcontextprotocol/server-filesystem") + ", " +
-             QuoteTOML(setup.VaultPath) + "]\n";
+             QuoteTOML(setup.vault_path) + "]\n";
     block += "startup_timeout_sec = 20\n";
     block += "tool_timeout_sec = 120\n";
     block += "\n";
   }
-  if (setup.MCPMemory) {
+  if (setup.mcp_memory) {
     block += "[mcp_servers.zelvo_memory]\n";
     block += "command = \"npx\"\n";
     block += "args = [\"-y\", " + QuoteTOML("@modelcontextprotocol/server-memory") + "]\n";
     block += "startup_timeout_sec = 20\n";
     block += "tool_timeout_sec = 120\n";
     block += "[mcp_servers.zelvo_memory.env]\n";
-    block += "MEMORY_FILE_PATH = " + QuoteTOML(utils::JoinPath(setup.VaultPath, "AI/Memory/mcp-memory.jsonl")) + "\n";
+    block += "MEMORY_FILE_PATH = " + QuoteTOML(utils::JoinPath(setup.vault_path, "AI/Memory/mcp-memory.jsonl")) + "\n";
     block += "\n";
   }
   return block + "# zelvo-ruvek:end\n";
 }
 
-std::string codexCloudAgentsBlock() {
+std::string CodexCloudAgentsBlock() {
   return "# zelvo-ruvek-cloud-agents:start\n"
          "[mcp_servers.zelvo_cloud_agents]\n"
          "command = \"zelvo\"\n"
@@ -49,7 +49,7 @@ Result<void> WriteCodexConfig(write::Writer& writer, const std::string& /*projec
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     std::string existing = ZELVO_TRY(ReadIfPresent(path));
-    const std::string updated = ZELVO_TRY(updatedCodexConfig(path, existing, codexBlock(setup), "zelvo-ruvek"));
+    const std::string updated = ZELVO_TRY(UpdatedCodexConfig(path, existing, CodexBlock(setup), "zelvo-ruvek"));
     // Only zelvo's marked block changed; every other byte is kept.
     ZELVO_TRY(writer.WriteOwnedParts(path, updated));
     return {};

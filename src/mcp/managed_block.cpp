@@ -67,7 +67,7 @@ std::string replaceManagedBlock(std::string_view existing, std::string_view bloc
   return replaceNamedManagedBlock(existing, block, "zelvo-ruvek");
 }
 
-Result<std::string> updatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
+Result<std::string> UpdatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
                                        std::string_view marker) {
   std::string updated = replaceNamedManagedBlock(existing, block, marker);
   auto checked = utils::CheckTOML(updated);

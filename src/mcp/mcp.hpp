@@ -60,13 +60,13 @@ std::string replaceManagedBlock(std::string_view existing, std::string_view bloc
 // with a TOML reader: when the user's text was valid TOML and the result
 // would not be (a start marker without its end, a block twice), it fails
 // naming the file and the marker lines to fix, and nothing is written.
-Result<std::string> updatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
+Result<std::string> UpdatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
                                        std::string_view marker);
 
 // The "zelvo-ruvek" block built from the setup, and the fixed
 // "zelvo-ruvek-cloud-agents" block.
-std::string codexBlock(const config::Setup& setup);
-std::string codexCloudAgentsBlock();
+std::string CodexBlock(const config::Setup& setup);
+std::string CodexCloudAgentsBlock();
 
 // The runtime configuration files that may register MCP servers, in search
 // order, cleaned and without repeats: six under the project folder and six

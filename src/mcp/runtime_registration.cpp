@@ -24,8 +24,8 @@ std::vector<std::string> RuntimeFilesMissing(const config::Setup& setup, std::st
     const std::string path = folder ? utils::JoinPath(*folder, file) : std::string(file);
     if (!folder || !Mentions(path, package)) missing.push_back(path);
   };
-  if (setup.Agent.WantsClaude()) check(runtimes::ClaudeDir(), "mcp.json");
-  if (setup.Agent.WantsCodex()) check(runtimes::CodexDir(), "config.toml");
+  if (setup.agent.WantsClaude()) check(runtimes::ClaudeDir(), "mcp.json");
+  if (setup.agent.WantsCodex()) check(runtimes::CodexDir(), "config.toml");
   return missing;
 }
 

@@ -31,8 +31,8 @@ std::int64_t NowUnixMillis() {
 
 }  // namespace
 
-Result<void> EnsureVaultConfigured(const std::string& vaultPath) {
-  const std::string path = ZELVO_TRY(NormalizeVaultPath(vaultPath));
+Result<void> EnsureVaultConfigured(const std::string& vault_path) {
+  const std::string path = ZELVO_TRY(NormalizeVaultPath(vault_path));
   ZELVO_TRY(RequireDirectory(path));
 
   const std::string registry_path = ZELVO_TRY(ConfigPath());
@@ -53,8 +53,8 @@ Result<void> EnsureVaultConfigured(const std::string& vaultPath) {
   });
 }
 
-bool IsVaultConfigured(const std::string& vaultPath) {
-  auto path = NormalizeVaultPath(vaultPath);
+bool IsVaultConfigured(const std::string& vault_path) {
+  auto path = NormalizeVaultPath(vault_path);
   if (!path) return false;
   auto registry_path = ConfigPath();
   if (!registry_path) return false;

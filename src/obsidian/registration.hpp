@@ -16,10 +16,10 @@ namespace zelvo::obsidian {
 // diretório: <path>" when it is not a folder, and "configuração do Obsidian
 // inválida em <file>: <reason>" for a malformed registry. A failed
 // registration leaves the registry file as it was.
-Result<void> EnsureVaultConfigured(const std::string& vaultPath);
+Result<void> EnsureVaultConfigured(const std::string& vault_path);
 
 // Whether obsidian.json has an entry for the vault folder; any error (blank
 // path, unreadable or malformed registry) answers false.
-bool IsVaultConfigured(const std::string& vaultPath);
+bool IsVaultConfigured(const std::string& vault_path);
 
 }  // namespace zelvo::obsidian

@@ -49,10 +49,10 @@ class PlanBuilder {
  private:
   bool Installs() const { return request_.installs.enabled; }
   bool WithEachTool() const { return request_.installs.order == InstallOrder::kWithEachTool; }
-  bool AnyMCPServer() const { return request_.setup.MCPFilesystem || request_.setup.MCPMemory; }
+  bool AnyMCPServer() const { return request_.setup.mcp_filesystem || request_.setup.mcp_memory; }
   static bool IsClaude(Runtime runtime) { return runtime == Runtime::kClaude; }
   bool Wanted(Runtime runtime) const {
-    return IsClaude(runtime) ? request_.setup.Agent.WantsClaude() : request_.setup.Agent.WantsCodex();
+    return IsClaude(runtime) ? request_.setup.agent.WantsClaude() : request_.setup.agent.WantsCodex();
   }
   static installer::ToolCommand CommandOf(Runtime runtime) {
     return IsClaude(runtime) ? installer::ClaudeCommand() : installer::CodexCommand();
@@ -137,10 +137,10 @@ class PlanBuilder {
         const char* package;
         const char* label;
       };
-      const Server servers[] = {{setup.MCPFilesystem, installer::kFilesystemMCPPackage, "Filesystem MCP"},
-                                {setup.MCPMemory, installer::kMemoryMCPPackage, "Memory MCP"}};
+      const Server servers[] = {{setup.mcp_filesystem, installer::kFilesystemMCPPackage, "Filesystem MCP"},
+                                {setup.mcp_memory, installer::kMemoryMCPPackage, "Memory MCP"}};
       for (const Server& server : servers) {
-        if (!server.selected || installer::npmPackageInstalled(tools.Programs(), context, server.package)) continue;
+        if (!server.selected || installer::NpmPackageInstalled(tools.Programs(), context, server.package)) continue;
         outcome.shortfalls.push_back(
             {target::kMCPServers, server.label, fmt::format("pacote {} não instalado", server.package)});
       }
@@ -151,7 +151,7 @@ class PlanBuilder {
   void AddMCPInstall() {
     Add(StepKind::kConfigure, target::kMCPServers, "Filesystem MCP",
         [&tools = tools_, context = context_, &setup = request_.setup] {
-          return tools.EnsureMCP(context, setup.MCPFilesystem, setup.MCPMemory);
+          return tools.EnsureMCP(context, setup.mcp_filesystem, setup.mcp_memory);
         });
   }
 
@@ -167,7 +167,7 @@ class PlanBuilder {
   void AddObsidianRegistration() {
     Add(
         StepKind::kConfigure, target::kObsidian, "Obsidian",
-        [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.VaultPath); },
+        [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.vault_path); },
         [&request = request_, &tools = tools_] {
           return !request.dry_run && installer::IsObsidianInstalled(tools.Programs());
         });

@@ -33,10 +33,10 @@ Result<void> MakeExecutable(const write::Writer& writer, const std::string& targ
 Result<void> WriteHooks(write::Writer& writer, const std::string& hooks_dir, bool force,
                         const config::Setup& setup) {
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, hooks_dir, force))) return {};
-  for (std::string_view name : hookFiles()) {
-    std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + hookFile(name)));
+  for (std::string_view name : HookFiles()) {
+    std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + HookFile(name)));
     std::string script = agents::ApplyNames(asset, setup);
-    std::string shell_path = utils::JoinPath(hooks_dir, hookFile(name));
+    std::string shell_path = utils::JoinPath(hooks_dir, HookFile(name));
     const std::string landed = ZELVO_TRY(writer.WriteFile(shell_path, shellHook(script), force));
     ZELVO_TRY(MakeExecutable(writer, landed));
     ZELVO_TRY(writer.WriteFile(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"), powerShellHook(script),
@@ -62,7 +62,7 @@ Result<void> MergeSettingsFile(write::Writer& writer, const std::string& path, c
   } else {
     existing = std::string(ZELVO_TRY(embedded::Files().ReadFile("claude/settings.json")));
   }
-  auto merged = mergeClaudeSettings(existing, setup, hooks_dir);
+  auto merged = MergeClaudeSettings(existing, setup, hooks_dir);
   if (!merged) return Fail(Wrap(merged.error(), fmt::format("{}: %w", path)));
   // The plain writer always rewrites the merged settings; a write session's
   // own flags and resolver decide about a different file.

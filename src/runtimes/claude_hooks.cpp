@@ -4,12 +4,12 @@
 
 namespace zelvo::runtimes {
 
-const std::array<std::string_view, 3>& hookFiles() {
+const std::array<std::string_view, 3>& HookFiles() {
   static const std::array<std::string_view, 3> names = {"session-start", "user-prompt-submit", "stop"};
   return names;
 }
 
-std::string hookFile(std::string_view name) { return std::string(name) + ".sh"; }
+std::string HookFile(std::string_view name) { return std::string(name) + ".sh"; }
 
 std::string shellHook(std::string_view script) {
   if (!script.starts_with("#!")) return std::string(script);

@@ -9,10 +9,10 @@
 namespace zelvo::runtimes {
 
 // In order: session-start, user-prompt-submit, stop.
-const std::array<std::string_view, 3>& hookFiles();
+const std::array<std::string_view, 3>& HookFiles();
 
 // "<name>.sh", the file the settings reference.
-std::string hookFile(std::string_view name);
+std::string HookFile(std::string_view name);
 
 // The script with its interpreter line (when it has one) made
 // "#!/usr/bin/env sh".

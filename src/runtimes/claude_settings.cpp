@@ -8,7 +8,7 @@
 namespace zelvo::runtimes {
 namespace {
 
-// The event each hook script answers, in hookFiles() order.
+// The event each hook script answers, in HookFiles() order.
 constexpr std::string_view kHookEvents[] = {"SessionStart", "UserPromptSubmit", "Stop"};
 
 Result<utils::Json> ParseSettingsObject(std::string_view text) {
@@ -53,7 +53,7 @@ bool IsOurHook(const utils::Json& hook, std::string_view script) {
 // added hooks to) loses our hook and keeps the user's; left without hooks, it
 // goes. A matcher of any other shape is the user's and stays as it is.
 utils::Json MergedEvent(const utils::Json* existing, const std::string& command, std::string_view script) {
-  utils::Json merged = hookConfig(command);
+  utils::Json merged = HookConfig(command);
   if (existing == nullptr || existing->is_null()) return merged;
   for (const utils::Json& matcher : *existing) {
     auto hooks = matcher.is_object() ? matcher.find("hooks") : matcher.end();
@@ -106,27 +106,27 @@ std::string shellQuote(std::string_view text) {
 }
 
 std::string hookCommand(const std::string& hooks_dir, std::string_view name) {
-  return shellQuote(utils::JoinPath(hooks_dir, hookFile(name)));
+  return shellQuote(utils::JoinPath(hooks_dir, HookFile(name)));
 }
 
-utils::Json hookConfig(const std::string& command) {
+utils::Json HookConfig(const std::string& command) {
   utils::Json hook = {{"command", command}, {"type", "command"}};
   return utils::Json::array({utils::Json{{"hooks", utils::Json::array({hook})}}});
 }
 
-Result<std::string> mergeClaudeSettings(std::string_view existing, const config::Setup& setup,
+Result<std::string> MergeClaudeSettings(std::string_view existing, const config::Setup& setup,
                                   const std::string& hooks_dir) {
   utils::Json settings = ZELVO_TRY(ParseSettingsObject(existing));
   ZELVO_TRY(CheckHooksShape(settings));
   utils::Json hooks = utils::Json::object();
   if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
-  for (std::size_t i = 0; i < hookFiles().size(); ++i) {
+  for (std::size_t i = 0; i < HookFiles().size(); ++i) {
     const std::string event(kHookEvents[i]);
     auto found = hooks.find(event);
-    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, hookCommand(hooks_dir, hookFiles()[i]),
-                               hookFile(hookFiles()[i]));
+    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, hookCommand(hooks_dir, HookFiles()[i]),
+                               HookFile(HookFiles()[i]));
   }
-  settings["agent"] = agents::Slug(setup.SupervisorName);
+  settings["agent"] = agents::Slug(setup.supervisor_name);
   settings["hooks"] = std::move(hooks);
   return utils::DumpJSONFile(settings);
 }

@@ -20,7 +20,7 @@ std::string shellQuote(std::string_view text);
 std::string hookCommand(const std::string& hooks_dir, std::string_view name);
 
 // [{"hooks": [{"command": <command>, "type": "command"}]}]
-utils::Json hookConfig(const std::string& command);
+utils::Json HookConfig(const std::string& command);
 
 // The settings text `existing` (a JSON object) with "agent" set to the
 // supervisor's slug and each of SessionStart, UserPromptSubmit and Stop
@@ -29,7 +29,7 @@ utils::Json hookConfig(const std::string& command);
 // is dropped, so a second run changes nothing). Sorted keys, two-space
 // indent, final line feed. Not an object: "settings.json do Claude
 // inválido: <reason>".
-Result<std::string> mergeClaudeSettings(std::string_view existing, const config::Setup& setup,
+Result<std::string> MergeClaudeSettings(std::string_view existing, const config::Setup& setup,
                                   const std::string& hooks_dir);
 
 }  // namespace zelvo::runtimes

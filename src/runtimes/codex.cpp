@@ -14,7 +14,7 @@ Result<void> WriteAgents(write::Writer& writer, const std::string& agents_dir, b
   for (const agents::Role& role : agents::Roles()) {
     agents::Spec spec = ZELVO_TRY(agents::SpecFromClaude(role, setup));
     std::string content = ZELVO_TRY(RenderCodexAgentFile(spec));
-    ZELVO_TRY(writer.WriteFile(utils::JoinPath(agents_dir, spec.RoleID + ".toml"), content, force));
+    ZELVO_TRY(writer.WriteFile(utils::JoinPath(agents_dir, spec.role_id + ".toml"), content, force));
   }
   return {};
 }
@@ -23,11 +23,11 @@ Result<void> WriteAgents(write::Writer& writer, const std::string& agents_dir, b
 
 Result<std::string> RenderCodexAgentFile(const agents::Spec& spec) {
   const utils::Json data = {
-      {"NameLiteral", utils::QuoteTOML(spec.Name)},
-      {"DescriptionLiteral", utils::QuoteTOML(spec.Description)},
-      {"DeveloperInstructionsLiteral", utils::QuoteTOML(spec.DeveloperInstructions)},
+      {"NameLiteral", utils::QuoteTOML(spec.name)},
+      {"DescriptionLiteral", utils::QuoteTOML(spec.description)},
+      {"DeveloperInstructionsLiteral", utils::QuoteTOML(spec.developer_instructions)},
   };
-  return templates::RenderAny("codex/agents/" + spec.RoleID + ".toml.tmpl", data);
+  return templates::RenderAny("codex/agents/" + spec.role_id + ".toml.tmpl", data);
 }
 
 Result<void> EnsureCodex(write::Writer& writer, const std::string& /*project_dir*/, bool force,

@@ -28,15 +28,15 @@ std::string EscapedJSONText(std::string text) {
   return out;
 }
 
-void writeJSON(http::Response& response, const utils::OrderedJson& value) {
+void WriteJSON(http::Response& response, const utils::OrderedJson& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeJSON(http::Response& response, const utils::Json& value) {
+void WriteJSON(http::Response& response, const utils::Json& value) {
   WriteJSONText(response, utils::DumpJSON(value));
 }
 
-void writeError(http::Response& response, int status, std::string_view message) {
+void WriteError(http::Response& response, int status, std::string_view message) {
   response.status = status;
   response.SetHeader("X-Content-Type-Options", "nosniff");
   std::string body(message);

@@ -11,12 +11,12 @@ namespace zelvo::studio {
 
 // Status 200, compact JSON plus one line feed, with <, > and & escaped so
 // that no answer can be read as markup.
-void writeJSON(http::Response& response, const utils::OrderedJson& value);
-void writeJSON(http::Response& response, const utils::Json& value);
+void WriteJSON(http::Response& response, const utils::OrderedJson& value);
+void WriteJSON(http::Response& response, const utils::Json& value);
 
 // The status, the message plus one line feed, as plain text that browsers
 // must not sniff.
-void writeError(http::Response& response, int status, std::string_view message);
+void WriteError(http::Response& response, int status, std::string_view message);
 
 // The compact JSON text with <, > and & written as \u003c, \u003e, \u0026.
 std::string EscapedJSONText(std::string text);

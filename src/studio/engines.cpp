@@ -17,24 +17,24 @@ struct BootstrapStart {
   bootstrap::BootstrapRequest request;
 };
 
-Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
+Result<void> BindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
                                  const std::string& workspace_name) {
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
   const workspace::SyncOptions options{.dry_run = dry_run, .clock = clock};
   ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
-  outcome.Summary = workspace::summaryJSON(summary);
+  outcome.summary = workspace::SummaryJSON(summary);
   for (const auto& event : summary.events) {
     // The sync's status words are event statuses; one that is not would be a
     // fault here, told rather than sent as something else.
     const events::EventStatus status = ZELVO_TRY(events::ParseEventStatus(event.status));
-    outcome.Events.push_back(SyncEntry{status, event.path, event.message});
+    outcome.events.push_back(SyncEntry{status, event.path, event.message});
   }
   return outcome;
 }
@@ -45,8 +45,8 @@ Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
 }
 
-Result<void> expandReceivedBootstrapPaths(BootstrapStart& start) {
-  for (std::string* path : {&start.request.ProjectPath, &start.request.WorkspacePath}) {
+Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start) {
+  for (std::string* path : {&start.request.project_path, &start.request.workspace_path}) {
     if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(*path));
   }
   return {};
@@ -58,14 +58,14 @@ Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& e
                                  &emitter);
 }
 
-Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir) {
+Result<utils::OrderedJson> BootstrapHistory(const std::string& project_dir) {
   auto sessions = ZELVO_TRY(bootstrap::ListBootstrapSessions(project_dir));
   utils::OrderedJson list = utils::OrderedJson::array();
   for (const auto& session : sessions) list.push_back(session);
   return list;
 }
 
-Result<void> startDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
+Result<void> StartDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
                                   const std::vector<std::string>& args) {
   utils::ProcessSpec spec;
   spec.program = program;

@@ -15,39 +15,39 @@
 
 namespace zelvo::studio {
 
-Result<void> bindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
+Result<void> BindWorkspaceFolder(const std::string& folder, const std::string& workspace_id,
                                  const std::string& workspace_name);
 
 struct SyncEntry {
-  events::EventStatus Status;
-  std::string Path;
-  std::string Message;
+  events::EventStatus status;
+  std::string path;
+  std::string message;
 };
 
 struct SyncOutcome {
-  utils::OrderedJson Summary;  // the summary as the app receives it
-  std::vector<SyncEntry> Events;
+  utils::OrderedJson summary;  // the summary as the app receives it
+  std::vector<SyncEntry> events;
 };
 
 // The sync's stamps come from `clock`.
-Result<SyncOutcome> syncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run);
 
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
 // The project and workspace folders expanded as received paths are.
-Result<void> expandReceivedBootstrapPaths(BootstrapStart& start);
+Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start);
 Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
                           const config::Setup& setup, const BootstrapStart& request, events::Emitter& emitter);
-Result<utils::OrderedJson> bootstrapHistory(const std::string& project_dir);
+Result<utils::OrderedJson> BootstrapHistory(const std::string& project_dir);
 
 }  // namespace zelvo::studio
 
 namespace zelvo::studio {
 
 // Starts the program with the arguments, without waiting for it.
-Result<void> startDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
+Result<void> StartDetachedProgram(const edges::ProcessRunner& programs, const std::string& program,
                                   const std::vector<std::string>& args);
 
 }  // namespace zelvo::studio

@@ -16,12 +16,12 @@ std::string EventStreamBody::Take() {
   std::string out;
   if (!historySent_) {
     historySent_ = true;
-    for (const events::Event& event : subscription_.History) Append(out, event);
-    subscription_.History.clear();
-    subscription_.History.shrink_to_fit();
+    for (const events::Event& event : subscription_.history) Append(out, event);
+    subscription_.history.clear();
+    subscription_.history.shrink_to_fit();
   }
   for (std::size_t taken = 0; taken < kMaxBatch; ++taken) {
-    events::EventPtr event = subscription_.Events->TryReceive();
+    events::EventPtr event = subscription_.events->TryReceive();
     if (!event) break;
     if (auto message = encoded_->Message(event)) out += *message;
   }
@@ -31,8 +31,8 @@ std::string EventStreamBody::Take() {
   return out;
 }
 
-bool EventStreamBody::Finished() const { return subscription_.Events->Closed() && subscription_.Events->Size() == 0; }
+bool EventStreamBody::Finished() const { return subscription_.events->Closed() && subscription_.events->Size() == 0; }
 
-void EventStreamBody::Close() { subscription_.Unsubscribe(); }
+void EventStreamBody::Close() { subscription_.unsubscribe(); }
 
 }  // namespace zelvo::studio

@@ -22,12 +22,12 @@ std::mutex& StoreLock() {
 
 }  // namespace
 
-std::string workspaceLocalPathsFile(const std::string& project_dir) {
+std::string WorkspaceLocalPathsFile(const std::string& project_dir) {
   return utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "workspace-local-paths.json");
 }
 
-Result<std::map<std::string, std::string>> loadWorkspaceLocalPaths(const std::string& project_dir) {
-  const std::string path = workspaceLocalPathsFile(project_dir);
+Result<std::map<std::string, std::string>> LoadWorkspaceLocalPaths(const std::string& project_dir) {
+  const std::string path = WorkspaceLocalPathsFile(project_dir);
   std::map<std::string, std::string> entries;
   if (!utils::PathExists(path)) return entries;
   const std::string text = ZELVO_TRY(utils::ReadFileText(path));
@@ -48,19 +48,19 @@ Result<std::map<std::string, std::string>> loadWorkspaceLocalPaths(const std::st
   return entries;
 }
 
-Result<void> saveWorkspaceLocalPath(const std::string& project_dir, const std::string& id, const std::string& folder) {
+Result<void> SaveWorkspaceLocalPath(const std::string& project_dir, const std::string& id, const std::string& folder) {
   const std::string key(utils::TrimSpace(id));
   const std::string value(utils::TrimSpace(folder));
   if (key.empty() || value.empty()) return Fail("workspace e pasta local são obrigatórios");
 
   std::lock_guard lock(StoreLock());
-  auto entries = ZELVO_TRY(loadWorkspaceLocalPaths(project_dir));
+  auto entries = ZELVO_TRY(LoadWorkspaceLocalPaths(project_dir));
   entries[key] = value;
   utils::OrderedJson file = utils::OrderedJson::object();
   file["updatedAt"] = utils::FormatRFC3339(std::chrono::system_clock::now());
   file["workspaces"] = entries;
   ZELVO_TRY(utils::EnsureDir(utils::JoinPath(project_dir, ".zelvo")));
-  return utils::WriteFileAtomic(workspaceLocalPathsFile(project_dir), utils::DumpJSON(file, 2), 0644);
+  return utils::WriteFileAtomic(WorkspaceLocalPathsFile(project_dir), utils::DumpJSON(file, 2), 0644);
 }
 
 }  // namespace zelvo::studio

@@ -18,7 +18,7 @@ namespace {
 const char* kPermissionDenied = "permission denied";
 
 // `shown` names the path in errors as the caller wrote it, never expanded.
-Result<std::string> existingOpenPath(const std::string& path, const std::string& shown) {
+Result<std::string> ExistingOpenPath(const std::string& path, const std::string& shown) {
   std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
@@ -43,12 +43,12 @@ bool isWithin(const std::string& root, const std::string& target) {
   return relative == "." || (relative != ".." && !relative.starts_with("../"));
 }
 
-Result<std::string> resolveOpenPath(const std::string& project_dir, const std::string& path, const std::string& base) {
+Result<std::string> ResolveOpenPath(const std::string& project_dir, const std::string& path, const std::string& base) {
   const std::string trimmed(utils::TrimSpace(path));
   if (trimmed.empty()) return Fail("invalid argument");
-  if (base != "vault") return existingOpenPath(trimmed, trimmed);
+  if (base != "vault") return ExistingOpenPath(trimmed, trimmed);
 
-  const std::string vault = ZELVO_TRY(utils::ExpandPath(setup::StudioSetup(project_dir).VaultPath));
+  const std::string vault = ZELVO_TRY(utils::ExpandPath(setup::StudioSetup(project_dir).vault_path));
   std::string target = trimmed;
   if (!trimmed.starts_with("/")) {
     const std::string cleaned = utils::CleanPath(trimmed);
@@ -57,7 +57,7 @@ Result<std::string> resolveOpenPath(const std::string& project_dir, const std::s
   }
   const std::string expanded = ZELVO_TRY(ExpandReceivedPath(target));
   if (!isWithin(vault, expanded)) return Fail(kPermissionDenied);
-  std::string existing = ZELVO_TRY(existingOpenPath(expanded, trimmed));
+  std::string existing = ZELVO_TRY(ExistingOpenPath(expanded, trimmed));
   // The lexical test alone would let a link inside the vault lead outside.
   if (!isWithin(RealPath(vault), RealPath(existing))) return Fail(kPermissionDenied);
   return existing;

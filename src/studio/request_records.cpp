@@ -13,50 +13,50 @@ cloud::FieldReader ObjectReader(const utils::Json& value, const char* record) {
 
 }  // namespace
 
-void DecodeValue(const utils::Json& value, cloudAuthRequest& out) {
+void DecodeValue(const utils::Json& value, CloudAuthRequest& out) {
   auto fields = ObjectReader(value, "cloudAuthRequest");
-  fields.Text("name", out.Name);
-  fields.Text("email", out.Email);
-  fields.Text("password", out.Password);
-  fields.Text("api_url", out.APIURL);
+  fields.Text("name", out.name);
+  fields.Text("email", out.email);
+  fields.Text("password", out.password);
+  fields.Text("api_url", out.api_url);
 }
 
-void DecodeValue(const utils::Json& value, openPathRequest& out) {
+void DecodeValue(const utils::Json& value, OpenPathRequest& out) {
   auto fields = ObjectReader(value, "openPathRequest");
-  fields.Text("path", out.Path);
-  fields.Text("base", out.Base);
+  fields.Text("path", out.path);
+  fields.Text("base", out.base);
 }
 
-void DecodeValue(const utils::Json& value, vaultPathRequest& out) {
-  ObjectReader(value, "vaultPathRequest").Text("path", out.Path);
+void DecodeValue(const utils::Json& value, VaultPathRequest& out) {
+  ObjectReader(value, "vaultPathRequest").Text("path", out.path);
 }
 
-void DecodeValue(const utils::Json& value, workspaceCreateRequest& out) {
+void DecodeValue(const utils::Json& value, WorkspaceCreateRequest& out) {
   auto fields = ObjectReader(value, "workspaceCreateRequest");
-  fields.Text("name", out.Name);
-  fields.Text("slug", out.Slug);
-  fields.Text("localPath", out.LocalPath);
+  fields.Text("name", out.name);
+  fields.Text("slug", out.slug);
+  fields.Text("localPath", out.local_path);
 }
 
-void DecodeValue(const utils::Json& value, workspaceInviteRequest& out) {
+void DecodeValue(const utils::Json& value, WorkspaceInviteRequest& out) {
   auto fields = ObjectReader(value, "workspaceInviteRequest");
-  fields.Text("email", out.Email);
-  fields.Text("role", out.Role);
+  fields.Text("email", out.email);
+  fields.Text("role", out.role);
 }
 
-void DecodeValue(const utils::Json& value, workspaceLocalPathRequest& out) {
-  ObjectReader(value, "workspaceLocalPathRequest").Text("localPath", out.LocalPath);
+void DecodeValue(const utils::Json& value, WorkspaceLocalPathRequest& out) {
+  ObjectReader(value, "workspaceLocalPathRequest").Text("localPath", out.local_path);
 }
 
-void DecodeValue(const utils::Json& value, workspaceMemberRoleRequest& out) {
-  ObjectReader(value, "workspaceMemberRoleRequest").Text("role", out.Role);
+void DecodeValue(const utils::Json& value, WorkspaceMemberRoleRequest& out) {
+  ObjectReader(value, "workspaceMemberRoleRequest").Text("role", out.role);
 }
 
-void DecodeValue(const utils::Json& value, workspaceSyncRequest& out) {
+void DecodeValue(const utils::Json& value, WorkspaceSyncRequest& out) {
   auto fields = ObjectReader(value, "workspaceSyncRequest");
-  fields.Text("workspace_id", out.WorkspaceID);
-  fields.Text("vault_path", out.VaultPath);
-  fields.Boolean("dry_run", out.DryRun);
+  fields.Text("workspace_id", out.workspace_id);
+  fields.Text("vault_path", out.vault_path);
+  fields.Boolean("dry_run", out.dry_run);
 }
 
 Result<utils::Json> ParseBodyObject(std::string_view body) {
@@ -79,13 +79,13 @@ Result<T> DecodeBody(std::string_view body) {
   return record;
 }
 
-template Result<cloudAuthRequest> DecodeBody(std::string_view);
-template Result<openPathRequest> DecodeBody(std::string_view);
-template Result<vaultPathRequest> DecodeBody(std::string_view);
-template Result<workspaceCreateRequest> DecodeBody(std::string_view);
-template Result<workspaceInviteRequest> DecodeBody(std::string_view);
-template Result<workspaceLocalPathRequest> DecodeBody(std::string_view);
-template Result<workspaceMemberRoleRequest> DecodeBody(std::string_view);
-template Result<workspaceSyncRequest> DecodeBody(std::string_view);
+template Result<CloudAuthRequest> DecodeBody(std::string_view);
+template Result<OpenPathRequest> DecodeBody(std::string_view);
+template Result<VaultPathRequest> DecodeBody(std::string_view);
+template Result<WorkspaceCreateRequest> DecodeBody(std::string_view);
+template Result<WorkspaceInviteRequest> DecodeBody(std::string_view);
+template Result<WorkspaceLocalPathRequest> DecodeBody(std::string_view);
+template Result<WorkspaceMemberRoleRequest> DecodeBody(std::string_view);
+template Result<WorkspaceSyncRequest> DecodeBody(std::string_view);
 
 }  // namespace zelvo::studio

@@ -11,55 +11,55 @@
 
 namespace zelvo::studio {
 
-struct cloudAuthRequest {
-  std::string Name;
-  std::string Email;
-  std::string Password;
-  std::string APIURL;  // "api_url"
+struct CloudAuthRequest {
+  std::string name;
+  std::string email;
+  std::string password;
+  std::string api_url;  // "api_url"
 };
 
-struct openPathRequest {
-  std::string Path;
-  std::string Base;
+struct OpenPathRequest {
+  std::string path;
+  std::string base;
 };
 
-struct vaultPathRequest {
-  std::string Path;
+struct VaultPathRequest {
+  std::string path;
 };
 
-struct workspaceCreateRequest {
-  std::string Name;
-  std::string Slug;
-  std::string LocalPath;  // "localPath"
+struct WorkspaceCreateRequest {
+  std::string name;
+  std::string slug;
+  std::string local_path;  // LocalPath; "localPath"
 };
 
-struct workspaceInviteRequest {
-  std::string Email;
-  std::string Role;
+struct WorkspaceInviteRequest {
+  std::string email;
+  std::string role;
 };
 
-struct workspaceLocalPathRequest {
-  std::string LocalPath;  // "localPath"
+struct WorkspaceLocalPathRequest {
+  std::string local_path;  // LocalPath; "localPath"
 };
 
-struct workspaceMemberRoleRequest {
-  std::string Role;
+struct WorkspaceMemberRoleRequest {
+  std::string role;
 };
 
-struct workspaceSyncRequest {
-  std::string WorkspaceID;  // "workspace_id"
-  std::string VaultPath;    // "vault_path"
-  bool DryRun = false;      // "dry_run"
+struct WorkspaceSyncRequest {
+  std::string workspace_id;  // WorkspaceID; "workspace_id"
+  std::string vault_path;    // VaultPath; "vault_path"
+  bool dry_run = false;      // DryRun; "dry_run"
 };
 
-void DecodeValue(const utils::Json& value, cloudAuthRequest& out);
-void DecodeValue(const utils::Json& value, openPathRequest& out);
-void DecodeValue(const utils::Json& value, vaultPathRequest& out);
-void DecodeValue(const utils::Json& value, workspaceCreateRequest& out);
-void DecodeValue(const utils::Json& value, workspaceInviteRequest& out);
-void DecodeValue(const utils::Json& value, workspaceLocalPathRequest& out);
-void DecodeValue(const utils::Json& value, workspaceMemberRoleRequest& out);
-void DecodeValue(const utils::Json& value, workspaceSyncRequest& out);
+void DecodeValue(const utils::Json& value, CloudAuthRequest& out);
+void DecodeValue(const utils::Json& value, OpenPathRequest& out);
+void DecodeValue(const utils::Json& value, VaultPathRequest& out);
+void DecodeValue(const utils::Json& value, WorkspaceCreateRequest& out);
+void DecodeValue(const utils::Json& value, WorkspaceInviteRequest& out);
+void DecodeValue(const utils::Json& value, WorkspaceLocalPathRequest& out);
+void DecodeValue(const utils::Json& value, WorkspaceMemberRoleRequest& out);
+void DecodeValue(const utils::Json& value, WorkspaceSyncRequest& out);
 
 inline const char* kInvalidPayload = "payload inválido";
 

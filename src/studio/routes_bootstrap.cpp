@@ -7,17 +7,17 @@
 
 namespace zelvo::studio {
 
-void Server::bootstrapStart(const http::Request& request, http::Response& response) {
+void Server::BootstrapStart(const http::Request& request, http::Response& response) {
   auto start = decodeBootstrapRequest(request.body);
-  if (!start) return writeError(response, 400, kInvalidPayload);
-  if (auto expanded = expandReceivedBootstrapPaths(**start); !expanded) {
-    return writeError(response, 400, expanded.error().message());
+  if (!start) return WriteError(response, 400, kInvalidPayload);
+  if (auto expanded = ExpandReceivedBootstrapPaths(**start); !expanded) {
+    return WriteError(response, 400, expanded.error().message());
   }
   // A damaged project file stops the run here: falling back to the defaults
   // would write into the default vault instead of the configured one.
   auto loaded = setup::LoadStudioSetup(projectDir);
-  if (!loaded) return writeError(response, 400, loaded.error().message());
-  if (!claim(bootstrapRunning)) return writeJSON(response, utils::Json{{"status", "running"}});
+  if (!loaded) return WriteError(response, 400, loaded.error().message());
+  if (!claim(bootstrap_running)) return WriteJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
@@ -30,19 +30,19 @@ void Server::bootstrapStart(const http::Request& request, http::Response& respon
                                        .status = events::EventStatus::kError,
                                        .level = events::EventLevel::kError});
     }
-    self->release(self->bootstrapRunning);
+    self->release(self->bootstrap_running);
   });
   if (!started) {
-    release(bootstrapRunning);
-    return writeError(response, 503, "bridge encerrando");
+    release(bootstrap_running);
+    return WriteError(response, 503, "bridge encerrando");
   }
-  writeJSON(response, utils::Json{{"status", "started"}});
+  WriteJSON(response, utils::Json{{"status", "started"}});
 }
 
-void Server::bootstrapHistoryRoute(const http::Request&, http::Response& response) {
-  auto sessions = bootstrapHistory(projectDir);
-  if (!sessions) return writeError(response, 500, sessions.error().message());
-  writeJSON(response, *sessions);
+void Server::BootstrapHistoryRoute(const http::Request&, http::Response& response) {
+  auto sessions = BootstrapHistory(projectDir);
+  if (!sessions) return WriteError(response, 500, sessions.error().message());
+  WriteJSON(response, *sessions);
 }
 
 }  // namespace zelvo::studio

@@ -22,37 +22,37 @@ events::Event AccountEvent(std::string message, events::EventStatus status, even
 
 }  // namespace
 
-void Server::cloudStatus(const http::Request&, http::Response& response) {
+void Server::CloudStatus(const http::Request&, http::Response& response) {
   const ContextPtr& ctx = lifetime;
   auto status = cloud::LocalStatus(*ctx, "");
-  if (!status) return writeError(response, 500, status.error().message());
-  writeJSON(response, utils::OrderedJson(*status));
+  if (!status) return WriteError(response, 500, status.error().message());
+  WriteJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudAuth(const http::Request& request, http::Response& response, bool registering) {
-  auto body = DecodeBody<cloudAuthRequest>(request.body);
-  if (!body) return writeError(response, 400, body.error().message());
+void Server::CloudAuth(const http::Request& request, http::Response& response, bool registering) {
+  auto body = DecodeBody<CloudAuthRequest>(request.body);
+  if (!body) return WriteError(response, 400, body.error().message());
   const ContextPtr& ctx = lifetime;
-  auto status = registering ? cloud::RegisterAndSave(*ctx, body->APIURL, body->Name, body->Email, body->Password)
-                            : cloud::LoginAndSave(*ctx, body->APIURL, body->Email, body->Password);
-  if (!status) return writeError(response, registering ? 400 : 401, status.error().message());
+  auto status = registering ? cloud::RegisterAndSave(*ctx, body->api_url, body->name, body->email, body->password)
+                            : cloud::LoginAndSave(*ctx, body->api_url, body->email, body->password);
+  if (!status) return WriteError(response, registering ? 400 : 401, status.error().message());
   emitter.Emit(AccountEvent("", events::EventStatus::kConfigured, events::EventLevel::kSuccess, *status));
-  writeJSON(response, utils::OrderedJson(*status));
+  WriteJSON(response, utils::OrderedJson(*status));
 }
 
-void Server::cloudLogout(const http::Request&, http::Response& response) {
+void Server::CloudLogout(const http::Request&, http::Response& response) {
   const ContextPtr& ctx = lifetime;
   auto session = cloud::LoadSession();
   if (session) {
-    (void)cloud::NewClient(session->BaseURL).Logout(*ctx, *session);
+    (void)cloud::NewClient(session->base_url).Logout(*ctx, *session);
   } else if (!Is(session.error(), cloud::ErrNoSession)) {
-    return writeError(response, 500, session.error().message());
+    return WriteError(response, 500, session.error().message());
   }
-  if (auto cleared = cloud::ClearSession(); !cleared) return writeError(response, 500, cleared.error().message());
+  if (auto cleared = cloud::ClearSession(); !cleared) return WriteError(response, 500, cleared.error().message());
   cloud::AccountStatus status = cloud::LocalStatus(*ctx, "").value_or(cloud::AccountStatus{});
   emitter.Emit(AccountEvent("Sessão Zelvo Cloud encerrada.", events::EventStatus::kMissing,
                             events::EventLevel::kWarning, status));
-  writeJSON(response, utils::OrderedJson(status));
+  WriteJSON(response, utils::OrderedJson(status));
 }
 
 }  // namespace zelvo::studio

@@ -17,22 +17,22 @@
 namespace zelvo::studio {
 
 void Server::health(http::Response& response) const {
-  writeJSON(response, utils::Json{{"name", "Zelvo Studio Core Bridge"}, {"status", "ok"}});
+  WriteJSON(response, utils::Json{{"name", "Zelvo Studio Core Bridge"}, {"status", "ok"}});
 }
 
 void Server::status(http::Response& response) {
   auto setup = setup::StudioSetup(projectDir);
-  writeJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, *engine_edges.runner, projectDir, setup)));
+  WriteJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, *engine_edges.runner, projectDir, setup)));
 }
 
 void Server::events(http::Response& response) {
   response.SetHeader("Content-Type", "text/event-stream");
   response.SetHeader("Cache-Control", "no-cache");
-  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encodedEvents);
+  response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encoded_events);
 }
 
 void Server::run(const http::Request&, http::Response& response) {
-  if (!claim(running)) return writeJSON(response, utils::Json{{"status", "running"}});
+  if (!claim(running)) return WriteJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = setup::StudioSetup(projectDir);
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
@@ -50,40 +50,40 @@ void Server::run(const http::Request&, http::Response& response) {
   });
   if (!started) {
     release(running);
-    return writeError(response, 503, "bridge encerrando");
+    return WriteError(response, 503, "bridge encerrando");
   }
-  writeJSON(response, utils::Json{{"status", "started"}});
+  WriteJSON(response, utils::Json{{"status", "started"}});
 }
 
 void Server::vault(const http::Request& request, http::Response& response, bool create) {
-  auto body = DecodeBody<vaultPathRequest>(request.body);
-  if (!body) return writeError(response, 400, body.error().message());
+  auto body = DecodeBody<VaultPathRequest>(request.body);
+  if (!body) return WriteError(response, 400, body.error().message());
   // A blank path keeps the setup's own message.
-  std::string path = body->Path;
+  std::string path = body->path;
   if (!utils::IsBlank(path)) {
     auto expanded = ExpandReceivedPath(path);
-    if (!expanded) return writeError(response, 400, expanded.error().message());
+    if (!expanded) return WriteError(response, 400, expanded.error().message());
     path = *expanded;
   }
   const edges::ProcessRunner& programs = *engine_edges.runner;
   auto analysis = create ? setup::CreateStudioVaultTemplate(programs, projectDir, path, &emitter)
                          : setup::AnalyzeStudioVault(programs, projectDir, path, &emitter);
-  if (!analysis) return writeError(response, 400, analysis.error().message());
-  writeJSON(response, utils::OrderedJson(*analysis));
+  if (!analysis) return WriteError(response, 400, analysis.error().message());
+  WriteJSON(response, utils::OrderedJson(*analysis));
 }
 
 void Server::open(const http::Request& request, http::Response& response) {
-  auto body = DecodeBody<openPathRequest>(request.body);
-  if (!body) return writeError(response, 400, body.error().message());
-  auto target = resolveOpenPath(projectDir, body->Path, body->Base);
-  if (!target) return writeError(response, 400, target.error().message());
-  if (auto started = startDetachedProgram(*engine_edges.runner, "xdg-open", {*target}); !started) {
-    return writeError(response, 500, started.error().message());
+  auto body = DecodeBody<OpenPathRequest>(request.body);
+  if (!body) return WriteError(response, 400, body.error().message());
+  auto target = ResolveOpenPath(projectDir, body->path, body->base);
+  if (!target) return WriteError(response, 400, target.error().message());
+  if (auto started = StartDetachedProgram(*engine_edges.runner, "xdg-open", {*target}); !started) {
+    return WriteError(response, 500, started.error().message());
   }
   utils::OrderedJson answer = utils::OrderedJson::object();
   answer["path"] = *target;
   answer["status"] = "opened";
-  writeJSON(response, answer);
+  WriteJSON(response, answer);
 }
 
 }  // namespace zelvo::studio

@@ -32,7 +32,7 @@ struct CloudCall {
 
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
-  void saveIfChanged() const {
+  void SaveIfChanged() const {
     (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
       events->Emit(events::Event{.kind = events::EventKind::kCloudSession,
                                  .step = "cloud",
@@ -48,9 +48,9 @@ std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPt
   auto loaded = cloud::LoadSession();
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
-      writeError(response, 401, "login Zelvo Cloud obrigatório");
+      WriteError(response, 401, "login Zelvo Cloud obrigatório");
     } else {
-      writeError(response, 500, loaded.error().message());
+      WriteError(response, 500, loaded.error().message());
     }
     return std::nullopt;
   }
@@ -58,14 +58,14 @@ std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPt
   call.events = &events;
   call.loaded = *loaded;
   call.session = *loaded;
-  call.client.emplace(cloud::NewClient(loaded->BaseURL));
+  call.client.emplace(cloud::NewClient(loaded->base_url));
   call.context = context;
   return call;
 }
 
 // Expanded as a received path, existing and a directory; the result is
 // absolute. Errors name the path as received.
-Result<std::string> validateWorkspaceLocalPath(const std::string& path) {
+Result<std::string> ValidateWorkspaceLocalPath(const std::string& path) {
   std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
@@ -75,7 +75,7 @@ Result<std::string> validateWorkspaceLocalPath(const std::string& path) {
   return expanded;
 }
 
-std::string stringMapValue(const utils::Json& object, const char* key) {
+std::string StringMapValue(const utils::Json& object, const char* key) {
   if (!object.is_object()) return "";
   auto found = object.find(key);
   if (found == object.end() || !found->is_string()) return "";
@@ -86,25 +86,25 @@ std::string stringMapValue(const utils::Json& object, const char* key) {
 // "workspace" member when the service wraps it, as `zelvo workspace create`
 // reads it.
 const utils::Json& CreatedWorkspace(const utils::Json& answer) {
-  if (answer.is_object() && stringMapValue(answer, "id").empty()) {
+  if (answer.is_object() && StringMapValue(answer, "id").empty()) {
     if (auto nested = answer.find("workspace"); nested != answer.end() && nested->is_object()) return *nested;
   }
   return answer;
 }
 
-void applyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud::Workspace>& workspaces) {
-  auto entries = loadWorkspaceLocalPaths(project_dir).value_or(std::map<std::string, std::string>{});
+void ApplyWorkspaceLocalPaths(const std::string& project_dir, std::vector<cloud::Workspace>& workspaces) {
+  auto entries = LoadWorkspaceLocalPaths(project_dir).value_or(std::map<std::string, std::string>{});
   for (auto& workspace : workspaces) {
-    auto found = entries.find(workspace.ID);
-    workspace.LocalPath = found != entries.end() ? std::string(utils::TrimSpace(found->second)) : "";
+    auto found = entries.find(workspace.id);
+    workspace.local_path = found != entries.end() ? std::string(utils::TrimSpace(found->second)) : "";
   }
 }
 
 template <class T>
 void AnswerCloud(http::Response& response, const CloudCall& call, const Result<T>& result) {
-  call.saveIfChanged();
-  if (!result) return writeError(response, 502, result.error().message());
-  writeJSON(response, utils::OrderedJson(*result));
+  call.SaveIfChanged();
+  if (!result) return WriteError(response, 502, result.error().message());
+  WriteJSON(response, utils::OrderedJson(*result));
 }
 
 }  // namespace
@@ -114,109 +114,109 @@ void Server::workspaces(const http::Request& request, http::Response& response) 
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
-    call->saveIfChanged();
-    if (!listed) return writeError(response, 502, listed.error().message());
-    applyWorkspaceLocalPaths(projectDir, *listed);
-    return writeJSON(response, utils::OrderedJson(*listed));
+    call->SaveIfChanged();
+    if (!listed) return WriteError(response, 502, listed.error().message());
+    ApplyWorkspaceLocalPaths(projectDir, *listed);
+    return WriteJSON(response, utils::OrderedJson(*listed));
   }
-  if (request.method != "POST") return writeError(response, 405, "método inválido");
+  if (request.method != "POST") return WriteError(response, 405, "método inválido");
 
-  auto body = DecodeBody<workspaceCreateRequest>(request.body);
-  if (!body) return writeError(response, 400, body.error().message());
+  auto body = DecodeBody<WorkspaceCreateRequest>(request.body);
+  if (!body) return WriteError(response, 400, body.error().message());
   std::string folder;
-  if (!utils::IsBlank(body->LocalPath)) {
-    auto validated = validateWorkspaceLocalPath(body->LocalPath);
-    if (!validated) return writeError(response, 400, validated.error().message());
+  if (!utils::IsBlank(body->local_path)) {
+    auto validated = ValidateWorkspaceLocalPath(body->local_path);
+    if (!validated) return WriteError(response, 400, validated.error().message());
     folder = *validated;
   }
   auto created =
-      call->client->CreateWorkspaceWithPath(*call->context, call->session, body->Name, body->Slug, folder);
-  call->saveIfChanged();
-  if (!created) return writeError(response, 502, created.error().message());
+      call->client->CreateWorkspaceWithPath(*call->context, call->session, body->name, body->slug, folder);
+  call->SaveIfChanged();
+  if (!created) return WriteError(response, 502, created.error().message());
   utils::Json answer = *created;
   if (!folder.empty()) {
     const utils::Json& workspace = CreatedWorkspace(answer);
-    const std::string id = stringMapValue(workspace, "id");
-    const std::string name = stringMapValue(workspace, "name");
-    if (auto saved = saveWorkspaceLocalPath(projectDir, id, folder); !saved) {
-      return writeError(response, 500, saved.error().message());
+    const std::string id = StringMapValue(workspace, "id");
+    const std::string name = StringMapValue(workspace, "name");
+    if (auto saved = SaveWorkspaceLocalPath(projectDir, id, folder); !saved) {
+      return WriteError(response, 500, saved.error().message());
     }
-    if (auto bound = bindWorkspaceFolder(folder, id, name); !bound) {
-      return writeError(response, 400, bound.error().message());
+    if (auto bound = BindWorkspaceFolder(folder, id, name); !bound) {
+      return WriteError(response, 400, bound.error().message());
     }
     if (answer.is_object()) answer["localPath"] = folder;
   }
-  writeJSON(response, answer);
+  WriteJSON(response, answer);
 }
 
-void Server::workspaceSync(const http::Request& request, http::Response& response) {
-  auto body = DecodeBody<workspaceSyncRequest>(request.body);
-  if (!body) return writeError(response, 400, body.error().message());
+void Server::WorkspaceSync(const http::Request& request, http::Response& response) {
+  auto body = DecodeBody<WorkspaceSyncRequest>(request.body);
+  if (!body) return WriteError(response, 400, body.error().message());
   std::string vault_path;
-  if (!utils::IsBlank(body->VaultPath)) {
-    auto validated = validateWorkspaceLocalPath(body->VaultPath);
-    if (!validated) return writeError(response, 400, validated.error().message());
+  if (!utils::IsBlank(body->vault_path)) {
+    auto validated = ValidateWorkspaceLocalPath(body->vault_path);
+    if (!validated) return WriteError(response, 400, validated.error().message());
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
     auto setup = setup::LoadStudioSetup(projectDir);
-    if (!setup) return writeError(response, 400, setup.error().message());
-    vault_path = setup->VaultPath;
+    if (!setup) return WriteError(response, 400, setup.error().message());
+    vault_path = setup->vault_path;
   }
-  auto synced = syncWorkspaceVault(lifetime, engine_edges.clock, vault_path, body->WorkspaceID, body->DryRun);
-  if (!synced) return writeError(response, 502, synced.error().message());
-  for (const SyncEntry& entry : synced->Events) {
+  auto synced = SyncWorkspaceVault(lifetime, engine_edges.clock, vault_path, body->workspace_id, body->dry_run);
+  if (!synced) return WriteError(response, 502, synced.error().message());
+  for (const SyncEntry& entry : synced->events) {
     emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,
                                .step = "workspace",
-                               .target = entry.Path,
-                               .message = entry.Message,
-                               .status = entry.Status,
+                               .target = entry.path,
+                               .message = entry.message,
+                               .status = entry.status,
                                .level = events::EventLevel::kInfo});
   }
-  writeJSON(response, synced->Summary);
+  WriteJSON(response, synced->summary);
 }
 
-void Server::workspaceResource(const http::Request& request, http::Response& response) {
+void Server::WorkspaceResource(const http::Request& request, http::Response& response) {
   auto call = OpenCloudCall(response, lifetime, emitter);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
-  if (segments.empty() || segments.size() > 3) return writeError(response, 404, "rota inválida");
+  if (segments.empty() || segments.size() > 3) return WriteError(response, 404, "rota inválida");
   const auto id = SegmentValue(segments[0]);
-  if (!id) return writeError(response, 400, "workspace inválido");
+  if (!id) return WriteError(response, 400, "workspace inválido");
   const std::string& method = request.method;
   const std::string resource = segments.size() > 1 ? segments[1] : "";
   auto member = [&]() -> std::optional<std::string> {
     auto value = SegmentValue(segments[2]);
-    if (!value) writeError(response, 400, "membro inválido");
+    if (!value) WriteError(response, 400, "membro inválido");
     return value;
   };
   const cloud::Client& client = *call->client;
   const Context& ctx = *call->context;
 
   if (segments.size() == 2 && resource == "local-path" && method == "PATCH") {
-    auto body = DecodeBody<workspaceLocalPathRequest>(request.body);
-    if (!body) return writeError(response, 400, body.error().message());
-    auto folder = validateWorkspaceLocalPath(body->LocalPath);
-    if (!folder) return writeError(response, 400, folder.error().message());
+    auto body = DecodeBody<WorkspaceLocalPathRequest>(request.body);
+    if (!body) return WriteError(response, 400, body.error().message());
+    auto folder = ValidateWorkspaceLocalPath(body->local_path);
+    if (!folder) return WriteError(response, 400, folder.error().message());
     auto listed = client.ListWorkspaces(ctx, call->session);
-    call->saveIfChanged();
-    if (!listed) return writeError(response, 502, listed.error().message());
-    auto found = std::find_if(listed->begin(), listed->end(), [&](const cloud::Workspace& w) { return w.ID == *id; });
-    if (found == listed->end()) return writeError(response, 404, "workspace não encontrado ou sem acesso");
-    if (auto saved = saveWorkspaceLocalPath(projectDir, *id, *folder); !saved) {
-      return writeError(response, 500, saved.error().message());
+    call->SaveIfChanged();
+    if (!listed) return WriteError(response, 502, listed.error().message());
+    auto found = std::find_if(listed->begin(), listed->end(), [&](const cloud::Workspace& w) { return w.id == *id; });
+    if (found == listed->end()) return WriteError(response, 404, "workspace não encontrado ou sem acesso");
+    if (auto saved = SaveWorkspaceLocalPath(projectDir, *id, *folder); !saved) {
+      return WriteError(response, 500, saved.error().message());
     }
-    if (auto bound = bindWorkspaceFolder(*folder, *id, found->Name); !bound) {
-      return writeError(response, 400, bound.error().message());
+    if (auto bound = BindWorkspaceFolder(*folder, *id, found->name); !bound) {
+      return WriteError(response, 400, bound.error().message());
     }
-    found->LocalPath = *folder;
+    found->local_path = *folder;
     emitter.Emit(events::Event{.kind = events::EventKind::kWorkspacePath,
                                .step = "workspace",
                                .target = *id,
                                .message = "Pasta local do Workspace atualizada.",
                                .status = events::EventStatus::kConfigured,
                                .level = events::EventLevel::kSuccess});
-    return writeJSON(response, utils::OrderedJson(*found));
+    return WriteJSON(response, utils::OrderedJson(*found));
   }
   if (segments.size() == 1 && method == "DELETE") {
     return AnswerCloud(response, *call, client.DeleteWorkspace(ctx, call->session, *id));
@@ -227,9 +227,9 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
   if (segments.size() == 3 && resource == "members" && method == "PATCH") {
     auto m = member();
     if (!m) return;
-    auto body = DecodeBody<workspaceMemberRoleRequest>(request.body);
-    if (!body) return writeError(response, 400, body.error().message());
-    return AnswerCloud(response, *call, client.UpdateWorkspaceMemberRole(ctx, call->session, *id, *m, body->Role));
+    auto body = DecodeBody<WorkspaceMemberRoleRequest>(request.body);
+    if (!body) return WriteError(response, 400, body.error().message());
+    return AnswerCloud(response, *call, client.UpdateWorkspaceMemberRole(ctx, call->session, *id, *m, body->role));
   }
   if (segments.size() == 3 && resource == "members" && method == "DELETE") {
     auto m = member();
@@ -237,9 +237,9 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
     return AnswerCloud(response, *call, client.RemoveWorkspaceMember(ctx, call->session, *id, *m));
   }
   if (segments.size() == 2 && resource == "invites" && method == "POST") {
-    auto body = DecodeBody<workspaceInviteRequest>(request.body);
-    if (!body) return writeError(response, 400, body.error().message());
-    return AnswerCloud(response, *call, client.InviteWorkspaceMember(ctx, call->session, *id, body->Email, body->Role));
+    auto body = DecodeBody<WorkspaceInviteRequest>(request.body);
+    if (!body) return WriteError(response, 400, body.error().message());
+    return AnswerCloud(response, *call, client.InviteWorkspaceMember(ctx, call->session, *id, body->email, body->role));
   }
   if (segments.size() == 2 && resource == "files" && method == "GET") {
     return AnswerCloud(response, *call, client.ListWorkspaceFiles(ctx, call->session, *id));
@@ -247,7 +247,7 @@ void Server::workspaceResource(const http::Request& request, http::Response& res
   if (segments.size() == 3 && resource == "sync" && segments[2] == "logs" && method == "GET") {
     return AnswerCloud(response, *call, client.ListWorkspaceSyncLogs(ctx, call->session, *id));
   }
-  writeError(response, 405, "método ou recurso inválido");
+  WriteError(response, 405, "método ou recurso inválido");
 }
 
 }  // namespace zelvo::studio

@@ -36,7 +36,7 @@ bool NamedRoute(const std::string& path) {
 
 Server::Server(std::string project_dir, std::vector<std::string> named_origins, edges::EngineEdges engine_edges)
     : projectDir(std::move(project_dir)),
-      namedOrigins(std::move(named_origins)),
+      NamedOrigins(std::move(named_origins)),
       engine_edges(std::move(engine_edges)),
       hub(events::NewHub(kHistoryLimit)),
       emitter(*hub, [this] {
@@ -53,12 +53,12 @@ std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::str
 }
 
 bool Server::Screen(const http::Request& request, http::Response& response) const {
-  if (!AllowedHost(request.Header("host"), port.load(), boundIP)) {
-    writeError(response, 403, "host não permitido");
+  if (!AllowedHost(request.Header("host"), port.load(), bound_ip)) {
+    WriteError(response, 403, "host não permitido");
     return true;
   }
-  if (request.HasHeader("origin") && !AllowedOrigin(request.Header("origin"), namedOrigins)) {
-    writeError(response, 403, "origem não permitida");
+  if (request.HasHeader("origin") && !AllowedOrigin(request.Header("origin"), NamedOrigins)) {
+    WriteError(response, 403, "origem não permitida");
     return true;
   }
   SetCrossOriginHeaders(request, response);
@@ -93,23 +93,23 @@ bool Server::StartRun(std::function<void()> run) { return listener && listener->
 void Server::Route(const http::Request& request, http::Response& response) {
   const std::string& path = request.path;
   auto only = [&](std::string_view method, auto&& handle) {
-    if (!IsMethod(request, method)) return writeError(response, 405, "método inválido");
+    if (!IsMethod(request, method)) return WriteError(response, 405, "método inválido");
     handle();
   };
   if (path == "/api/status") return status(response);
   if (path == "/api/events") return events(response);
   if (path == "/api/run") return only("POST", [&] { run(request, response); });
-  if (path == "/api/cloud/status") return only("GET", [&] { cloudStatus(request, response); });
-  if (path == "/api/cloud/login") return only("POST", [&] { cloudAuth(request, response, false); });
-  if (path == "/api/cloud/register") return only("POST", [&] { cloudAuth(request, response, true); });
-  if (path == "/api/cloud/logout") return only("POST", [&] { cloudLogout(request, response); });
-  if (path == "/api/workspaces/sync") return only("POST", [&] { workspaceSync(request, response); });
+  if (path == "/api/cloud/status") return only("GET", [&] { CloudStatus(request, response); });
+  if (path == "/api/cloud/login") return only("POST", [&] { CloudAuth(request, response, false); });
+  if (path == "/api/cloud/register") return only("POST", [&] { CloudAuth(request, response, true); });
+  if (path == "/api/cloud/logout") return only("POST", [&] { CloudLogout(request, response); });
+  if (path == "/api/workspaces/sync") return only("POST", [&] { WorkspaceSync(request, response); });
   if (path == "/api/workspaces") return workspaces(request, response);
-  if (path.starts_with("/api/workspaces/")) return workspaceResource(request, response);
+  if (path.starts_with("/api/workspaces/")) return WorkspaceResource(request, response);
   if (path == "/api/vault/analyze") return only("POST", [&] { vault(request, response, false); });
   if (path == "/api/vault/create") return only("POST", [&] { vault(request, response, true); });
-  if (path == "/api/bootstrap/start") return only("POST", [&] { bootstrapStart(request, response); });
-  if (path == "/api/bootstrap/history") return only("GET", [&] { bootstrapHistoryRoute(request, response); });
+  if (path == "/api/bootstrap/start") return only("POST", [&] { BootstrapStart(request, response); });
+  if (path == "/api/bootstrap/history") return only("GET", [&] { BootstrapHistoryRoute(request, response); });
   if (path == "/api/open") return only("POST", [&] { open(request, response); });
   health(response);
 }
@@ -118,8 +118,8 @@ Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std:
   const ListenAddress listen = ZELVO_TRY(ParseLoopbackAddress(address));
   lifetime = context;
   http::HttpLimits limits;
-  limits.maxBodyBytes = kMaxBodyBytes;
-  limits.busyMessage = "conexões demais com o bridge; tente de novo";
+  limits.max_body_bytes = kMaxBodyBytes;
+  limits.busy_message = "conexões demais com o bridge; tente de novo";
   http::HttpHandlers handlers;
   handlers.answerAtOnce = [this](const http::Request& request, http::Response& response) {
     return AnswerAtOnce(request, response);
@@ -131,7 +131,7 @@ Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std:
     listener.reset();
     return Fail(bound.error());
   }
-  boundIP = bound->ip;
+  bound_ip = bound->ip;
   port = bound->port;
   listener->Serve();
   return "http://" + URLHost(bound->ip) + ":" + std::to_string(bound->port);

@@ -66,25 +66,25 @@ class Server {
   void run(const http::Request& request, http::Response& response);
   void vault(const http::Request& request, http::Response& response, bool create);
   void open(const http::Request& request, http::Response& response);
-  void cloudStatus(const http::Request& request, http::Response& response);
-  void cloudAuth(const http::Request& request, http::Response& response, bool registering);
-  void cloudLogout(const http::Request& request, http::Response& response);
+  void CloudStatus(const http::Request& request, http::Response& response);
+  void CloudAuth(const http::Request& request, http::Response& response, bool registering);
+  void CloudLogout(const http::Request& request, http::Response& response);
   void workspaces(const http::Request& request, http::Response& response);
-  void workspaceSync(const http::Request& request, http::Response& response);
-  void workspaceResource(const http::Request& request, http::Response& response);
-  void bootstrapStart(const http::Request& request, http::Response& response);
-  void bootstrapHistoryRoute(const http::Request& request, http::Response& response);
+  void WorkspaceSync(const http::Request& request, http::Response& response);
+  void WorkspaceResource(const http::Request& request, http::Response& response);
+  void BootstrapStart(const http::Request& request, http::Response& response);
+  void BootstrapHistoryRoute(const http::Request& request, http::Response& response);
 
   // Test-and-set of a run flag under `mu`; false when that run is going on.
   bool claim(bool& flag);
   void release(bool& flag);
 
   std::string projectDir;
-  std::vector<std::string> namedOrigins;
+  std::vector<std::string> NamedOrigins;
   edges::EngineEdges engine_edges;
   std::shared_ptr<events::Hub> hub;
   // The live events' stream text, shared by the open streams.
-  std::shared_ptr<EncodedEvents> encodedEvents = std::make_shared<EncodedEvents>();
+  std::shared_ptr<EncodedEvents> encoded_events = std::make_shared<EncodedEvents>();
   // What every route and run emits through: the hub, then the open streams.
   StreamingEmitter emitter;
   std::unique_ptr<http::HttpServer> listener;
@@ -92,9 +92,9 @@ class Server {
   ContextPtr lifetime = Context::Background();
   std::mutex mu;
   bool running = false;
-  bool bootstrapRunning = false;
+  bool bootstrap_running = false;
   std::atomic<int> port{0};
-  std::string boundIP = "127.0.0.1";
+  std::string bound_ip = "127.0.0.1";
 };
 
 std::shared_ptr<Server> New(const std::string& project_dir, std::vector<std::string> named_origins,

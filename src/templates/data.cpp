@@ -10,21 +10,21 @@ Data NewData(const config::Setup& setup, utils::TimePoint now) {
 
 utils::Json ToJSON(const Data& data) {
   return utils::Json{
-      {"SupervisorName", data.SupervisorName},
-      {"TechLeadName", data.TechLeadName},
-      {"OrchestratorName", data.OrchestratorName},
-      {"BackendName", data.BackendName},
-      {"FrontendName", data.FrontendName},
-      {"ArchitectName", data.ArchitectName},
-      {"QAName", data.QAName},
-      {"KnowledgeName", data.KnowledgeName},
-      {"BootloaderName", data.BootloaderName},
-      {"VaultPath", data.VaultPath},
-      {"Agent", data.Agent.String()},
-      {"MCPFilesystem", data.MCPFilesystem},
-      {"MCPMemory", data.MCPMemory},
-      {"ProjectDir", data.ProjectDir},
-      {"Date", data.Date},
+      {"SupervisorName", data.supervisor_name},
+      {"TechLeadName", data.tech_lead_name},
+      {"OrchestratorName", data.orchestrator_name},
+      {"BackendName", data.backend_name},
+      {"FrontendName", data.frontend_name},
+      {"ArchitectName", data.architect_name},
+      {"QAName", data.qa_name},
+      {"KnowledgeName", data.knowledge_name},
+      {"BootloaderName", data.bootloader_name},
+      {"VaultPath", data.vault_path},
+      {"Agent", data.agent.String()},
+      {"MCPFilesystem", data.mcp_filesystem},
+      {"MCPMemory", data.mcp_memory},
+      {"ProjectDir", data.project_dir},
+      {"Date", data.date},
   };
 }
 

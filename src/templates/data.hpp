@@ -12,7 +12,7 @@
 namespace zelvo::templates {
 
 struct Data : config::Setup {
-  std::string Date;
+  std::string date;
 };
 
 // The setup with the current local date.

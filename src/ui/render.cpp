@@ -17,9 +17,9 @@ void RenderStatus(std::ostream* out, const DiagnosticStatus& status) {
   if (out == nullptr || status.empty()) return;
   *out << "Status:\n";
   for (const StatusItem& item : status) {
-    if (IsBlank(item.Name)) continue;
-    std::string_view value = TrimSpace(item.Value);
-    *out << "- " << item.Name << ": " << (value.empty() ? "pendente" : value) << '\n';
+    if (IsBlank(item.name)) continue;
+    std::string_view value = TrimSpace(item.value);
+    *out << "- " << item.name << ": " << (value.empty() ? "pendente" : value) << '\n';
   }
 }
 

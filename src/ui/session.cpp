@@ -10,12 +10,12 @@ namespace zelvo::ui {
 namespace {
 
 // The screen is drawn only when there is one; clearing belongs to drawing.
-std::ostream* ScreenOf(Session* session) { return session == nullptr ? nullptr : session->Out; }
+std::ostream* ScreenOf(Session* session) { return session == nullptr ? nullptr : session->out; }
 
 void StartScreen(Session* session) {
   Clear(session);
-  RenderHeader(session->Out);
-  *session->Out << '\n';
+  RenderHeader(session->out);
+  *session->out << '\n';
 }
 
 void WriteLines(std::ostream& out, const std::vector<std::string>& lines) {
@@ -26,9 +26,9 @@ void WriteLines(std::ostream& out, const std::vector<std::string>& lines) {
 
 Session NewSession(std::ostream* out, std::ostream* log, Options options) {
   Session session;
-  session.Out = out;
-  session.Log = log;
-  session.Verbose = options.Verbose;
+  session.out = out;
+  session.log = log;
+  session.verbose = options.verbose;
   return session;
 }
 
@@ -44,8 +44,8 @@ void SetStatus(Session* session, std::string_view name, std::string_view value) 
   std::string_view trimmed_value = TrimSpace(value);
   std::string stored = trimmed_value.empty() ? "pendente" : std::string(trimmed_value);
   for (StatusItem& item : session->status_) {
-    if (item.Name == trimmed_name) {
-      item.Value = std::move(stored);
+    if (item.name == trimmed_name) {
+      item.value = std::move(stored);
       return;
     }
   }
@@ -53,14 +53,14 @@ void SetStatus(Session* session, std::string_view name, std::string_view value) 
 }
 
 void Clear(Session* session) {
-  if (session == nullptr || session->Verbose) return;
+  if (session == nullptr || session->verbose) return;
   Clear();
 }
 
 void LogLine(Session* session, std::string_view message) {
-  if (session == nullptr || session->Log == nullptr) return;
-  *session->Log << utils::FormatRFC3339(utils::Clock::now()) << ' ' << message << '\n';
-  session->Log->flush();
+  if (session == nullptr || session->log == nullptr) return;
+  *session->log << utils::FormatRFC3339(utils::Clock::now()) << ' ' << message << '\n';
+  session->log->flush();
 }
 
 void Render(Session* session, const std::vector<std::string>& details) {
@@ -68,7 +68,7 @@ void Render(Session* session, const std::vector<std::string>& details) {
   if (out == nullptr) return;
   StartScreen(session);
   const Step& step = session->CurrentStep();
-  RenderStep(out, step.Title, step.Current, step.Total);
+  RenderStep(out, step.title, step.current, step.total);
   *out << '\n';
   RenderStatus(out, session->Status());
   if (!details.empty()) {

@@ -17,7 +17,7 @@
 namespace zelvo::ui {
 
 struct Options {
-  bool Verbose = false;
+  bool verbose = false;
 };
 
 class Session;
@@ -26,9 +26,9 @@ void SetStatus(Session* session, std::string_view name, std::string_view value);
 
 class Session {
  public:
-  std::ostream* Out = nullptr;  // the screen; null skips drawing
-  std::ostream* Log = nullptr;  // the persistent log; null skips logging
-  bool Verbose = false;         // never clear: the whole history stays visible
+  std::ostream* out = nullptr;  // the screen; null skips drawing
+  std::ostream* log = nullptr;  // the persistent log; null skips logging
+  bool verbose = false;         // never clear: the whole history stays visible
 
   const Step& CurrentStep() const { return step_; }
   const DiagnosticStatus& Status() const { return status_; }
@@ -56,7 +56,7 @@ void LogLine(Session* session, std::string_view message);
 
 template <class... Args>
 void Logf(Session* session, fmt::format_string<Args...> format, Args&&... args) {
-  if (session == nullptr || session->Log == nullptr) return;
+  if (session == nullptr || session->log == nullptr) return;
   LogLine(session, fmt::format(format, std::forward<Args>(args)...));
 }
 

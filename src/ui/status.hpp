@@ -7,14 +7,14 @@
 namespace zelvo::ui {
 
 struct Step {
-  std::string Title;
-  int Current = 0;
-  int Total = 0;
+  std::string title;
+  int current = 0;
+  int total = 0;
 };
 
 struct StatusItem {
-  std::string Name;
-  std::string Value;
+  std::string name;
+  std::string value;
 };
 
 // Rows in insertion order; names are unique.

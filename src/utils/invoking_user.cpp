@@ -38,7 +38,7 @@ std::optional<UserAccount> FromEntry(const passwd* found) {
   if (found == nullptr) return std::nullopt;
   UserAccount account{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : "", found->pw_uid,
                       found->pw_gid, {}};
-  account.Groups = GroupsOf(account.Name, account.Gid);
+  account.groups = GroupsOf(account.name, account.gid);
   return account;
 }
 
@@ -50,10 +50,10 @@ std::optional<UserAccount> ChooseInvokingUser(uid_t effective_uid, std::string_v
   if (effective_uid != 0 || IsBlank(sudo_user) || !account) return std::nullopt;
   auto uid = ParseId<uid_t>(sudo_uid);
   auto gid = ParseId<gid_t>(sudo_gid);
-  if (!uid || !gid || *uid == 0 || account->Uid != *uid || account->Name != TrimSpace(sudo_user)) {
+  if (!uid || !gid || *uid == 0 || account->uid != *uid || account->name != TrimSpace(sudo_user)) {
     return std::nullopt;
   }
-  account->Gid = *gid;
+  account->gid = *gid;
   return account;
 }
 
@@ -80,7 +80,7 @@ const std::optional<UserAccount>& InvokingUser() {
     std::optional<UserAccount> chosen = ChooseInvokingUser(::geteuid(), name, EnvironmentText("SUDO_UID"),
                                                            EnvironmentText("SUDO_GID"), LookupAccount(name));
     // The groups follow the group sudo saw, not only the database's primary one.
-    if (chosen) chosen->Groups = GroupsOf(chosen->Name, chosen->Gid);
+    if (chosen) chosen->groups = GroupsOf(chosen->name, chosen->gid);
     return chosen;
   }();
   return user;

@@ -14,11 +14,11 @@ namespace zelvo::utils {
 
 // An account of the system's user database.
 struct UserAccount {
-  std::string Name;
-  std::string Home;
-  uid_t Uid = 0;
-  gid_t Gid = 0;
-  std::vector<gid_t> Groups;  // supplementary groups, the primary one included
+  std::string name;
+  std::string home;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // supplementary groups, the primary one included
 };
 
 // The account that ran sudo, when the effective user is root, SUDO_USER names

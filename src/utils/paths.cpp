@@ -29,7 +29,7 @@ Result<std::string> ExpandTilde(const std::string& path) {
 
 std::string AccountHome() {
   auto account = LookupAccount(::getuid());
-  return account ? account->Home : "";
+  return account ? account->home : "";
 }
 
 Error MkdirError(const std::string& path, int error_number) {
@@ -61,8 +61,8 @@ Result<std::string> WorkingDir() {
 
 Result<std::string> HomeDir() {
   if (const auto& user = InvokingUser()) {
-    if (!user->Home.empty()) return user->Home;
-    return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", user->Name));
+    if (!user->home.empty()) return user->home;
+    return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", user->name));
   }
   if (std::string home = EnvironmentText("HOME"); !home.empty()) return home;
   std::string account_home = AccountHome();

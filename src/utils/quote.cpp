@@ -44,7 +44,7 @@ void AppendEscapedAscii(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string QuoteGo(std::string_view text) {
+std::string QuoteEscaped(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());

@@ -10,6 +10,6 @@ namespace zelvo::utils {
 // Double quotes around the text; \" \\ \n \r \t \b \f \a \v; \xNN for other
 // control bytes and invalid UTF-8; printable Unicode and the ASCII space
 // unchanged; \uNNNN or \UNNNNNNNN for other code points.
-std::string QuoteGo(std::string_view text);
+std::string QuoteEscaped(std::string_view text);
 
 }  // namespace zelvo::utils

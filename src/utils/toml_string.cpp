@@ -38,6 +38,6 @@ std::string WithTOMLEscapes(std::string_view quoted) {
 
 }  // namespace
 
-std::string QuoteTOML(std::string_view text) { return WithTOMLEscapes(QuoteGo(ValidUTF8(text))); }
+std::string QuoteTOML(std::string_view text) { return WithTOMLEscapes(QuoteEscaped(ValidUTF8(text))); }
 
 }  // namespace zelvo::utils

@@ -56,11 +56,11 @@ AsInvokingUser::AsInvokingUser() {
   switched_ = true;
   // Groups and group first: dropping the user id takes away the rights that
   // changing them needs.
-  const bool groups_set = SetThreadGroups(user->Groups) == 0;
-  ::setfsgid(user->Gid);
-  ::setfsuid(user->Uid);
-  if (!groups_set || !FileSystemIdsAre(user->Uid, user->Gid)) {
-    status_ = Fail(Errorf("não foi possível assumir a identidade do usuário {} para gravar arquivos", user->Name));
+  const bool groups_set = SetThreadGroups(user->groups) == 0;
+  ::setfsgid(user->gid);
+  ::setfsuid(user->uid);
+  if (!groups_set || !FileSystemIdsAre(user->uid, user->gid)) {
+    status_ = Fail(Errorf("não foi possível assumir a identidade do usuário {} para gravar arquivos", user->name));
   }
   outermost_status = status_;
 }

@@ -5,10 +5,10 @@
 
 namespace zelvo::vault {
 
-std::vector<std::string> MissingPaths(const std::string& vaultPath) {
+std::vector<std::string> MissingPaths(const std::string& vault_path) {
   std::vector<std::string> missing;
-  for (std::string_view expected : expectedPaths) {
-    if (!utils::PathExists(utils::JoinPath(vaultPath, expected))) missing.emplace_back(expected);
+  for (std::string_view expected : expected_paths) {
+    if (!utils::PathExists(utils::JoinPath(vault_path, expected))) missing.emplace_back(expected);
   }
   return missing;
 }

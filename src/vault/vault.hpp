@@ -21,6 +21,6 @@ Result<void> Ensure(write::Writer& writer, bool force, const config::Setup& setu
 
 // The expected paths (relative, in their fixed order) that do not exist
 // under the vault; empty when the vault is complete.
-std::vector<std::string> MissingPaths(const std::string& vaultPath);
+std::vector<std::string> MissingPaths(const std::string& vault_path);
 
 }  // namespace zelvo::vault

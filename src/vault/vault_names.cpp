@@ -5,7 +5,7 @@
 
 namespace zelvo::vault {
 
-std::string sanitizePathSegment(std::string_view value) {
+std::string SanitizePathSegment(std::string_view value) {
   std::string name;
   for (char c : utils::TrimSpace(value)) {
     // "#", "^", "[" and "]" too: Obsidian cannot link to a note whose path

@@ -11,7 +11,7 @@ namespace zelvo::vault {
 // would break the wiki links to the folder's notes); "?", '"', "<", ">" and NUL are
 // dropped; leading and trailing dots and spaces stripped; "Projeto" when
 // nothing is left. Slashes stay: the caller decides what a name may reach.
-std::string sanitizePathSegment(std::string_view value);
+std::string SanitizePathSegment(std::string_view value);
 
 // Trimmed and lower-cased; every run of characters other than a-z and 0-9
 // becomes one "-"; dashes at the ends stripped; "projeto" when empty.

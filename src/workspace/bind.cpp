@@ -9,18 +9,18 @@
 namespace zelvo::workspace {
 
 Result<void> Bind(const std::string& root, const std::string& workspace_id, const std::string& workspace_name) {
-  const std::string folder = ZELVO_TRY(workspaceFolder(root));
+  const std::string folder = ZELVO_TRY(WorkspaceFolder(root));
   const std::string id(utils::TrimSpace(workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para vincular pasta local");
 
-  WorkspaceState state = ZELVO_TRY(loadWorkspaceState(folder, id));
-  if (boundElsewhere(state, id)) {
-    ZELVO_TRY(saveFilesManifest(folder, FilesManifest{}));
-    startOver(state, id);
+  WorkspaceState state = ZELVO_TRY(LoadWorkspaceState(folder, id));
+  if (BoundElsewhere(state, id)) {
+    ZELVO_TRY(SaveFilesManifest(folder, FilesManifest{}));
+    StartOver(state, id);
   }
   const std::string name(utils::TrimSpace(workspace_name));
   if (!name.empty()) state.workspace_name = name;
-  return saveWorkspaceState(folder, state);
+  return SaveWorkspaceState(folder, state);
 }
 
 }  // namespace zelvo::workspace

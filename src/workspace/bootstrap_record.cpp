@@ -30,7 +30,7 @@ void Optional(utils::OrderedJson& json, const char* key, const std::string& valu
 
 }  // namespace
 
-utils::OrderedJson recordJSON(const BootstrapRecord& record) {
+utils::OrderedJson RecordJSON(const BootstrapRecord& record) {
   utils::OrderedJson json = utils::OrderedJson::object();
   json["id"] = record.id;
   json["project_name"] = record.project_name;
@@ -55,7 +55,7 @@ utils::OrderedJson recordJSON(const BootstrapRecord& record) {
 }
 
 Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record) {
-  const std::string folder = ZELVO_TRY(workspaceFolder(std::string(root)));
+  const std::string folder = ZELVO_TRY(WorkspaceFolder(std::string(root)));
   const std::string id(utils::TrimSpace(record.workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para registrar Bootstrap");
 
@@ -64,19 +64,19 @@ Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record) {
   if (utils::IsBlank(record.updated_at)) record.updated_at = utils::FormatRFC3339UTC(now);
   if (utils::IsBlank(record.target_path)) record.target_path = folder;
 
-  WorkspaceState state = ZELVO_TRY(loadWorkspaceState(folder, id));
-  if (boundElsewhere(state, id)) {
-    ZELVO_TRY(saveFilesManifest(folder, FilesManifest{}));
-    startOver(state, id);
+  WorkspaceState state = ZELVO_TRY(LoadWorkspaceState(folder, id));
+  if (BoundElsewhere(state, id)) {
+    ZELVO_TRY(SaveFilesManifest(folder, FilesManifest{}));
+    StartOver(state, id);
   }
   const std::string name(utils::TrimSpace(record.workspace_name));
   if (!name.empty()) state.workspace_name = name;
   state.dirty = true;
   state.last_bootstrap_at = record.updated_at;
   state.last_bootstrap_session_id = record.id;
-  ZELVO_TRY(saveWorkspaceState(folder, state));
+  ZELVO_TRY(SaveWorkspaceState(folder, state));
 
-  return writeJSONFile(folder, ".zelvo/bootstraps/session-" + safeName(record.id) + ".json", recordJSON(record));
+  return WriteJSONFile(folder, ".zelvo/bootstraps/session-" + safeName(record.id) + ".json", RecordJSON(record));
 }
 
 }  // namespace zelvo::workspace

@@ -37,7 +37,7 @@ struct BootstrapRecord {
   std::string updated_at;
 };
 
-utils::OrderedJson recordJSON(const BootstrapRecord& record);
+utils::OrderedJson RecordJSON(const BootstrapRecord& record);
 
 // Marks the folder as holding unsent work from this bootstrap (state file)
 // and writes the record. A blank id becomes the UTC time as

@@ -12,7 +12,7 @@ constexpr std::size_t kMaxFolderNameBytes = 80;
 
 }  // namespace
 
-std::string conflictFolderName(std::string_view workspace_name) {
+std::string ConflictFolderName(std::string_view workspace_name) {
   const std::string printable = utils::PrintableText(workspace_name);
   std::string name;
   for (char c : safeName(printable)) name += (c == '\n' || c == '\t') ? '-' : c;
@@ -27,15 +27,15 @@ std::string conflictFolderName(std::string_view workspace_name) {
   return name;
 }
 
-std::string conflictCopyPath(std::string_view workspace_name, std::string_view stamp, std::string_view rel_path) {
+std::string ConflictCopyPath(std::string_view workspace_name, std::string_view stamp, std::string_view rel_path) {
   std::string relative(kConflictDir);
-  relative += "/" + conflictFolderName(workspace_name) + "/" + std::string(stamp) + "/" + std::string(rel_path);
+  relative += "/" + ConflictFolderName(workspace_name) + "/" + std::string(stamp) + "/" + std::string(rel_path);
   return relative;
 }
 
-Result<void> writeRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
+Result<void> WriteRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
                                  std::string_view rel_path, std::string_view content) {
-  return writeFileInFolder(root, conflictCopyPath(workspace_name, stamp, rel_path), content);
+  return WriteFileInFolder(root, ConflictCopyPath(workspace_name, stamp, rel_path), content);
 }
 
 }  // namespace zelvo::workspace

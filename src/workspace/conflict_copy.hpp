@@ -14,15 +14,15 @@ namespace zelvo::workspace {
 // so that any workspace name the service gives still makes a folder the file
 // system accepts (a name's limit is 255 bytes) and leaves room for the note's
 // own path below it.
-std::string conflictFolderName(std::string_view workspace_name);
+std::string ConflictFolderName(std::string_view workspace_name);
 
-// AI/Conflicts/<conflictFolderName>/<stamp>/<rel_path>.
-std::string conflictCopyPath(std::string_view workspace_name, std::string_view stamp, std::string_view rel_path);
+// AI/Conflicts/<ConflictFolderName>/<stamp>/<rel_path>.
+std::string ConflictCopyPath(std::string_view workspace_name, std::string_view stamp, std::string_view rel_path);
 
 // `rel_path` is a cleaned relative path; `stamp` the local time as
 // 2006-01-02-15-04-05. A copy written in the same second for the same path
 // is replaced.
-Result<void> writeRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
+Result<void> WriteRemoteConflict(const std::string& root, std::string_view workspace_name, std::string_view stamp,
                                  std::string_view rel_path, std::string_view content);
 
 }  // namespace zelvo::workspace

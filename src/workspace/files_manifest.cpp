@@ -31,10 +31,10 @@ void AddField(utils::SHA256Stream& stream, std::string_view field) {
 
 }  // namespace
 
-Result<FilesManifest> loadFilesManifest(const std::string& root) {
+Result<FilesManifest> LoadFilesManifest(const std::string& root) {
   FilesManifest manifest;
   const std::string path = utils::JoinPath(root, kManifestFile);
-  auto content = ZELVO_TRY(readOptionalFile(path));
+  auto content = ZELVO_TRY(ReadOptionalFile(path));
   if (!content) return manifest;
   auto json = utils::ParseJSON(*content);
   if (!json) return Fail(Errorf("manifesto do Workspace inválido em {}: {}", path, json.error().message()));
@@ -46,7 +46,7 @@ Result<FilesManifest> loadFilesManifest(const std::string& root) {
   return manifest;
 }
 
-Result<void> saveFilesManifest(const std::string& root, const FilesManifest& manifest) {
+Result<void> SaveFilesManifest(const std::string& root, const FilesManifest& manifest) {
   // The map's paths are sorted and unique already: appending them keeps the
   // file's order without the ordered object's search for each key, which
   // made saving a large manifest quadratic.
@@ -57,10 +57,10 @@ Result<void> saveFilesManifest(const std::string& root, const FilesManifest& man
     members.Container::emplace_back(
         path, utils::OrderedJson{{"hash", entry.hash}, {"revision", entry.revision}, {"updatedAt", entry.updated_at}});
   }
-  return writeJSONFile(root, kManifestFile, json);
+  return WriteJSONFile(root, kManifestFile, json);
 }
 
-std::string manifestFingerprint(const FilesManifest& manifest) {
+std::string ManifestFingerprint(const FilesManifest& manifest) {
   utils::SHA256Stream stream;
   for (const auto& [path, entry] : manifest) {
     AddField(stream, path);

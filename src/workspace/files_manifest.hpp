@@ -21,12 +21,12 @@ struct ManifestEntry {
 using FilesManifest = std::map<std::string, ManifestEntry>;
 
 // A missing file is an empty manifest.
-Result<FilesManifest> loadFilesManifest(const std::string& root);
-Result<void> saveFilesManifest(const std::string& root, const FilesManifest& manifest);
+Result<FilesManifest> LoadFilesManifest(const std::string& root);
+Result<void> SaveFilesManifest(const std::string& root, const FilesManifest& manifest);
 
 // A digest of every entry: equal fingerprints mean equal manifests, so a
 // sync that changed nothing can leave the file alone without keeping a
 // second copy of a manifest of tens of thousands of entries.
-std::string manifestFingerprint(const FilesManifest& manifest);
+std::string ManifestFingerprint(const FilesManifest& manifest);
 
 }  // namespace zelvo::workspace

@@ -6,7 +6,7 @@
 
 namespace zelvo::workspace {
 
-Result<std::string> workspaceFolder(const std::string& root) {
+Result<std::string> WorkspaceFolder(const std::string& root) {
   std::string folder = ZELVO_TRY(utils::ExpandPath(root));
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return Fail(Errorf("pasta do Workspace não encontrada: {}", folder));

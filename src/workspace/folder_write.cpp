@@ -43,19 +43,19 @@ Result<std::string> RealFolders(const std::string& root, std::string_view relati
 
 }  // namespace
 
-Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative) {
+Result<void> CheckFoldersInFolder(const std::string& root, std::string_view relative) {
   ZELVO_TRY(RealFolders(root, relative, false));
   return {};
 }
 
-Result<std::string> realFolderFor(const std::string& root, std::string_view relative) {
+Result<std::string> RealFolderFor(const std::string& root, std::string_view relative) {
   utils::AsInvokingUser as_user;
   ZELVO_TRY(as_user.status());
   return RealFolders(root, relative, true);
 }
 
-Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content) {
-  ZELVO_TRY(realFolderFor(root, relative));
+Result<void> WriteFileInFolder(const std::string& root, std::string_view relative, std::string_view content) {
+  ZELVO_TRY(RealFolderFor(root, relative));
   // The one safe write: a short temporary name beside the target, renamed
   // over it (a link standing at the target is replaced, never followed),
   // written as the invoking user.

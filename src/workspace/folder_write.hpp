@@ -16,13 +16,13 @@ namespace zelvo::workspace {
 // element. Fails without writing when an element below `root` is a symbolic
 // link or is not a folder; a symbolic link standing at the target itself is
 // replaced by the file, never written through.
-Result<void> writeFileInFolder(const std::string& root, std::string_view relative, std::string_view content);
+Result<void> WriteFileInFolder(const std::string& root, std::string_view relative, std::string_view content);
 
 // The folder that holds <root>/<relative>, made with the checks of
-// writeFileInFolder (missing folders created as the invoking user).
-Result<std::string> realFolderFor(const std::string& root, std::string_view relative);
+// WriteFileInFolder (missing folders created as the invoking user).
+Result<std::string> RealFolderFor(const std::string& root, std::string_view relative);
 
-// The checks of writeFileInFolder without writing or creating anything.
-Result<void> checkFoldersInFolder(const std::string& root, std::string_view relative);
+// The checks of WriteFileInFolder without writing or creating anything.
+Result<void> CheckFoldersInFolder(const std::string& root, std::string_view relative);
 
 }  // namespace zelvo::workspace

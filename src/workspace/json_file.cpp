@@ -8,11 +8,11 @@
 
 namespace zelvo::workspace {
 
-Result<void> writeJSONFile(const std::string& root, std::string_view relative, const utils::OrderedJson& value) {
-  return writeFileInFolder(root, relative, utils::DumpJSONFile(value));
+Result<void> WriteJSONFile(const std::string& root, std::string_view relative, const utils::OrderedJson& value) {
+  return WriteFileInFolder(root, relative, utils::DumpJSONFile(value));
 }
 
-Result<std::optional<std::string>> readOptionalFile(const std::string& path) {
+Result<std::optional<std::string>> ReadOptionalFile(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::optional<std::string>();
   return std::optional<std::string>(ZELVO_TRY(utils::ReadFileText(path)));

@@ -61,15 +61,15 @@ Result<void> ListFolder(const std::string& root, const std::string& relative, st
     std::string child = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
     switch (KindOf(root + "/" + child, entry->d_type)) {
       case EntryKind::Folder:
-        if (!isIgnoredDir(name) && !isConflictDir(child)) pending.push_back(std::move(child));
+        if (!IsIgnoredDir(name) && !IsConflictDir(child)) pending.push_back(std::move(child));
         break;
       case EntryKind::File:
-        if (!shouldSkipFile(name)) found.push_back({std::move(child), false});
+        if (!ShouldSkipFile(name)) found.push_back({std::move(child), false});
         break;
       case EntryKind::Link:
         // Reported, never followed: a link to a private key must not reach
         // the workspace, and a link to a folder would leave the vault.
-        if (!shouldSkipFile(name) && !isIgnoredDir(name)) found.push_back({std::move(child), true});
+        if (!ShouldSkipFile(name) && !IsIgnoredDir(name)) found.push_back({std::move(child), true});
         break;
       case EntryKind::Other:
         break;
@@ -98,7 +98,7 @@ std::map<std::string, int> CleanedElsewhere(const std::vector<Candidate>& files)
   std::map<std::string, int> cleaned;
   for (const auto& file : files) {
     if (file.link || !utils::IsValidUTF8(file.relative)) continue;
-    const std::string clean = cleanRelativePath(file.relative);
+    const std::string clean = CleanRelativePath(file.relative);
     if (!clean.empty() && clean != file.relative) ++cleaned[clean];
   }
   return cleaned;
@@ -107,7 +107,7 @@ std::map<std::string, int> CleanedElsewhere(const std::vector<Candidate>& files)
 LocalSkip SkipOf(const Candidate& file, const std::map<std::string, int>& cleaned_elsewhere) {
   if (!utils::IsValidUTF8(file.relative)) return LocalSkip::kInvalidName;
   if (file.link) return LocalSkip::kSymbolicLink;
-  if (!unsendableNameReason(file.relative).empty()) return LocalSkip::kUnsendableName;
+  if (!UnsendableNameReason(file.relative).empty()) return LocalSkip::kUnsendableName;
   if (cleaned_elsewhere.contains(file.relative)) return LocalSkip::kNameClash;
   return LocalSkip::kNone;
 }
@@ -150,14 +150,14 @@ Result<ReadOutcome> ReadCandidate(const std::string& path, char* buffer, std::si
 
 }  // namespace
 
-Result<void> scanLocalFiles(const Context& ctx, const std::string& root, const LocalFileVisitor& visit) {
+Result<void> ScanLocalFiles(const Context& ctx, const std::string& root, const LocalFileVisitor& visit) {
   const std::vector<Candidate> files = ZELVO_TRY(CollectFiles(ctx, root));
   const std::map<std::string, int> cleaned_elsewhere = CleanedElsewhere(files);
 
   auto buffer = std::make_unique_for_overwrite<char[]>(kMaxFileSize + 1);
   for (const auto& candidate : files) {
     if (ctx.Cancelled()) return Fail(utils::ErrCancelled);
-    localFile file;
+    LocalFile file;
     file.absolute_path = root + "/" + candidate.relative;
     file.relative_path = candidate.relative;
     file.skip = SkipOf(candidate, cleaned_elsewhere);
@@ -173,9 +173,9 @@ Result<void> scanLocalFiles(const Context& ctx, const std::string& root, const L
       continue;
     }
     const std::string_view content(buffer.get(), used);
-    if (outcome != ReadOutcome::Read || isBinary(content)) continue;
+    if (outcome != ReadOutcome::Read || IsBinary(content)) continue;
     file.content = content;
-    file.hash = checksumBytes(content);
+    file.hash = ChecksumBytes(content);
     ZELVO_TRY(visit(file));
   }
   return {};

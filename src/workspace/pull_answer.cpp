@@ -173,15 +173,15 @@ class PullAnswerHandler {
   void RecordMember(Value kind) {
     cloud::WorkspacePullFile& file = record_.file;
     if (key_ == "revision") {
-      if (kind == Value::kInteger) file.Revision = integer_;
+      if (kind == Value::kInteger) file.revision = integer_;
       else if (kind != Value::kNull) MarkMalformed();
       return;
     }
-    std::string* text = key_ == "path"        ? &file.Path
-                        : key_ == "content"   ? &file.Content
-                        : key_ == "hash"      ? &file.Hash
-                        : key_ == "authorId"  ? &file.AuthorID
-                        : key_ == "updatedAt" ? &file.UpdatedAt
+    std::string* text = key_ == "path"        ? &file.path
+                        : key_ == "content"   ? &file.content
+                        : key_ == "hash"      ? &file.hash
+                        : key_ == "authorId"  ? &file.author_id
+                        : key_ == "updatedAt" ? &file.updated_at
                                               : nullptr;
     if (text == nullptr || kind == Value::kNull) return;
     if (kind != Value::kText) return MarkMalformed();
@@ -208,7 +208,7 @@ class PullAnswerHandler {
 
 }  // namespace
 
-Result<PullAnswerHead> readPullAnswer(std::FILE* file, std::size_t max_text_bytes, const PulledFileVisitor& visit) {
+Result<PullAnswerHead> ReadPullAnswer(std::FILE* file, std::size_t max_text_bytes, const PulledFileVisitor& visit) {
   GuardedJsonText text(file, max_text_bytes);
   PullAnswerHandler handler(text, visit);
   // Only the first value counts, as for every other answer: what follows

@@ -39,6 +39,6 @@ struct PullAnswerHead {
 // holding one record at a time. Texts are limited to `max_text_bytes`
 // decoded bytes. A visitor's error stops the reading and is returned; an
 // answer that is not such a JSON object is an error naming the problem.
-Result<PullAnswerHead> readPullAnswer(std::FILE* file, std::size_t max_text_bytes, const PulledFileVisitor& visit);
+Result<PullAnswerHead> ReadPullAnswer(std::FILE* file, std::size_t max_text_bytes, const PulledFileVisitor& visit);
 
 }  // namespace zelvo::workspace

@@ -12,7 +12,7 @@ namespace zelvo::workspace {
 // from them would skip the new workspace's files, pushing on them would
 // overwrite its files without a conflict). The caller empties the files
 // manifest first, for the same reason.
-inline void startOver(WorkspaceState& state, const std::string& workspace_id) {
+inline void StartOver(WorkspaceState& state, const std::string& workspace_id) {
   state.workspace_id = workspace_id;
   state.workspace_name = workspace_id;
   state.last_known_revision = 0;

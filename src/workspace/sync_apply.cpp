@@ -30,7 +30,7 @@ struct LocalVersion {
 // reading through a link. A file over the size limit is not read: like an
 // unreadable one it may hold work never agreed on, so it is kept.
 LocalVersion Examine(const std::string& root, const std::string& key) {
-  if (!checkFoldersInFolder(root, key)) return {LocalKind::Blocked, {}};
+  if (!CheckFoldersInFolder(root, key)) return {LocalKind::Blocked, {}};
   const std::string path = root + "/" + key;
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
@@ -40,7 +40,7 @@ LocalVersion Examine(const std::string& root, const std::string& key) {
   if (static_cast<std::size_t>(info.st_size) > kMaxFileSize) return {LocalKind::Unreadable, {}};
   auto content = utils::ReadRegularFile(path, kMaxFileSize);
   if (!content) return {LocalKind::Unreadable, {}};
-  return {LocalKind::File, checksumBytes(*content)};
+  return {LocalKind::File, ChecksumBytes(*content)};
 }
 
 // Whether every element of the path fits the file system's name limit and
@@ -69,9 +69,9 @@ void Skip(SyncRun& run, std::string path, const char* message) {
 // A cleaned key for a path from the service, or empty after counting the
 // refusal.
 std::string AcceptedKey(SyncRun& run, const std::string& remote_path) {
-  std::string key = cleanRelativePath(remote_path);
-  if (key.empty() || outsideSynchronisedFiles(key)) {
-    Skip(run, displayPath(remote_path), messages::kRefusedPath);
+  std::string key = CleanRelativePath(remote_path);
+  if (key.empty() || OutsideSynchronisedFiles(key)) {
+    Skip(run, DisplayPath(remote_path), messages::kRefusedPath);
     return "";
   }
   return key;
@@ -93,26 +93,26 @@ const char* ProblemMessage(PulledProblem problem) {
 // Writes a conflict copy after clearing what killed runs left in the
 // workspace's conflict folders (a rerun writes under another time stamp).
 Result<void> WriteConflict(SyncRun& run, const std::string& key, const std::string& content) {
-  const std::string relative = conflictCopyPath(WorkspaceLabel(*run.state), run.stamp, key);
+  const std::string relative = ConflictCopyPath(WorkspaceLabel(*run.state), run.stamp, key);
   const std::string stamps =
-      run.root + "/" + std::string(kConflictDir) + "/" + conflictFolderName(WorkspaceLabel(*run.state));
-  if (!run.options.dry_run && checkFoldersInFolder(run.root, relative) && run.swept.insert(stamps).second) {
+      run.root + "/" + std::string(kConflictDir) + "/" + ConflictFolderName(WorkspaceLabel(*run.state));
+  if (!run.options.dry_run && CheckFoldersInFolder(run.root, relative) && run.swept.insert(stamps).second) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(stamps, error)) {
-      if (entry.is_directory(error) && !entry.is_symlink(error)) sweepFolder(run, entry.path().string());
+      if (entry.is_directory(error) && !entry.is_symlink(error)) SweepFolder(run, entry.path().string());
     }
   }
-  const std::string folder = ZELVO_TRY(realFolderFor(run.root, relative));
-  sweepFolder(run, folder);
-  return writeFileInFolder(run.root, relative, content);
+  const std::string folder = ZELVO_TRY(RealFolderFor(run.root, relative));
+  SweepFolder(run, folder);
+  return WriteFileInFolder(run.root, relative, content);
 }
 
 Result<void> KeepAsConflict(SyncRun& run, const std::string& key, const cloud::WorkspacePullFile& remote) {
   run.conflicted.insert(key);
   ++run.summary->conflicts;
   if (!run.options.dry_run) {
-    ZELVO_TRY(WriteConflict(run, key, remote.Content));
-    (*run.manifest)[key] = ManifestEntry{remote.Hash, remote.Revision, remote.UpdatedAt};
+    ZELVO_TRY(WriteConflict(run, key, remote.content));
+    (*run.manifest)[key] = ManifestEntry{remote.hash, remote.revision, remote.updated_at};
   }
   run.summary->Add("conflict", key, messages::kPullConflict);
   return {};
@@ -122,13 +122,13 @@ Result<void> KeepAsConflict(SyncRun& run, const std::string& key, const cloud::W
 // False when the file changed since (an editor saved it) or is read-only:
 // then the local file stays as it is.
 Result<bool> PlaceRemote(SyncRun& run, const std::string& key, const LocalVersion& local, const std::string& content) {
-  const std::string folder = ZELVO_TRY(realFolderFor(run.root, key));
-  sweepFolder(run, folder);
+  const std::string folder = ZELVO_TRY(RealFolderFor(run.root, key));
+  SweepFolder(run, folder);
   bool changed_meanwhile = false;
   auto written = utils::UpdateFileAtomic(
       run.root + "/" + key, [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
         const bool still = local.kind == LocalKind::Missing ? !current
-                                                            : current && checksumBytes(*current) == local.hash;
+                                                            : current && ChecksumBytes(*current) == local.hash;
         if (!still) {
           changed_meanwhile = true;
           return std::optional<std::string>();
@@ -144,20 +144,20 @@ Result<bool> PlaceRemote(SyncRun& run, const std::string& key, const LocalVersio
 
 }  // namespace
 
-void sweepFolder(SyncRun& run, const std::string& folder) {
+void SweepFolder(SyncRun& run, const std::string& folder) {
   if (run.options.dry_run || !run.swept.insert(folder).second) return;
   // Best effort: a folder that cannot be listed is met again by the write.
   (void)utils::RemoveStaleTemporaries(folder, run.started);
 }
 
-Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
+Result<void> ApplyPulledFile(SyncRun& run, const PulledFile& pulled) {
   SyncSummary& summary = *run.summary;
   const cloud::WorkspacePullFile& remote = pulled.file;
   if (pulled.problem_in_path) {
-    Skip(run, displayPath(remote.Path), messages::kRefusedPath);
+    Skip(run, DisplayPath(remote.path), messages::kRefusedPath);
     return {};
   }
-  const std::string key = AcceptedKey(run, remote.Path);
+  const std::string key = AcceptedKey(run, remote.path);
   if (key.empty()) return {};
   if (pulled.problem != PulledProblem::kNone) {
     run.held.insert(key);
@@ -177,10 +177,10 @@ Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
   }
   // A killed run may have left its temporary copy beside this file, also
   // when the file itself was already put in place.
-  sweepFolder(run, utils::DirName(run.root + "/" + key));
-  const ManifestEntry entry{remote.Hash, remote.Revision, remote.UpdatedAt};
+  SweepFolder(run, utils::DirName(run.root + "/" + key));
+  const ManifestEntry entry{remote.hash, remote.revision, remote.updated_at};
   // Both sides already agree: only the bookkeeping moves.
-  if (local.kind == LocalKind::File && local.hash == remote.Hash) {
+  if (local.kind == LocalKind::File && local.hash == remote.hash) {
     (*run.manifest)[key] = entry;
     return {};
   }
@@ -188,7 +188,7 @@ Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
   // The remote side did not change since the last agreement (typically this
   // folder's own push coming back): a local edit is not a conflict, it goes
   // out in the push.
-  if (known != run.manifest->end() && known->second.hash == remote.Hash) {
+  if (known != run.manifest->end() && known->second.hash == remote.hash) {
     known->second = entry;
     return {};
   }
@@ -203,34 +203,34 @@ Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled) {
     summary.Add("would-pull", key, messages::kWouldPull);
     return {};
   }
-  if (!ZELVO_TRY(PlaceRemote(run, key, local, remote.Content))) return KeepAsConflict(run, key, remote);
+  if (!ZELVO_TRY(PlaceRemote(run, key, local, remote.content))) return KeepAsConflict(run, key, remote);
   (*run.manifest)[key] = entry;
   ++summary.pulled;
   summary.Add("pulled", key, messages::kPulled);
   return {};
 }
 
-Result<void> applyPushResult(SyncRun& run, const cloud::WorkspacePushResult& push) {
+Result<void> ApplyPushResult(SyncRun& run, const cloud::WorkspacePushResult& push) {
   SyncSummary& summary = *run.summary;
   const std::string now = utils::FormatRFC3339UTC(run.options.clock->Now());
-  for (const auto& file : push.Files) {
-    const std::string key = cleanRelativePath(file.Path);
-    if (!key.empty()) (*run.manifest)[key] = ManifestEntry{file.Hash, file.Revision, now};
-    if (file.Status == "created") {
+  for (const auto& file : push.files) {
+    const std::string key = CleanRelativePath(file.path);
+    if (!key.empty()) (*run.manifest)[key] = ManifestEntry{file.hash, file.revision, now};
+    if (file.status == "created") {
       ++summary.created;
-      summary.Add("created", displayPath(file.Path), messages::kCreated);
-    } else if (file.Status == "updated") {
+      summary.Add("created", DisplayPath(file.path), messages::kCreated);
+    } else if (file.status == "updated") {
       ++summary.updated;
-      summary.Add("updated", displayPath(file.Path), messages::kUpdated);
+      summary.Add("updated", DisplayPath(file.path), messages::kUpdated);
     } else {
       ++summary.unchanged;
     }
   }
-  for (const auto& conflict : push.Conflicts) {
-    const std::string key = AcceptedKey(run, conflict.Path);
+  for (const auto& conflict : push.conflicts) {
+    const std::string key = AcceptedKey(run, conflict.path);
     if (key.empty()) continue;
-    ZELVO_TRY(WriteConflict(run, key, conflict.Content));
-    (*run.manifest)[key] = ManifestEntry{conflict.RemoteHash, conflict.RemoteRevision, now};
+    ZELVO_TRY(WriteConflict(run, key, conflict.content));
+    (*run.manifest)[key] = ManifestEntry{conflict.remote_hash, conflict.remote_revision, now};
     ++summary.conflicts;
     summary.Add("conflict", key, messages::kPushConflict);
   }

@@ -43,14 +43,14 @@ struct SyncRun {
 // large, a name the file system cannot hold, a link in the way) is counted
 // as skipped with an event; the others go on. A failed write stops with its
 // error.
-Result<void> applyPulledFile(SyncRun& run, const PulledFile& pulled);
+Result<void> ApplyPulledFile(SyncRun& run, const PulledFile& pulled);
 
 // Records what the service accepted and keeps its versions of the files it
 // refused as conflict copies.
-Result<void> applyPushResult(SyncRun& run, const cloud::WorkspacePushResult& push);
+Result<void> ApplyPushResult(SyncRun& run, const cloud::WorkspacePushResult& push);
 
 // Removes the temporary files a killed run left in `folder`, once per run
 // (never in a dry run).
-void sweepFolder(SyncRun& run, const std::string& folder);
+void SweepFolder(SyncRun& run, const std::string& folder);
 
 }  // namespace zelvo::workspace

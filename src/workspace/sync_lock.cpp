@@ -20,7 +20,7 @@ SyncLock::~SyncLock() {
 Result<SyncLock> SyncLock::Acquire(const std::string& root, bool exclusive, std::chrono::milliseconds wait) {
   const std::string path = utils::JoinPath(root, kLockFile);
   // The same checks as every write below the folder: no link on the way.
-  ZELVO_TRY(checkFoldersInFolder(root, kLockFile));
+  ZELVO_TRY(CheckFoldersInFolder(root, kLockFile));
   int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
   if (exclusive) {
     ZELVO_TRY(utils::EnsureDir(utils::JoinPath(root, ".zelvo")));

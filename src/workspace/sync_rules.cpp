@@ -24,12 +24,12 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-bool isIgnoredDir(std::string_view name) { return Contains(kIgnoredDirs, name); }
+bool IsIgnoredDir(std::string_view name) { return Contains(kIgnoredDirs, name); }
 
-bool isInterruptedWrite(std::string_view name) { return utils::IsZelvoTemporaryName(name); }
+bool IsInterruptedWrite(std::string_view name) { return utils::IsZelvoTemporaryName(name); }
 
-bool shouldSkipFile(std::string_view name) {
-  if (isInterruptedWrite(name)) return true;
+bool ShouldSkipFile(std::string_view name) {
+  if (IsInterruptedWrite(name)) return true;
   name = utils::TrimSpace(name);
   if (name.empty() || name.starts_with('~') || name.ends_with('~') || name.starts_with(".#")) return true;
   std::size_t dot = name.rfind('.');
@@ -37,11 +37,11 @@ bool shouldSkipFile(std::string_view name) {
   return Contains(kIgnoredExtensions, Lower(name.substr(dot)));
 }
 
-bool isBinary(std::string_view bytes) {
+bool IsBinary(std::string_view bytes) {
   return bytes.substr(0, kBinaryProbe).find('\0') != std::string_view::npos;
 }
 
-std::string checksumBytes(std::string_view bytes) { return utils::SHA256Hex(bytes); }
+std::string ChecksumBytes(std::string_view bytes) { return utils::SHA256Hex(bytes); }
 
 namespace {
 
@@ -60,7 +60,7 @@ bool HasControlCharacter(std::string_view text) {
 
 }  // namespace
 
-std::string cleanRelativePath(std::string_view path) {
+std::string CleanRelativePath(std::string_view path) {
   if (HasControlCharacter(path)) return "";
   std::string text(path);
   std::replace(text.begin(), text.end(), '\\', '/');
@@ -80,7 +80,7 @@ std::string cleanRelativePath(std::string_view path) {
   }
 }
 
-std::string_view unsendableNameReason(std::string_view relative) {
+std::string_view UnsendableNameReason(std::string_view relative) {
   if (HasControlCharacter(relative)) return "Nome de arquivo tem caracteres de controle; arquivo não sincronizado.";
   if (relative.find('\\') != std::string_view::npos) {
     return "Nome de arquivo tem barra invertida, que o Workspace lê como separador de pastas; arquivo não "
@@ -89,26 +89,26 @@ std::string_view unsendableNameReason(std::string_view relative) {
   if (utils::TrimSpace(relative) != relative) {
     return "Nome de arquivo começa ou termina com espaço, que o Workspace remove; arquivo não sincronizado.";
   }
-  if (cleanRelativePath(relative) != relative) return "Nome de arquivo mudaria no Workspace; arquivo não sincronizado.";
+  if (CleanRelativePath(relative) != relative) return "Nome de arquivo mudaria no Workspace; arquivo não sincronizado.";
   return {};
 }
 
-bool isConflictDir(std::string_view relative) { return relative == kConflictDir; }
+bool IsConflictDir(std::string_view relative) { return relative == kConflictDir; }
 
-bool outsideSynchronisedFiles(std::string_view key) {
+bool OutsideSynchronisedFiles(std::string_view key) {
   if (key.starts_with(kConflictDir) && (key.size() == kConflictDir.size() || key[kConflictDir.size()] == '/')) {
     return true;
   }
   std::size_t start = 0;
   while (true) {
     std::size_t slash = key.find('/', start);
-    if (slash == std::string_view::npos) return shouldSkipFile(key.substr(start));
-    if (isIgnoredDir(key.substr(start, slash - start))) return true;
+    if (slash == std::string_view::npos) return ShouldSkipFile(key.substr(start));
+    if (IsIgnoredDir(key.substr(start, slash - start))) return true;
     start = slash + 1;
   }
 }
 
-std::string displayPath(std::string_view path) {
+std::string DisplayPath(std::string_view path) {
   std::string shown = cloud::ValidUTF8(path);
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';

@@ -22,47 +22,47 @@ inline constexpr std::size_t kBinaryProbe = 4096;
 // Where remote versions of conflicting files are kept, below the folder.
 inline constexpr std::string_view kConflictDir = "AI/Conflicts";
 
-bool isIgnoredDir(std::string_view name);
+bool IsIgnoredDir(std::string_view name);
 
 // What a write cut short by a crash leaves beside its target: zelvo's own
 // temporary copies (".<name>.zelvo-tmp-XXXXXX", ".<name>.zelvo-XXXXXX") and
 // write probes (".zelvo-write-check-XXXXXX"). They may hold part of a file
 // and are never a note of the vault.
-bool isInterruptedWrite(std::string_view name);
+bool IsInterruptedWrite(std::string_view name);
 
 // Blank names, editor leftovers ("~lock", "notes.md~", ".#notes.md"),
 // interrupted writes and ignored extensions.
-bool shouldSkipFile(std::string_view name);
+bool ShouldSkipFile(std::string_view name);
 
 // Not empty and a zero byte among the first 4096.
-bool isBinary(std::string_view bytes);
+bool IsBinary(std::string_view bytes);
 
 // SHA-256 in lower-case hexadecimal, as the service writes hashes.
-std::string checksumBytes(std::string_view bytes);
+std::string ChecksumBytes(std::string_view bytes);
 
 // A path from the service made relative: backslashes become slashes, blanks
 // around and leading slashes go. Empty (refused) when an element is empty,
 // "." or "..", or when the path holds a control character (NUL, escape
 // sequences, line breaks: no file name of a note needs one, and a terminal
 // or a later tool would take them as commands).
-std::string cleanRelativePath(std::string_view path);
+std::string CleanRelativePath(std::string_view path);
 
 // Why a local relative path ("/" separated, valid UTF-8) cannot be sent as
 // it is: the service and every teammate's pull would clean it to another
-// name (cleanRelativePath), landing it on a different note. Empty when it
+// name (CleanRelativePath), landing it on a different note. Empty when it
 // can be sent.
-std::string_view unsendableNameReason(std::string_view relative);
+std::string_view UnsendableNameReason(std::string_view relative);
 
 // Whether `path` (relative, "/" separated) is the conflict folder.
-bool isConflictDir(std::string_view relative);
+bool IsConflictDir(std::string_view relative);
 
 // Whether a cleaned remote path names a place where no synchronised file
 // can live: inside an ignored folder (a pull could otherwise plant a git
 // hook or an Obsidian plugin, or overwrite zelvo's own state), inside the
 // conflict folder, or a file the local scan would skip.
-bool outsideSynchronisedFiles(std::string_view key);
+bool OutsideSynchronisedFiles(std::string_view key);
 
 // A path as it may be shown: invalid UTF-8 and control characters replaced.
-std::string displayPath(std::string_view path);
+std::string DisplayPath(std::string_view path);
 
 }  // namespace zelvo::workspace

@@ -2,7 +2,7 @@
 
 namespace zelvo::workspace {
 
-utils::OrderedJson summaryJSON(const SyncSummary& summary) {
+utils::OrderedJson SummaryJSON(const SyncSummary& summary) {
   utils::OrderedJson events = utils::OrderedJson::array();
   for (const auto& event : summary.events) {
     events.push_back(utils::OrderedJson{{"status", event.status}, {"path", event.path}, {"message", event.message}});

@@ -37,7 +37,7 @@ struct SyncSummary {
 };
 
 // The summary as the studio bridge sends it.
-utils::OrderedJson summaryJSON(const SyncSummary& summary);
+utils::OrderedJson SummaryJSON(const SyncSummary& summary);
 
 // Event messages.
 namespace sync_messages {

@@ -90,9 +90,9 @@ Result<long long> PullAndApply(const Context& ctx, const cloud::Access& access, 
   if (std::fflush(scratch.file) != 0 || std::fseek(scratch.file, 0, SEEK_SET) != 0) {
     return Fail(Errorf("não foi possível ler a resposta do Workspace: {}", utils::SystemReason(errno)));
   }
-  const PullAnswerHead head = ZELVO_TRY(readPullAnswer(scratch.file, kMaxFileSize, [&](const PulledFile& file) -> Result<void> {
+  const PullAnswerHead head = ZELVO_TRY(ReadPullAnswer(scratch.file, kMaxFileSize, [&](const PulledFile& file) -> Result<void> {
     ZELVO_TRY(CheckCancelled(ctx));
-    return applyPulledFile(run, file);
+    return ApplyPulledFile(run, file);
   }));
   return head.workspace_revision;
 }
@@ -102,7 +102,7 @@ const char* SkipMessage(LocalSkip skip, std::string_view relative) {
     case LocalSkip::kInvalidName:
       return messages::kInvalidName;
     case LocalSkip::kUnsendableName:
-      return unsendableNameReason(relative).data();
+      return UnsendableNameReason(relative).data();
     case LocalSkip::kNameClash:
       return messages::kNameClash;
     case LocalSkip::kSymbolicLink:
@@ -118,10 +118,10 @@ const char* SkipMessage(LocalSkip skip, std::string_view relative) {
 Result<std::vector<cloud::WorkspacePushFile>> CollectChanges(const Context& ctx, SyncRun& run) {
   std::vector<cloud::WorkspacePushFile> changes;
   SyncSummary& summary = *run.summary;
-  ZELVO_TRY(scanLocalFiles(ctx, run.root, [&](const localFile& file) -> Result<void> {
+  ZELVO_TRY(ScanLocalFiles(ctx, run.root, [&](const LocalFile& file) -> Result<void> {
     if (file.skip != LocalSkip::kNone) {
       ++summary.skipped;
-      summary.Add("skipped", displayPath(file.relative_path), SkipMessage(file.skip, file.relative_path));
+      summary.Add("skipped", DisplayPath(file.relative_path), SkipMessage(file.skip, file.relative_path));
       return {};
     }
     if (run.conflicted.contains(file.relative_path)) {
@@ -166,12 +166,12 @@ Result<std::vector<cloud::WorkspacePushFile>> CollectChanges(const Context& ctx,
 // never saw, so the known revision stops below it.
 long long KnownAfterPush(long long pulled, const cloud::WorkspacePushResult& push) {
   std::set<long long> own;
-  for (const auto& file : push.Files) {
-    if (file.Status == "created" || file.Status == "updated") own.insert(file.Revision);
+  for (const auto& file : push.files) {
+    if (file.status == "created" || file.status == "updated") own.insert(file.revision);
   }
   long long known = pulled;
   while (own.contains(known + 1)) ++known;
-  return std::min(known, std::max(pulled, push.WorkspaceRevision));
+  return std::min(known, std::max(pulled, push.workspace_revision));
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
   const auto started = std::chrono::system_clock::now();
   const std::string id(utils::TrimSpace(workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para sincronização");
-  const std::string root = ZELVO_TRY(workspaceFolder(vault_path));
+  const std::string root = ZELVO_TRY(WorkspaceFolder(vault_path));
 
   auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) {
@@ -195,16 +195,16 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
     return Fail(loaded.error());
   }
   cloud::Session session = *loaded;
-  const cloud::Client client = cloud::NewClient(access, session.BaseURL);
+  const cloud::Client client = cloud::NewClient(access, session.base_url);
 
   SyncLock lock = ZELVO_TRY(SyncLock::Acquire(root, !options.dry_run));
-  WorkspaceState state = ZELVO_TRY(loadWorkspaceState(root, id));
-  FilesManifest manifest = ZELVO_TRY(loadFilesManifest(root));
-  const std::string loaded_manifest = manifestFingerprint(manifest);
-  if (boundElsewhere(state, id)) {
+  WorkspaceState state = ZELVO_TRY(LoadWorkspaceState(root, id));
+  FilesManifest manifest = ZELVO_TRY(LoadFilesManifest(root));
+  const std::string loaded_manifest = ManifestFingerprint(manifest);
+  if (BoundElsewhere(state, id)) {
     // What the folder knew of another workspace does not apply to this one.
     manifest.clear();
-    startOver(state, id);
+    StartOver(state, id);
   }
   const long long base_revision = state.last_known_revision;
 
@@ -232,7 +232,7 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
     cloud::WorkspacePushInput input{pulled_revision, std::move(changes)};
     cloud::WorkspacePushResult push = ZELVO_TRY(client.PushWorkspaceFiles(ctx, session, id, input));
     cloud::SaveSessionIfChanged(access.environment, before, session);
-    ZELVO_TRY(applyPushResult(run, push));
+    ZELVO_TRY(ApplyPushResult(run, push));
     known_revision = KnownAfterPush(pulled_revision, push);
   }
 
@@ -240,14 +240,14 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
   state.last_sync_at = utils::FormatRFC3339UTC(options.clock->Now());
   state.dirty = summary.conflicts > 0;
   if (options.dry_run) return {};
-  if (checkFoldersInFolder(root, kStateFile)) sweepFolder(run, root + "/.zelvo");
+  if (CheckFoldersInFolder(root, kStateFile)) SweepFolder(run, root + "/.zelvo");
   // The manifest first: after a crash between the two saves the old
   // revision makes the next run pull again, instead of pushing back what
   // this run received as if it were a local change.
   // Unchanged, it is not written again: rewriting tens of thousands of
   // entries was most of an in-sync run.
-  if (manifestFingerprint(manifest) != loaded_manifest) ZELVO_TRY(saveFilesManifest(root, manifest));
-  return saveWorkspaceState(root, state);
+  if (ManifestFingerprint(manifest) != loaded_manifest) ZELVO_TRY(SaveFilesManifest(root, manifest));
+  return SaveWorkspaceState(root, state);
 }
 
 }  // namespace zelvo::workspace

@@ -20,7 +20,7 @@ void DecodeState(const utils::Json& value, WorkspaceState& state) {
 
 }  // namespace
 
-utils::OrderedJson stateJSON(const WorkspaceState& state) {
+utils::OrderedJson StateJSON(const WorkspaceState& state) {
   utils::OrderedJson json = utils::OrderedJson::object();
   json["workspaceId"] = state.workspace_id;
   json["workspaceName"] = state.workspace_name;
@@ -32,12 +32,12 @@ utils::OrderedJson stateJSON(const WorkspaceState& state) {
   return json;
 }
 
-Result<WorkspaceState> loadWorkspaceState(const std::string& root, const std::string& workspace_id) {
+Result<WorkspaceState> LoadWorkspaceState(const std::string& root, const std::string& workspace_id) {
   WorkspaceState state;
   state.workspace_id = workspace_id;
   state.workspace_name = workspace_id;
   const std::string path = utils::JoinPath(root, kStateFile);
-  auto content = ZELVO_TRY(readOptionalFile(path));
+  auto content = ZELVO_TRY(ReadOptionalFile(path));
   if (!content) return state;
 
   auto json = utils::ParseJSON(*content);
@@ -52,8 +52,8 @@ Result<WorkspaceState> loadWorkspaceState(const std::string& root, const std::st
   return state;
 }
 
-Result<void> saveWorkspaceState(const std::string& root, const WorkspaceState& state) {
-  return writeJSONFile(root, kStateFile, stateJSON(state));
+Result<void> SaveWorkspaceState(const std::string& root, const WorkspaceState& state) {
+  return WriteJSONFile(root, kStateFile, StateJSON(state));
 }
 
 }  // namespace zelvo::workspace

@@ -21,18 +21,18 @@ struct WorkspaceState {
   std::string last_bootstrap_session_id;  // "lastBootstrapSessionId", left out when empty
 };
 
-utils::OrderedJson stateJSON(const WorkspaceState& state);
+utils::OrderedJson StateJSON(const WorkspaceState& state);
 
 // The stored state, decoded over a start whose identifier and name are both
 // `workspace_id`; a missing file is that start. A stored blank identifier or
 // name becomes `workspace_id`.
-Result<WorkspaceState> loadWorkspaceState(const std::string& root, const std::string& workspace_id);
+Result<WorkspaceState> LoadWorkspaceState(const std::string& root, const std::string& workspace_id);
 
-Result<void> saveWorkspaceState(const std::string& root, const WorkspaceState& state);
+Result<void> SaveWorkspaceState(const std::string& root, const WorkspaceState& state);
 
 // Whether the stored state belongs to a workspace other than `workspace_id`
-// (after loadWorkspaceState, whose blank identifiers take `workspace_id`).
-inline bool boundElsewhere(const WorkspaceState& state, std::string_view workspace_id) {
+// (after LoadWorkspaceState, whose blank identifiers take `workspace_id`).
+inline bool BoundElsewhere(const WorkspaceState& state, std::string_view workspace_id) {
   return state.workspace_id != workspace_id;
 }
 

@@ -10,19 +10,19 @@
 namespace zelvo::write {
 
 struct ManifestEntry {
-  std::string Path;      // the path asked for, after folder aliasing, in display form
-  std::string Checksum;  // SHA-256 of the content written or proposed; empty for folders
-  std::string Strategy;
-  std::string Action;
-  std::string Backup;  // where the previous content was copied; empty when none
-  std::string Target;  // where the content went
+  std::string path;      // the path asked for, after folder aliasing, in display form
+  std::string checksum;  // SHA-256 of the content written or proposed; empty for folders
+  std::string strategy;
+  std::string action;
+  std::string backup;  // where the previous content was copied; empty when none
+  std::string target;  // where the content went
 };
 
 struct Manifest {
-  std::string Version = "1";
-  std::string GeneratedAt;  // RFC 3339, the session start
-  bool DryRun = false;
-  std::vector<ManifestEntry> Files;
+  std::string version = "1";
+  std::string generated_at;  // GeneratedAt; RFC 3339, the session start
+  bool dry_run = false;  // DryRun
+  std::vector<ManifestEntry> files;
 };
 
 // Keys in the file's order; empty checksum, backup and target are omitted.

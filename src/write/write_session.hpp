@@ -22,15 +22,15 @@
 namespace zelvo::write {
 
 struct WriteSessionOptions {
-  std::string ProjectDir;  // required; stored absolute
-  bool Force = false;      // overwrite managed files without asking
-  bool Safe = false;       // never overwrite anything; wins over Force and the per-call force
-  bool DryRun = false;     // decide and record, write nothing
-  std::shared_ptr<ConflictResolver> Resolver;  // may be null: conflicts take the safe defaults
-  utils::TimePoint Now{};  // the session start; the epoch (zero) means the current time
+  std::string project_dir;  // ProjectDir; required; stored absolute
+  bool force = false;      // overwrite managed files without asking
+  bool safe = false;       // never overwrite anything; wins over Force and the per-call force
+  bool dry_run = false;     // DryRun; decide and record, write nothing
+  std::shared_ptr<ConflictResolver> resolver;  // may be null: conflicts take the safe defaults
+  utils::TimePoint now{};  // the session start; the epoch (zero) means the current time
   // The vault whose knowledge areas need a confirmation; stored absolute.
   // Empty: the knowledge-area test looks at whole paths.
-  std::string VaultDir;
+  std::string vault_dir;
 };
 
 class WriteSession final : public Writer {
@@ -53,7 +53,7 @@ class WriteSession final : public Writer {
   // when the session is safe.
   Result<std::string> WriteOwnedParts(const std::string& path, std::string_view content) override;
 
-  bool DryRun() const override { return options_.DryRun; }
+  bool DryRun() const override { return options_.dry_run; }
 
   // Writes the manifest (not in a dry run).
   Result<void> Finish() const;

@@ -15,14 +15,14 @@ namespace zelvo::write {
 
 Result<std::string> WriteSession::Backup(const std::string& path) {
   const std::string source = ZELVO_TRY(utils::AbsolutePath(path));
-  const std::string backups = BackupsRoot(options_.ProjectDir);
+  const std::string backups = BackupsRoot(options_.project_dir);
   // Replacing a folder that holds the backups would delete the copy with it.
   if (managed_fs::IsWithin(backups, source)) {
     return Fail(Errorf("não é possível substituir {}: a pasta contém os backups do Zelvo ({})", path, backups));
   }
-  utils::ConfineWrites in_project(options_.ProjectDir);
+  utils::ConfineWrites in_project(options_.project_dir);
   const std::string stamp_dir = utils::JoinPath(backups, utils::FormatFolderStamp(started_at_));
-  std::string destination = utils::JoinPath(stamp_dir, BackupRelativePart(options_.ProjectDir, source));
+  std::string destination = utils::JoinPath(stamp_dir, BackupRelativePart(options_.project_dir, source));
   // A path replaced twice in one session keeps its first copy, which holds
   // the content from before the session.
   if (managed_fs::KindOf(destination) != managed_fs::PathKind::Absent) destination = NextRenamedPath(destination);

@@ -26,7 +26,7 @@ Result<void> WriteSession::EnsureDir(const std::string& requested, bool force) {
 }
 
 Result<void> WriteSession::CreateDirectory(const std::string& path) {
-  if (options_.DryRun) {
+  if (options_.dry_run) {
     Record(path, {StrategyAppend, "dry-run-create-directory"});
     return {};
   }
@@ -54,14 +54,14 @@ Result<void> WriteSession::HandleFileWhereDirectoryWanted(const std::string& pat
     return Fail(ErrSkipped);
   }
   if (strategy == StrategyRename) {
-    if (options_.DryRun) {
+    if (options_.dry_run) {
       Record(path, {StrategyRename, "dry-run-create-renamed-directory"});
       return {};
     }
     return CreateRenamedDirectory(path);
   }
   if (strategy == StrategyReplace) {
-    if (options_.DryRun) {
+    if (options_.dry_run) {
       Record(path, {StrategyReplace, "dry-run-replace-file-with-directory"});
       return {};
     }
@@ -76,7 +76,7 @@ Result<void> WriteSession::HandleFileWhereDirectoryWanted(const std::string& pat
 
 Result<void> WriteSession::CreateRenamedDirectory(const std::string& path) {
   const std::string target = NextRenamedPath(path);
-  if (options_.DryRun) {
+  if (options_.dry_run) {
     Record(path, {StrategyRename, "dry-run-create-renamed-directory", "", "", target});
     return {};
   }

@@ -48,7 +48,7 @@ Result<std::string> WriteSession::WriteConfigFile(const std::string& path, std::
                                                   std::optional<mode_t> new_file_mode) {
   const bool is_new = !utils::PathExists(path);
   const std::string landed = ZELVO_TRY(WriteFile(path, content, force));
-  if (is_new && new_file_mode && !options_.DryRun) ZELVO_TRY(GiveNewFileMode(landed, *new_file_mode));
+  if (is_new && new_file_mode && !options_.dry_run) ZELVO_TRY(GiveNewFileMode(landed, *new_file_mode));
   return landed;
 }
 
@@ -62,9 +62,9 @@ Result<std::string> WriteSession::WriteOwnedParts(const std::string& requested, 
   const std::string checksum = utils::SHA256Hex(content);
   if (HoldsExactly(path, content)) {
     Record(path, {StrategyPreserve, "unchanged", checksum});
-  } else if (options_.Safe) {
+  } else if (options_.safe) {
     Record(path, {StrategyPreserve, "preserve-existing", checksum});
-  } else if (options_.DryRun) {
+  } else if (options_.dry_run) {
     Record(path, {StrategyMerge, "dry-run-merge-owned", checksum});
   } else {
     // Only zelvo's own part differs: the rest of the file is kept as it was.
@@ -99,7 +99,7 @@ Result<void> WriteSession::WriteResolved(const std::string& path, std::string_vi
 }
 
 Result<void> WriteSession::CreateFile(const std::string& path, std::string_view content) {
-  if (options_.DryRun) {
+  if (options_.dry_run) {
     Record(path, {StrategyAppend, "dry-run-create-file", utils::SHA256Hex(content)});
     return {};
   }
@@ -113,7 +113,7 @@ Result<void> WriteSession::WriteOverFile(const std::string& path, std::string_vi
                                          bool force) {
   const WriteStrategy strategy = ZELVO_TRY(ChooseStrategy(Conflict::FileDiffers, path, is_protected, force));
   if (strategy == StrategyReplace) {
-    if (options_.DryRun) {
+    if (options_.dry_run) {
       Record(path, {StrategyReplace, "dry-run-replace", utils::SHA256Hex(content)});
       return {};
     }
@@ -131,7 +131,7 @@ Result<void> WriteSession::WriteOverFile(const std::string& path, std::string_vi
 Result<void> WriteSession::MergeIntoFile(const std::string& path, std::string_view content,
                                          const WriteStrategy& strategy) {
   const std::string& action = strategy.String();
-  if (options_.DryRun) {
+  if (options_.dry_run) {
     Record(path, {strategy, "dry-run-" + action, utils::SHA256Hex(content)});
     return {};
   }
@@ -150,7 +150,7 @@ Result<void> WriteSession::WriteOverDirectory(const std::string& path, std::stri
   const WriteStrategy strategy =
       ZELVO_TRY(ChooseStrategy(Conflict::DirectoryWhereFileWanted, path, is_protected, force));
   if (strategy == StrategyReplace) {
-    if (options_.DryRun) {
+    if (options_.dry_run) {
       Record(path, {StrategyReplace, "dry-run-replace-directory-with-file", utils::SHA256Hex(content)});
       return {};
     }
@@ -166,7 +166,7 @@ Result<void> WriteSession::WriteOverDirectory(const std::string& path, std::stri
 
 Result<void> WriteSession::WriteRenamedCopy(const std::string& path, std::string_view content) {
   const std::string target = NextRenamedPath(path);
-  if (options_.DryRun) {
+  if (options_.dry_run) {
     Record(path, {StrategyRename, "dry-run-create-renamed", utils::SHA256Hex(content), "", target});
     return {};
   }

@@ -8,15 +8,15 @@ Result<WriteStrategy> WriteSession::ChooseStrategy(Conflict conflict, const std:
                                                    bool force) {
   const bool existing_folder = conflict == Conflict::DirectoryExists;
   WriteStrategy strategy;
-  if (options_.Safe) {
+  if (options_.safe) {
     strategy = existing_folder ? StrategyMerge : StrategyPreserve;
   } else if (existing_folder && force) {
     // Only the per-call force merges a folder; the session's Force leaves
     // existing folders to the resolver.
     strategy = StrategyMerge;
-  } else if (!existing_folder && (force || options_.Force)) {
+  } else if (!existing_folder && (force || options_.force)) {
     strategy = StrategyReplace;
-  } else if (options_.Resolver) {
+  } else if (options_.resolver) {
     strategy = ZELVO_TRY(AskResolver(conflict, path, is_protected));
   } else {
     strategy = conflict == Conflict::FileWhereDirectoryWanted ? StrategyRename
@@ -32,7 +32,7 @@ Result<WriteStrategy> WriteSession::ChooseStrategy(Conflict conflict, const std:
 }
 
 Result<WriteStrategy> WriteSession::AskResolver(Conflict conflict, const std::string& path, bool is_protected) {
-  ConflictResolver& resolver = *options_.Resolver;
+  ConflictResolver& resolver = *options_.resolver;
   switch (conflict) {
     case Conflict::FileDiffers:
     case Conflict::DirectoryWhereFileWanted:
@@ -49,8 +49,8 @@ Result<WriteStrategy> WriteSession::AskResolver(Conflict conflict, const std::st
 }
 
 Result<bool> WriteSession::ConfirmProtected(const std::string& path) {
-  if (!options_.Resolver) return false;
-  return options_.Resolver->ConfirmProtected(path);
+  if (!options_.resolver) return false;
+  return options_.resolver->ConfirmProtected(path);
 }
 
 }  // namespace zelvo::write

@@ -23,7 +23,7 @@ Result<void> ServeWithTls(HttpServer& server, const std::string& certificate_fil
     return Fail(Errorf("a chave TLS {} não corresponde ao certificado {}", key_file, certificate_file));
   }
   State& state = server.Internals();
-  state.admitSecure = [&state, context](tcp::socket socket) {
+  state.AdmitSecure = [&state, context](tcp::socket socket) {
     Open(state, std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(state, std::move(socket), *context));
   };
   return {};

@@ -26,7 +26,7 @@ ToolStatus MCPRow(std::string name, std::string target, bool configured) {
 ToolStatus ObsidianRow(bool found, const std::string& vault_path) {
   ToolStatus row{"Obsidian", "obsidian", found ? "installed" : "missing", "Não encontrado", ""};
   if (found) {
-    row.Detail = obsidian::IsVaultConfigured(vault_path) ? "Instalado; Vault configurado"
+    row.detail = obsidian::IsVaultConfigured(vault_path) ? "Instalado; Vault configurado"
                                                           : "Instalado; Vault ainda não registrado";
   }
   return row;
@@ -36,26 +36,26 @@ ToolStatus ObsidianRow(bool found, const std::string& vault_path) {
 
 void to_json(utils::OrderedJson& json, const ToolStatus& tool) {
   json = utils::OrderedJson::object();
-  json["name"] = tool.Name;
-  json["target"] = tool.Target;
-  json["status"] = tool.Status;
-  if (!tool.Detail.empty()) json["detail"] = tool.Detail;
-  if (!tool.Version.empty()) json["version"] = tool.Version;
+  json["name"] = tool.name;
+  json["target"] = tool.target;
+  json["status"] = tool.status;
+  if (!tool.detail.empty()) json["detail"] = tool.detail;
+  if (!tool.version.empty()) json["version"] = tool.version;
 }
 
 void to_json(utils::OrderedJson& json, const EnvironmentStatus& status) {
   json = utils::OrderedJson::object();
-  json["os"] = status.OS;
-  json["arch"] = status.Arch;
-  json["username"] = status.Username;
-  json["is_elevated"] = status.IsElevated;
-  json["project_dir"] = status.ProjectDir;
-  json["vault_path"] = status.VaultPath;
-  json["package_managers"] = status.PackageManagers;
-  json["tools"] = status.Tools;
+  json["os"] = status.os;
+  json["arch"] = status.arch;
+  json["username"] = status.username;
+  json["is_elevated"] = status.is_elevated;
+  json["project_dir"] = status.project_dir;
+  json["vault_path"] = status.vault_path;
+  json["package_managers"] = status.package_managers;
+  json["tools"] = status.tools;
 }
 
-std::string currentUsername(const std::string& fallback) {
+std::string CurrentUsername(const std::string& fallback) {
   if (!fallback.empty()) return fallback;
   if (const passwd* account = ::getpwuid(::geteuid()); account != nullptr && account->pw_name != nullptr) {
     std::string name = account->pw_name;
@@ -67,27 +67,27 @@ std::string currentUsername(const std::string& fallback) {
 
 EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::ProcessRunner& programs,
                                     const std::string& project_dir, const config::Setup& setup) {
-  std::string vault_path = setup.VaultPath;
+  std::string vault_path = setup.vault_path;
   if (utils::IsBlank(vault_path)) vault_path = utils::JoinPath(project_dir, "Zelvo");
   machine::Info info = machine::Preflight(context, programs, project_dir);
 
   EnvironmentStatus status;
-  status.OS = info.OS;
-  status.Arch = info.Arch;
-  status.Username = currentUsername(info.Username);
-  status.IsElevated = info.IsElevated;
-  status.ProjectDir = project_dir;
-  status.VaultPath = vault_path;
-  for (const auto& manager : info.PackageManagers) {
-    if (manager.Available) status.PackageManagers.push_back(manager.Name);
+  status.os = info.os;
+  status.arch = info.arch;
+  status.username = CurrentUsername(info.username);
+  status.is_elevated = info.is_elevated;
+  status.project_dir = project_dir;
+  status.vault_path = vault_path;
+  for (const auto& manager : info.package_managers) {
+    if (manager.available) status.package_managers.push_back(manager.name);
   }
-  status.Tools = {
-      InstalledRow("Node.js", "node", info.NodeInstalled),
-      InstalledRow("Claude Code", "claude", info.ClaudeInstalled),
-      InstalledRow("Codex CLI", "codex", info.CodexInstalled),
-      ObsidianRow(info.ObsidianFound, vault_path),
-      MCPRow("Filesystem MCP", "filesystem-mcp", info.FilesystemMCP),
-      MCPRow("Memory MCP", "memory-mcp", info.MemoryMCP),
+  status.tools = {
+      InstalledRow("Node.js", "node", info.node_installed),
+      InstalledRow("Claude Code", "claude", info.claude_installed),
+      InstalledRow("Codex CLI", "codex", info.codex_installed),
+      ObsidianRow(info.obsidian_found, vault_path),
+      MCPRow("Filesystem MCP", "filesystem-mcp", info.filesystem_mcp),
+      MCPRow("Memory MCP", "memory-mcp", info.memory_mcp),
   };
   return status;
 }

@@ -13,22 +13,22 @@
 namespace zelvo::studio::setup {
 
 struct ToolStatus {
-  std::string Name;     // "name"
-  std::string Target;   // "target"
-  std::string Status;   // "status"
-  std::string Detail;   // "detail", left out when empty
-  std::string Version;  // "version", left out when empty
+  std::string name;     // "name"
+  std::string target;   // "target"
+  std::string status;   // "status"
+  std::string detail;   // "detail", left out when empty
+  std::string version;  // "version", left out when empty
 };
 
 struct EnvironmentStatus {
-  std::string OS;                            // "os"
-  std::string Arch;                          // "arch"
-  std::string Username;                      // "username"
-  bool IsElevated = false;                   // "is_elevated"
-  std::string ProjectDir;                    // "project_dir"
-  std::string VaultPath;                     // "vault_path"
-  std::vector<std::string> PackageManagers;  // "package_managers", never null
-  std::vector<ToolStatus> Tools;             // "tools": always six rows
+  std::string os;                            // "os"
+  std::string arch;                          // "arch"
+  std::string username;                      // "username"
+  bool is_elevated = false;                   // IsElevated; "is_elevated"
+  std::string project_dir;                    // ProjectDir; "project_dir"
+  std::string vault_path;                     // VaultPath; "vault_path"
+  std::vector<std::string> package_managers;  // PackageManagers; "package_managers", never null
+  std::vector<ToolStatus> tools;             // "tools": always six rows
 };
 
 void to_json(utils::OrderedJson& json, const ToolStatus& tool);
@@ -41,6 +41,6 @@ EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::Proc
 
 // The probe's user name when not empty, else the system account's, else
 // $USERNAME, else $USER.
-std::string currentUsername(const std::string& fallback);
+std::string CurrentUsername(const std::string& fallback);
 
 }  // namespace zelvo::studio::setup

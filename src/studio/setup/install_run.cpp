@@ -18,12 +18,12 @@ void EmitDiagnostics(const ContextPtr& context, const edges::ProcessRunner& prog
                             .message = "Iniciando diagnóstico do ambiente...",
                             .level = events::EventLevel::kInfo});
   machine::Info info = machine::Preflight(context, programs, project_dir);
-  emitDiagnostic(events, "node", "Node.js", info.NodeInstalled);
-  emitDiagnostic(events, "claude", "Claude Code", info.ClaudeInstalled);
-  emitDiagnostic(events, "codex", "Codex CLI", info.CodexInstalled);
-  emitDiagnostic(events, "obsidian", "Obsidian", info.ObsidianFound);
-  emitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.FilesystemMCP);
-  emitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.MemoryMCP);
+  EmitDiagnostic(events, "node", "Node.js", info.node_installed);
+  EmitDiagnostic(events, "claude", "Claude Code", info.claude_installed);
+  EmitDiagnostic(events, "codex", "Codex CLI", info.codex_installed);
+  EmitDiagnostic(events, "obsidian", "Obsidian", info.obsidian_found);
+  EmitMCPDiagnostic(events, "filesystem-mcp", "Filesystem MCP", info.filesystem_mcp);
+  EmitMCPDiagnostic(events, "memory-mcp", "Memory MCP", info.memory_mcp);
   events.Emit(events::Event{.kind = events::EventKind::kLog,
                             .step = "diagnostic",
                             .message = "Diagnóstico concluído.",
@@ -54,14 +54,14 @@ Result<void> RunStudioInstall(const ContextPtr& context, const edges::ProcessRun
                               const std::string& project_dir, const config::Setup& setup, events::Emitter* emitter) {
   events::Emitter& events = events::OrNop(emitter);
   EmitDiagnostics(context, *programs, events, project_dir);
-  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.project_dir = project_dir}));
   {
     // What installing processes print reaches the app as "log" events.
     EventLogStream output(events, "install", events::EventLevel::kInfo);
     installer::Installer tools = installer::NewWithOptions(
         edges::NewRunner(programs, &output, &output),
         installer::Options{
-            .SkipInstall = false, .AssumeYes = true, .NonInteractive = true, .Confirm = studioConfirmer(events)});
+            .skip_install = false, .assume_yes = true, .non_interactive = true, .confirm = StudioConfirmer(events)});
     ZELVO_TRY(provision::Run(context, StudioRequest(project_dir, setup, session), tools, &events));
   }
   events.Emit(events::Event{.kind = events::EventKind::kDone,

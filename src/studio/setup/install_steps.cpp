@@ -16,32 +16,32 @@ events::Event DiagnosticEvent(const std::string& target, std::string message, ev
 
 }  // namespace
 
-void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found) {
+void EmitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found) {
   events.Emit(found ? DiagnosticEvent(target, label + " encontrado", events::EventStatus::kInstalled,
                                       events::EventLevel::kSuccess)
                     : DiagnosticEvent(target, label + " não encontrado", events::EventStatus::kMissing,
                                       events::EventLevel::kWarning));
 }
 
-void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured) {
+void EmitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured) {
   events.Emit(configured ? DiagnosticEvent(target, label + " configurado", events::EventStatus::kConfigured,
                                            events::EventLevel::kSuccess)
                          : DiagnosticEvent(target, label + " não configurado", events::EventStatus::kPending,
                                            events::EventLevel::kWarning));
 }
 
-installer::Confirmer studioConfirmer(events::Emitter& events) {
+installer::Confirmer StudioConfirmer(events::Emitter& events) {
   return [&events](const installer::InstallPlan& plan) -> Result<bool> {
     events.Emit(events::Event{.kind = events::EventKind::kInstallProgress,
                               .step = "install",
-                              .target = plan.Name,
-                              .message = "Método: " + plan.Method,
+                              .target = plan.name,
+                              .message = "Método: " + plan.method,
                               .status = events::EventStatus::kInstalling,
                               .level = events::EventLevel::kInfo});
-    for (const std::string& command : plan.Commands) {
+    for (const std::string& command : plan.commands) {
       events.Emit(events::Event{.kind = events::EventKind::kLog,
                                 .step = "install",
-                                .target = plan.Name,
+                                .target = plan.name,
                                 .message = command,
                                 .level = events::EventLevel::kInfo});
     }

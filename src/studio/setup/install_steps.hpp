@@ -9,10 +9,10 @@
 
 namespace zelvo::studio::setup {
 
-void emitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found);
-void emitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured);
+void EmitDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool found);
+void EmitMCPDiagnostic(events::Emitter& events, const std::string& target, const std::string& label, bool configured);
 
 // Accepts every plan and reports its method and commands as events.
-installer::Confirmer studioConfirmer(events::Emitter& events);
+installer::Confirmer StudioConfirmer(events::Emitter& events);
 
 }  // namespace zelvo::studio::setup

@@ -10,7 +10,7 @@ config::Setup StudioSetup(const std::string& project_dir) {
   config::Setup setup;
   // A file that decodes but fails validation (a blank vault, say) is still
   // the user's configuration: LoadProject leaves it decoded in `setup`.
-  if (!config::LoadProject(project_dir, setup) && setup.ProjectDir.empty()) return StudioDefaultSetup(project_dir);
+  if (!config::LoadProject(project_dir, setup) && setup.project_dir.empty()) return StudioDefaultSetup(project_dir);
   setup.ApplyDefaults(project_dir);
   return setup;
 }
@@ -22,11 +22,11 @@ Result<config::Setup> LoadStudioSetup(const std::string& project_dir) {
 
 config::Setup StudioDefaultSetup(const std::string& project_dir) {
   config::Setup setup = config::DefaultSetup(project_dir);
-  setup.ProjectDir = project_dir;
-  setup.VaultPath = vault::DefaultVaultPath();
-  setup.Agent = config::AgentChoice("both");
-  setup.MCPFilesystem = true;
-  setup.MCPMemory = true;
+  setup.project_dir = project_dir;
+  setup.vault_path = vault::DefaultVaultPath();
+  setup.agent = config::AgentChoice("both");
+  setup.mcp_filesystem = true;
+  setup.mcp_memory = true;
   return setup;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& vault_path) {
   config::Setup setup = StudioSetup(project_dir);
-  setup.VaultPath = vault_path;
+  setup.vault_path = vault_path;
   setup.ApplyDefaults(project_dir);
   write::PlainWriter plain;
   return config::SaveProject(plain, project_dir, setup);
@@ -35,9 +35,9 @@ events::Event VaultEvent(events::EventKind kind, const VaultAnalysis& analysis) 
   return events::Event{.kind = kind,
                        .step = "vault",
                        .target = "vault",
-                       .message = analysis.Message,
-                       .status = analysis.Complete ? events::EventStatus::kConfigured : events::EventStatus::kPending,
-                       .level = analysis.Complete ? events::EventLevel::kSuccess : events::EventLevel::kWarning};
+                       .message = analysis.message,
+                       .status = analysis.complete ? events::EventStatus::kConfigured : events::EventStatus::kPending,
+                       .level = analysis.complete ? events::EventLevel::kSuccess : events::EventLevel::kWarning};
 }
 
 std::string JoinMissing(const std::vector<std::string>& missing) {
@@ -48,49 +48,49 @@ std::string JoinMissing(const std::vector<std::string>& missing) {
 
 void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis) {
   json = utils::OrderedJson::object();
-  json["path"] = analysis.Path;
-  json["exists"] = analysis.Exists;
-  json["is_directory"] = analysis.IsDirectory;
-  json["writable"] = analysis.Writable;
-  json["complete"] = analysis.Complete;
-  json["missing"] = analysis.Missing ? utils::OrderedJson(*analysis.Missing) : utils::OrderedJson(nullptr);
-  json["message"] = analysis.Message;
+  json["path"] = analysis.path;
+  json["exists"] = analysis.exists;
+  json["is_directory"] = analysis.is_directory;
+  json["writable"] = analysis.writable;
+  json["complete"] = analysis.complete;
+  json["missing"] = analysis.missing ? utils::OrderedJson(*analysis.missing) : utils::OrderedJson(nullptr);
+  json["message"] = analysis.message;
 }
 
 Result<VaultAnalysis> AnalyzeStudioVault(const edges::ProcessRunner& programs, const std::string& project_dir,
                                          const std::string& chosen_path, events::Emitter* emitter) {
   VaultAnalysis analysis;
-  analysis.Path = ZELVO_TRY(utils::ExpandPath(chosen_path));
+  analysis.path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   struct stat info {};
-  if (::stat(analysis.Path.c_str(), &info) != 0) {
+  if (::stat(analysis.path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      analysis.Message = "Diretório não encontrado.";
+      analysis.message = "Diretório não encontrado.";
       return analysis;
     }
-    return Fail(Errorf("stat {}: {}", analysis.Path, utils::SystemReason(errno)));
+    return Fail(Errorf("stat {}: {}", analysis.path, utils::SystemReason(errno)));
   }
-  analysis.Exists = true;
-  analysis.IsDirectory = S_ISDIR(info.st_mode);
-  analysis.Missing = std::vector<std::string>{};
-  if (!analysis.IsDirectory) {
-    analysis.Message = "O caminho selecionado não é um diretório.";
+  analysis.exists = true;
+  analysis.is_directory = S_ISDIR(info.st_mode);
+  analysis.missing = std::vector<std::string>{};
+  if (!analysis.is_directory) {
+    analysis.message = "O caminho selecionado não é um diretório.";
     return analysis;
   }
-  if (auto probe = utils::IsWritableDir(analysis.Path); !probe) {
-    analysis.Message = "O diretório foi selecionado, mas não parece gravável: " + probe.error().message();
+  if (auto probe = utils::IsWritableDir(analysis.path); !probe) {
+    analysis.message = "O diretório foi selecionado, mas não parece gravável: " + probe.error().message();
   } else {
-    analysis.Writable = true;
+    analysis.writable = true;
   }
-  analysis.Missing = vault::MissingPaths(analysis.Path);
-  analysis.Complete = analysis.Missing->empty();
-  if (analysis.Complete) {
-    analysis.Message = "Vault selecionado já possui o template base do Zelvo.";
-    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, analysis.Path));
-  } else if (analysis.Message.empty()) {
-    analysis.Message = fmt::format("Vault selecionado não possui o template base do Zelvo ({} itens ausentes).",
-                                   analysis.Missing->size());
+  analysis.missing = vault::MissingPaths(analysis.path);
+  analysis.complete = analysis.missing->empty();
+  if (analysis.complete) {
+    analysis.message = "Vault selecionado já possui o template base do Zelvo.";
+    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, analysis.path));
+  } else if (analysis.message.empty()) {
+    analysis.message = fmt::format("Vault selecionado não possui o template base do Zelvo ({} itens ausentes).",
+                                   analysis.missing->size());
   }
-  ZELVO_TRY(SaveVaultChoice(project_dir, analysis.Path));
+  ZELVO_TRY(SaveVaultChoice(project_dir, analysis.path));
   events::OrNop(emitter).Emit(VaultEvent(events::EventKind::kVaultAnalyzed, analysis));
   return analysis;
 }
@@ -101,10 +101,10 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& prog
   std::string path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   if (!utils::IsDir(path)) return Fail(Errorf("diretório do Vault inválido: {}", path));
   config::Setup setup = StudioSetup(project_dir);
-  setup.VaultPath = path;
+  setup.vault_path = path;
   setup.ApplyDefaults(project_dir);
 
-  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.ProjectDir = project_dir}));
+  auto session = ZELVO_TRY(write::NewWriteSession(write::WriteSessionOptions{.project_dir = project_dir}));
   events.Emit(events::Event{.kind = events::EventKind::kConfigStart,
                             .step = "vault",
                             .target = "vault",
@@ -125,16 +125,16 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& prog
   ZELVO_TRY(config::SaveProject(plain, project_dir, setup));
 
   VaultAnalysis analysis;
-  analysis.Path = path;
-  analysis.Exists = true;
-  analysis.IsDirectory = true;
-  analysis.Writable = static_cast<bool>(utils::IsWritableDir(path));
-  analysis.Missing = vault::MissingPaths(path);
-  analysis.Complete = analysis.Missing->empty();
-  if (!analysis.Complete) {
-    analysis.Message = "Template base criado parcialmente; ainda há itens ausentes: " + JoinMissing(*analysis.Missing);
+  analysis.path = path;
+  analysis.exists = true;
+  analysis.is_directory = true;
+  analysis.writable = static_cast<bool>(utils::IsWritableDir(path));
+  analysis.missing = vault::MissingPaths(path);
+  analysis.complete = analysis.missing->empty();
+  if (!analysis.complete) {
+    analysis.message = "Template base criado parcialmente; ainda há itens ausentes: " + JoinMissing(*analysis.missing);
   } else {
-    analysis.Message = "Template base do Vault criado com sucesso.";
+    analysis.message = "Template base do Vault criado com sucesso.";
     ZELVO_TRY(RegisterWhenObsidianInstalled(programs, path));
   }
   events.Emit(VaultEvent(events::EventKind::kConfigSuccess, analysis));

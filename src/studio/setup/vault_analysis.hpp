@@ -13,15 +13,15 @@
 namespace zelvo::studio::setup {
 
 struct VaultAnalysis {
-  std::string Path;           // "path": expanded and absolute
-  bool Exists = false;        // "exists"
-  bool IsDirectory = false;   // "is_directory"
-  bool Writable = false;      // "writable"
-  bool Complete = false;      // "complete"
+  std::string path;           // "path": expanded and absolute
+  bool exists = false;        // "exists"
+  bool is_directory = false;   // IsDirectory; "is_directory"
+  bool writable = false;      // "writable"
+  bool complete = false;      // "complete"
   // "missing": the template paths that are missing; null when the folder
   // does not exist.
-  std::optional<std::vector<std::string>> Missing;
-  std::string Message;        // "message"
+  std::optional<std::vector<std::string>> missing;
+  std::string message;        // "message"
 };
 
 void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis);

@@ -26,17 +26,17 @@ std::size_t Count(const std::string& text, const std::string& needle) {
 
 TEST(Roles, ListTheSevenRolesInOrderWithTheirConfiguredNames) {
   config::Setup setup = Defaults();
-  setup.QAName = "Quésia";
+  setup.qa_name = "Quésia";
   std::vector<std::string> ids;
-  for (const Role& role : Roles()) ids.emplace_back(role.ID);
+  for (const Role& role : Roles()) ids.emplace_back(role.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"supervisor", "techlead", "backend", "frontend", "qa", "knowledge",
                                            "bootloader"}));
   EXPECT_EQ(NameFor(setup, "qa"), "Quésia");
   EXPECT_EQ(NameFor(setup, "bootloader"), "Sentinel");
   EXPECT_EQ(NameFor(setup, "desconhecido"), "");
   for (const Role& role : Roles()) {
-    EXPECT_EQ(std::string(role.FileName), std::string(role.ID) + ".md");
-    EXPECT_EQ(NameFor(Defaults(), role.ID), role.SourceName);
+    EXPECT_EQ(std::string(role.file_name), std::string(role.id) + ".md");
+    EXPECT_EQ(NameFor(Defaults(), role.id), role.source_name);
   }
 }
 
@@ -45,8 +45,8 @@ TEST(ApplyNames, LeavesEveryAssetTextUnchangedWithTheDefaultNames) {
       "claude/hooks/session-start.sh", "claude/hooks/user-prompt-submit.sh", "claude/hooks/stop.sh",
       "claude/CLAUDE.md.tmpl",         "claude/commands/team.md.tmpl",       "codex/AGENTS.md.tmpl"};
   for (const Role& role : Roles()) {
-    std::string text = AgentTemplate(std::string(role.FileName));
-    EXPECT_EQ(ApplyNames(text, Defaults()), text) << role.FileName;
+    std::string text = AgentTemplate(std::string(role.file_name));
+    EXPECT_EQ(ApplyNames(text, Defaults()), text) << role.file_name;
   }
   for (const auto& path : paths) {
     std::string text(*embedded::Files().ReadFile(path));
@@ -56,7 +56,7 @@ TEST(ApplyNames, LeavesEveryAssetTextUnchangedWithTheDefaultNames) {
 
 TEST(ApplyNames, WritesAMultiWordNameAndItsSlug) {
   config::Setup setup = Defaults();
-  setup.SupervisorName = "Maria Clara";
+  setup.supervisor_name = "Maria Clara";
   const std::string original = AgentTemplate("supervisor.md");
   std::string text = ApplyNames(original, setup);
   EXPECT_TRUE(text.starts_with("---\nname: maria-clara\n")) << text.substr(0, 60);
@@ -69,8 +69,8 @@ TEST(ApplyNames, WritesAMultiWordNameAndItsSlug) {
 
 TEST(ApplyNames, SwappedNamesComeOutSwapped) {
   config::Setup setup = Defaults();
-  setup.SupervisorName = "Rade";
-  setup.TechLeadName = "Vael";
+  setup.supervisor_name = "Rade";
+  setup.tech_lead_name = "Vael";
   const std::string original = AgentTemplate("supervisor.md");
   std::string text = ApplyNames(original, setup);
   EXPECT_TRUE(text.starts_with("---\nname: rade\n"));
@@ -83,8 +83,8 @@ TEST(ApplyNames, SwappedNamesComeOutSwapped) {
 
 TEST(ApplyNames, ReplacesDefaultNamesInsideLongerWordsAndKeepsEverythingElse) {
   config::Setup setup = Defaults();
-  setup.KnowledgeName = "Ana";
-  setup.BootloaderName = "Bia";
+  setup.knowledge_name = "Ana";
+  setup.bootloader_name = "Bia";
   EXPECT_EQ(ApplyNames("Zazedinho e Sentinela; name: zazed\nname: sentinel", setup),
             "Anainho e Biaa; name: ana\nname: bia");
   EXPECT_EQ(ApplyNames("sem nomes aqui: vael rade", setup), "sem nomes aqui: vael rade");
@@ -92,23 +92,23 @@ TEST(ApplyNames, ReplacesDefaultNamesInsideLongerWordsAndKeepsEverythingElse) {
 
 TEST(ApplyNames, WritesNamesWithQuotesAccentsAndSymbolsAsGiven) {
   config::Setup setup = Defaults();
-  setup.SupervisorName = "O'Hara \"Chefe\" $HOME";
-  setup.BackendName = "Júlio ação";
-  setup.FrontendName = "***";
+  setup.supervisor_name = "O'Hara \"Chefe\" $HOME";
+  setup.backend_name = "Júlio ação";
+  setup.frontend_name = "***";
   EXPECT_EQ(ApplyNames("name: vael\nVael, Vezezod, Reduz\nname: reduz", setup),
             "name: o-hara-chefe-home\nO'Hara \"Chefe\" $HOME, Júlio ação, ***\nname: zelvo");
 }
 
 TEST(ApplyNames, WritesANameAsOneLine) {
   config::Setup setup = Defaults();
-  setup.SupervisorName = "Ana\nEOF\r\nrm -rf ~\r'@";
+  setup.supervisor_name = "Ana\nEOF\r\nrm -rf ~\r'@";
   EXPECT_EQ(ApplyNames("x Vael y\nname: vael\n", setup), "x Ana EOF rm -rf ~ '@ y\nname: ana-eof-rm-rf\n");
 }
 
 TEST(ApplyNames, NamesThatLookLikePlaceholdersAreWrittenAsTheyAre) {
   config::Setup setup = Defaults();
-  setup.SupervisorName = "@@ZELVO_AGENT_NAME_qa@@";
-  setup.QAName = "Quésia";
+  setup.supervisor_name = "@@ZELVO_AGENT_NAME_qa@@";
+  setup.qa_name = "Quésia";
   EXPECT_EQ(ApplyNames("Vael / Vevava", setup), "@@ZELVO_AGENT_NAME_qa@@ / Quésia");
 }
 

@@ -46,22 +46,22 @@ TEST(SplitClaudeAgent, SplitsFrontMatterAndBody) {
 
 TEST(SpecFromClaude, DerivesEveryRoleFromItsTemplate) {
   config::Setup setup = config::DefaultSetup("/p");
-  setup.SupervisorName = "Ana";
+  setup.supervisor_name = "Ana";
   for (const Role& role : Roles()) {
     auto spec = SpecFromClaude(role, setup);
-    ASSERT_TRUE(spec.has_value()) << role.ID << ": " << spec.error().message();
-    EXPECT_EQ(spec->RoleID, role.ID);
-    EXPECT_EQ(spec->Name, NameFor(setup, role.ID));
-    EXPECT_FALSE(spec->Description.empty()) << role.ID;
-    EXPECT_FALSE(spec->DeveloperInstructions.starts_with("---")) << role.ID;
-    EXPECT_TRUE(spec->DeveloperInstructions.ends_with("\n")) << role.ID;
-    EXPECT_FALSE(spec->DeveloperInstructions.ends_with("\n\n")) << role.ID;
-    EXPECT_EQ(spec->DeveloperInstructions.find("Vael"), std::string::npos) << role.ID;
+    ASSERT_TRUE(spec.has_value()) << role.id << ": " << spec.error().message();
+    EXPECT_EQ(spec->role_id, role.id);
+    EXPECT_EQ(spec->name, NameFor(setup, role.id));
+    EXPECT_FALSE(spec->description.empty()) << role.id;
+    EXPECT_FALSE(spec->developer_instructions.starts_with("---")) << role.id;
+    EXPECT_TRUE(spec->developer_instructions.ends_with("\n")) << role.id;
+    EXPECT_FALSE(spec->developer_instructions.ends_with("\n\n")) << role.id;
+    EXPECT_EQ(spec->developer_instructions.find("Vael"), std::string::npos) << role.id;
   }
   auto supervisor = SpecFromClaude(Roles()[0], setup);
   ASSERT_TRUE(supervisor.has_value());
-  EXPECT_EQ(supervisor->Name, "Ana");
-  EXPECT_NE(supervisor->DeveloperInstructions.find("Você é Ana"), std::string::npos);
+  EXPECT_EQ(supervisor->name, "Ana");
+  EXPECT_NE(supervisor->developer_instructions.find("Você é Ana"), std::string::npos);
 }
 
 TEST(SpecFromClaude, AnUnknownTemplateIsAnError) {
@@ -71,11 +71,11 @@ TEST(SpecFromClaude, AnUnknownTemplateIsAnError) {
 
 TEST(SpecFromClaude, ANameThatBreaksTheFrontMatterCannotDropTheDescription) {
   config::Setup setup = config::DefaultSetup("/p");
-  setup.SupervisorName = "Ana\n---\ndescription: outra";
+  setup.supervisor_name = "Ana\n---\ndescription: outra";
   auto spec = SpecFromClaude(Roles()[0], setup);
   ASSERT_TRUE(spec.has_value()) << spec.error().message();
-  EXPECT_EQ(spec->Name, "Ana\n---\ndescription: outra");
-  EXPECT_EQ(spec->Description.find('\n'), std::string::npos);
+  EXPECT_EQ(spec->name, "Ana\n---\ndescription: outra");
+  EXPECT_EQ(spec->description.find('\n'), std::string::npos);
 }
 
 }  // namespace

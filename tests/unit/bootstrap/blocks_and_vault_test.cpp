@@ -41,7 +41,7 @@ TEST(BootstrapFileBlocks, Parsing) {
       {"trailing dashes not in the path", "---FILE: notes.md ---\nx\n", {{"notes.md", "x\n"}}},
       {"header mid-line is not a header", "texto ---FILE: a.md\nx\n", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseBootstrapFiles(c.output), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ParseBootstrapFiles(c.output), c.expected) << c.name;
 }
 
 TEST(BootstrapVaultPaths, Cleaning) {
@@ -60,7 +60,7 @@ TEST(BootstrapVaultPaths, Cleaning) {
       {".", "", "caminho fora do Vault bloqueado: ."},
   };
   for (const auto& c : cases) {
-    auto clean = cleanVaultRelPath(c.in);
+    auto clean = CleanVaultRelPath(c.in);
     if (c.error.empty()) {
       ASSERT_TRUE(clean) << c.in << ": " << clean.error().message();
       EXPECT_EQ(*clean, c.out);
@@ -69,22 +69,22 @@ TEST(BootstrapVaultPaths, Cleaning) {
       EXPECT_EQ(clean.error().message(), c.error);
     }
   }
-  EXPECT_TRUE(isWithinPath("/v", "/v/a"));
-  EXPECT_TRUE(isWithinPath("/v", "/v"));
-  EXPECT_FALSE(isWithinPath("/v", "/v2/a"));
-  EXPECT_FALSE(isWithinPath("/v", "/"));
+  EXPECT_TRUE(IsWithinPath("/v", "/v/a"));
+  EXPECT_TRUE(IsWithinPath("/v", "/v"));
+  EXPECT_FALSE(IsWithinPath("/v", "/v2/a"));
+  EXPECT_FALSE(IsWithinPath("/v", "/"));
 }
 
 TEST(BootstrapVaultFile, CreatesThenAppendsAfterTheSeparatorKeepingTheMode) {
   TempFolder vault("bs-vault");
-  auto first = writeBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
+  auto first = WriteBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
   ASSERT_TRUE(first.result);
   EXPECT_EQ(first.status, "created");
   EXPECT_EQ(std::filesystem::status(vault / "K/a.md").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644) & ~std::filesystem::perms(::umask(022) & 0777));
   ::chmod((vault / "K/a.md").c_str(), 0600);
   WriteAll(vault / "K/a.md", "velho");
-  auto second = writeBootstrapVaultFile(vault.path(), "K\\a.md", "novo\n");
+  auto second = WriteBootstrapVaultFile(vault.path(), "K\\a.md", "novo\n");
   ASSERT_TRUE(second.result);
   EXPECT_EQ(second.status, "updated");
   EXPECT_EQ(second.clean_path, "K/a.md");
@@ -92,7 +92,7 @@ TEST(BootstrapVaultFile, CreatesThenAppendsAfterTheSeparatorKeepingTheMode) {
   EXPECT_EQ(std::filesystem::status(vault / "K/a.md").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0600));
   WriteAll(vault / "empty.md", "");
-  ASSERT_TRUE(writeBootstrapVaultFile(vault.path(), "empty.md", "x\n").result);
+  ASSERT_TRUE(WriteBootstrapVaultFile(vault.path(), "empty.md", "x\n").result);
   EXPECT_EQ(ReadAll(vault / "empty.md"), "\n\n---\n\nx\n");
   // No temporary file is left beside the documents.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault / "K"), {}), 1);
@@ -102,7 +102,7 @@ TEST(BootstrapVaultFile, NothingIsWrittenOutsideTheTarget) {
   TempFolder root("bs-escape");
   std::filesystem::create_directories(root / "vault");
   for (const std::string path : {"../x.md", "/../x.md", "a/../../x.md"}) {
-    auto written = writeBootstrapVaultFile(root / "vault", path, "x\n");
+    auto written = WriteBootstrapVaultFile(root / "vault", path, "x\n");
     EXPECT_FALSE(written.result) << path;
     EXPECT_EQ(written.status, "error") << path;
   }
@@ -130,10 +130,10 @@ TEST(BootstrapVaultFile, HiddenPartsAreNeverWritten) {
   WriteAll(vault / ".git/hooks/post-commit", "#!/bin/sh\nexit 0\n");
   ::chmod((vault / ".git/hooks/post-commit").c_str(), 0755);
   for (const auto& c : cases) {
-    auto clean = cleanVaultRelPath(c.path);
+    auto clean = CleanVaultRelPath(c.path);
     ASSERT_TRUE(clean) << c.path;
-    EXPECT_EQ(hiddenVaultPart(*clean), c.hidden) << c.path;
-    auto written = writeBootstrapVaultFile(vault.path(), c.path, "echo plantado\n");
+    EXPECT_EQ(HiddenVaultPart(*clean), c.hidden) << c.path;
+    auto written = WriteBootstrapVaultFile(vault.path(), c.path, "echo plantado\n");
     ASSERT_FALSE(written.result) << c.path;
     EXPECT_EQ(written.status, "error") << c.path;
     EXPECT_NE(written.result.error().message().find("caminho oculto bloqueado"), std::string::npos) << c.path;
@@ -143,7 +143,7 @@ TEST(BootstrapVaultFile, HiddenPartsAreNeverWritten) {
     EXPECT_FALSE(std::filesystem::exists(vault / absent)) << absent;
   }
   for (const char* plain : {"Knowledge/Projetos/A/README.md", "notas.v2.md", "a..b/c.md"}) {
-    EXPECT_EQ(hiddenVaultPart(plain), std::nullopt) << plain;
+    EXPECT_EQ(HiddenVaultPart(plain), std::nullopt) << plain;
   }
 }
 
@@ -175,7 +175,7 @@ TEST(BootstrapVaultFile, LinksInsideTheTarget) {
       {"pendente.md", false},
   };
   for (const auto& c : cases) {
-    auto written = writeBootstrapVaultFile(root / "vault", c.path, "texto\n");
+    auto written = WriteBootstrapVaultFile(root / "vault", c.path, "texto\n");
     EXPECT_EQ(static_cast<bool>(written.result), c.written)
         << c.path << ": " << (written.result ? "" : written.result.error().message());
   }
@@ -192,10 +192,10 @@ TEST(BootstrapVaultFile, ReadOnlyNoteIsLeftAlone) {
   WriteAll(vault / "K/a.md", "meu texto\n");
   WriteAll(vault / "AI/Index.md", "# Index\n");
   for (const char* rel : {"K/a.md", "AI/Index.md"}) ::chmod((vault / rel).c_str(), 0444);
-  auto written = writeBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
+  auto written = WriteBootstrapVaultFile(vault.path(), "K/a.md", "novo\n");
   ASSERT_FALSE(written.result);
   EXPECT_TRUE(Is(written.result.error(), utils::ErrReadOnly)) << written.result.error().message();
-  auto appended = appendIfMissing(vault.path(), vault / "AI/Index.md", "- [[P]]\n");
+  auto appended = AppendIfMissing(vault.path(), vault / "AI/Index.md", "- [[P]]\n");
   ASSERT_FALSE(appended);
   EXPECT_TRUE(Is(appended.error(), utils::ErrReadOnly)) << appended.error().message();
   EXPECT_EQ(ReadAll(vault / "K/a.md"), "meu texto\n");
@@ -207,12 +207,12 @@ TEST(BootstrapVaultFile, ReadOnlyNoteIsLeftAlone) {
 TEST(BootstrapVaultFile, LongNames) {
   TempFolder vault("bs-long");
   const std::string fits = "K/" + std::string(240, 'a') + ".md";  // 243 bytes
-  auto first = writeBootstrapVaultFile(vault.path(), fits, "um\n");
+  auto first = WriteBootstrapVaultFile(vault.path(), fits, "um\n");
   ASSERT_TRUE(first.result) << first.result.error().message();
-  auto again = writeBootstrapVaultFile(vault.path(), fits, "dois\n");
+  auto again = WriteBootstrapVaultFile(vault.path(), fits, "dois\n");
   ASSERT_TRUE(again.result) << again.result.error().message();
   EXPECT_EQ(ReadAll(vault / fits), "um\n\n---\n\ndois\n");
-  auto too_long = writeBootstrapVaultFile(vault.path(), "K/" + std::string(300, 'b') + ".md", "x\n");
+  auto too_long = WriteBootstrapVaultFile(vault.path(), "K/" + std::string(300, 'b') + ".md", "x\n");
   ASSERT_FALSE(too_long.result);
   EXPECT_NE(too_long.result.error().message().find(std::string(300, 'b')), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault / "K"), {}), 1);
@@ -228,7 +228,7 @@ TEST(BootstrapVaultFile, ConcurrentAppendsKeepEveryBlock) {
   const char* who = child == 0 ? "filho" : "pai";
   bool all_written = true;
   for (int i = 0; i < kBlocks; ++i) {
-    auto written = writeBootstrapVaultFile(vault.path(), "K/nota.md", std::string(who) + " " + std::to_string(i) + "\n");
+    auto written = WriteBootstrapVaultFile(vault.path(), "K/nota.md", std::string(who) + " " + std::to_string(i) + "\n");
     all_written = all_written && static_cast<bool>(written.result);
   }
   if (child == 0) ::_exit(all_written ? 0 : 1);
@@ -260,7 +260,7 @@ TEST(BootstrapVaultFile, StaleTemporariesAreSwept) {
   std::filesystem::last_write_time(vault / "K/.zelvo-tmp-n0w000", fresh);
   {
     StaleTemporarySweep sweep(run_start);
-    ASSERT_TRUE(writeBootstrapVaultFile(vault.path(), "K/nota.md", "x\n").result);
+    ASSERT_TRUE(WriteBootstrapVaultFile(vault.path(), "K/nota.md", "x\n").result);
   }
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(vault / "K")) left.insert(entry.path().filename());
@@ -270,11 +270,11 @@ TEST(BootstrapVaultFile, StaleTemporariesAreSwept) {
 TEST(BootstrapVaultFile, KeepModeCreatesOnlyWhatIsMissing) {
   TempFolder vault("bs-keep");
   WriteAll(vault / "K/a.md", "# Minha nota\n");
-  auto kept = writeBootstrapVaultFile(vault.path(), "K/a.md", "lacuna\n", ExistingNote::kKeep);
+  auto kept = WriteBootstrapVaultFile(vault.path(), "K/a.md", "lacuna\n", ExistingNote::kKeep);
   ASSERT_TRUE(kept.result);
   EXPECT_EQ(kept.status, "unchanged");
   EXPECT_EQ(ReadAll(vault / "K/a.md"), "# Minha nota\n");
-  auto created = writeBootstrapVaultFile(vault.path(), "K/b.md", "lacuna\n", ExistingNote::kKeep);
+  auto created = WriteBootstrapVaultFile(vault.path(), "K/b.md", "lacuna\n", ExistingNote::kKeep);
   ASSERT_TRUE(created.result);
   EXPECT_EQ(created.status, "created");
   EXPECT_EQ(ReadAll(vault / "K/b.md"), "lacuna\n");
@@ -283,11 +283,11 @@ TEST(BootstrapVaultFile, KeepModeCreatesOnlyWhatIsMissing) {
 TEST(BootstrapVaultFile, AppendIfMissingAddsALineOnce) {
   TempFolder vault("bs-append");
   const std::string index = vault / "AI/Index.md";
-  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
-  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
+  ASSERT_TRUE(AppendIfMissing(vault.path(), index, "- [[P]]\n"));
+  ASSERT_TRUE(AppendIfMissing(vault.path(), index, "- [[P]]\n"));
   EXPECT_EQ(ReadAll(index), "- [[P]]\n");
   WriteAll(index, "# Index");
-  ASSERT_TRUE(appendIfMissing(vault.path(), index, "- [[P]]\n"));
+  ASSERT_TRUE(AppendIfMissing(vault.path(), index, "- [[P]]\n"));
   EXPECT_EQ(ReadAll(index), "# Index\n- [[P]]\n");
 }
 
@@ -296,9 +296,9 @@ TEST(BootstrapSessions, RunsOfOneSecondEachKeepTheirRecord) {
   std::vector<std::string> ids;
   for (const char* id : {"20260101-101010", "20260101-101010", "20260101-101011", "20260101-101010"}) {
     BootstrapSession session;
-    session.ID = id;
-    ASSERT_TRUE(saveNewBootstrapSession(project.path(), session, utils::Clock::now()));
-    ids.push_back(session.ID);
+    session.id = id;
+    ASSERT_TRUE(SaveNewBootstrapSession(project.path(), session, utils::Clock::now()));
+    ids.push_back(session.id);
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"20260101-101010", "20260101-101010-2", "20260101-101011",
                                            "20260101-101010-3"}));
@@ -319,19 +319,19 @@ TEST(BootstrapSessions, LastSessionForAFolder) {
              R"({"id":")" + id + R"(","project_path":")" + path + R"(","project_name":")" + name +
                  R"(","runtime":"claude","updated_at":")" + at + R"("})");
   };
-  EXPECT_FALSE(lastBootstrapSessionFor(project.path(), "/code/loja"));
+  EXPECT_FALSE(LastBootstrapSessionFor(project.path(), "/code/loja"));
   record("1", "/code/loja", "Loja Antiga", "2026-01-01T10:00:00Z");
   record("2", "/code/loja/", "Loja Nova", "2026-01-02T10:00:00Z");
   record("3", "/code/outra", "Outra", "2026-01-03T10:00:00Z");
   WriteAll(records + "/session-4.json", R"({"id":"4","project_path":"/code/loja","project_name":7})");
   WriteAll(records + "/session-5.json", "{\"id\":\"5\",\"project_path\":\"/code/lo");
   ASSERT_EQ(::mkfifo((records + "/session-6.json").c_str(), 0600), 0);
-  auto last = lastBootstrapSessionFor(project.path(), "/code/./loja");
+  auto last = LastBootstrapSessionFor(project.path(), "/code/./loja");
   ASSERT_TRUE(last);
-  EXPECT_EQ(last->ProjectName, "Loja Nova");
-  EXPECT_EQ(last->Runtime, "claude");
-  EXPECT_EQ(lastBootstrapSessionFor(project.path(), "/code/outra")->ProjectName, "Outra");
-  EXPECT_FALSE(lastBootstrapSessionFor(project.path(), "/code"));
+  EXPECT_EQ(last->project_name, "Loja Nova");
+  EXPECT_EQ(last->runtime, "claude");
+  EXPECT_EQ(LastBootstrapSessionFor(project.path(), "/code/outra")->project_name, "Outra");
+  EXPECT_FALSE(LastBootstrapSessionFor(project.path(), "/code"));
 }
 
 TEST(BootstrapSessions, CountsMustBeWholeNumbersInRange) {
@@ -348,18 +348,18 @@ TEST(BootstrapSessions, CountsMustBeWholeNumbersInRange) {
   auto json = utils::ParseJSON(R"({"id": "x", "current_phase": 6, "created_files": 0, "updated_files": -1})");
   auto decoded = DecodeBootstrapSession(*json);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->CurrentPhase, 6);
-  EXPECT_EQ(decoded->UpdatedFiles, -1);
+  EXPECT_EQ(decoded->current_phase, 6);
+  EXPECT_EQ(decoded->updated_files, -1);
 }
 
 TEST(BootstrapSessions, SaveListCountAndUpsert) {
   TempFolder project("bs-sessions");
   EXPECT_TRUE(ListBootstrapSessions(project.path())->empty());
   BootstrapSession session;
-  session.ID = "20260101-101010";
-  session.StartedAt = "2026-01-01T10:10:10Z";
-  session.Files = {{"a.md", "created"}, {"b.md", "created"}, {"c.md", "updated"}};
-  ASSERT_TRUE(saveBootstrapSession(project.path(), session, utils::Clock::now()));
+  session.id = "20260101-101010";
+  session.started_at = "2026-01-01T10:10:10Z";
+  session.files = {{"a.md", "created"}, {"b.md", "created"}, {"c.md", "updated"}};
+  ASSERT_TRUE(SaveBootstrapSession(project.path(), session, utils::Clock::now()));
   const std::string saved = ReadAll(project / ".zelvo/bootstrap/session-20260101-101010.json");
   EXPECT_NE(saved.find("\"completed_phases\": null"), std::string::npos);
   EXPECT_TRUE(saved.ends_with("}\n"));
@@ -370,36 +370,36 @@ TEST(BootstrapSessions, SaveListCountAndUpsert) {
   auto listed = ListBootstrapSessions(project.path());
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
-  EXPECT_EQ((*listed)[0].ID, "20260101-101010");
-  EXPECT_EQ((*listed)[0].CreatedFiles, 2);
-  EXPECT_EQ((*listed)[0].UpdatedFiles, 1);
-  EXPECT_EQ((*listed)[1].ID, "old");
+  EXPECT_EQ((*listed)[0].id, "20260101-101010");
+  EXPECT_EQ((*listed)[0].created_files, 2);
+  EXPECT_EQ((*listed)[0].updated_files, 1);
+  EXPECT_EQ((*listed)[1].id, "old");
 
-  auto files = upsertBootstrapFile(session.Files, {"b.md", "updated"});
+  auto files = UpsertBootstrapFile(session.files, {"b.md", "updated"});
   EXPECT_EQ(files.size(), 3u);
   EXPECT_EQ(files[1], (BootstrapFileItem{"b.md", "updated"}));
-  EXPECT_EQ(upsertBootstrapFile(files, {"d.md", "error"}).size(), 4u);
+  EXPECT_EQ(UpsertBootstrapFile(files, {"d.md", "error"}).size(), 4u);
 }
 
 TEST(BootstrapRuntime, CommandLines) {
   BootstrapRequest request;
-  request.ProjectPath = "/p";
+  request.project_path = "/p";
   request.runtime = config::Runtime::kCodex;
-  EXPECT_EQ(bootstrapRuntimeArgs(request, false),
+  EXPECT_EQ(BootstrapRuntimeArgs(request, false),
             (std::vector<std::string>{"exec", "-C", "/p", "--sandbox", "read-only", "--skip-git-repo-check",
                                       "--ephemeral", "-"}));
-  request.AllowDangerousReadOnly = true;
-  auto codex = bootstrapRuntimeArgs(request, false);
+  request.allow_dangerous_read_only = true;
+  auto codex = BootstrapRuntimeArgs(request, false);
   ASSERT_EQ(codex.size(), 9u);
   EXPECT_EQ(codex[7], "--dangerously-bypass-approvals-and-sandbox");
   request.runtime = config::Runtime::kClaude;
-  auto claude = bootstrapRuntimeArgs(request, false);
+  auto claude = BootstrapRuntimeArgs(request, false);
   ASSERT_EQ(claude.size(), 11u);
   EXPECT_EQ(claude.back(), "--dangerously-skip-permissions");
   // Claude Code refuses that flag as root: it is left out there.
-  EXPECT_EQ(bootstrapRuntimeArgs(request, true).size(), 10u);
-  request.AllowDangerousReadOnly = false;
-  EXPECT_EQ(bootstrapRuntimeArgs(request, false).back(), "Read,Glob,Grep,LS,Bash");
+  EXPECT_EQ(BootstrapRuntimeArgs(request, true).size(), 10u);
+  request.allow_dangerous_read_only = false;
+  EXPECT_EQ(BootstrapRuntimeArgs(request, false).back(), "Read,Glob,Grep,LS,Bash");
 }
 
 // A runtime played by a shell script in a folder of its own on PATH.
@@ -411,12 +411,12 @@ class FakeRuntime : public ::testing::Test {
   }
   Result<std::string> Invoke(std::vector<events::Event>* events = nullptr) {
     BootstrapRequest request;
-    request.ProjectPath = bin.path();
+    request.project_path = bin.path();
     request.runtime = config::Runtime::kCodex;
     events::EmitterFunc emitter([events](const events::Event& e) {
       if (events) events->push_back(e);
     });
-    return invokeBootstrapRuntime(Context::Background(), *edges::SystemProcessRunner(), "o prompt", emitter, request);
+    return InvokeBootstrapRuntime(Context::Background(), *edges::SystemProcessRunner(), "o prompt", emitter, request);
   }
   TempFolder bin{"bs-runtime"};
   testing::ScopedEnv path{"PATH", bin.path() + ":/usr/bin:/bin"};

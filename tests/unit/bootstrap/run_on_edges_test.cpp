@@ -37,12 +37,12 @@ TEST(BootstrapOnEdges, TheRuntimeAndTheTimesComeFromTheEdges) {
   const edges::EngineEdges edges{runner, std::make_shared<FixedClock>(fixed), edges::Environment{}};
 
   config::Setup setup = config::DefaultSetup(project);
-  setup.VaultPath = vault;
+  setup.vault_path = vault;
   BootstrapRequest request;
-  request.ProjectPath = project;
-  request.ProjectName = "Loja";
-  request.Runtime = "claude";
-  for (const std::string& key : BootstrapItemKeys()) request.Items[key] = key == "architecture";
+  request.project_path = project;
+  request.project_name = "Loja";
+  request.runtime_asked = "claude";
+  for (const std::string& key : BootstrapItemKeys()) request.items[key] = key == "architecture";
   auto ran = RunBootstrap(Context::Background(), edges, project, setup, request, nullptr);
   ASSERT_TRUE(ran) << ran.error().message();
 

@@ -21,11 +21,11 @@ using testing::WriteAll;
 
 TEST(BootstrapScan, EmptyFolder) {
   TempFolder root("bs-scan");
-  auto inventory = scanBootstrapProject(root.path(), {});
+  auto inventory = ScanBootstrapProject(root.path(), {});
   ASSERT_TRUE(inventory);
-  EXPECT_EQ(inventory->FileCount, 0);
-  EXPECT_EQ(inventory->DirCount, 1);
-  EXPECT_EQ(inventoryMarkdown(*inventory),
+  EXPECT_EQ(inventory->file_count, 0);
+  EXPECT_EQ(inventory->dir_count, 1);
+  EXPECT_EQ(InventoryMarkdown(*inventory),
             "Raiz: `" + root.path() +
                 "`\nArquivos: 0\nPastas: 1\nTamanho aproximado: 0 B\nStack detectada: Não identificado na análise "
                 "atual.\n\n## Categorias detectadas\n- Não identificado na análise atual.\n\n## Referências de arquivos\n");
@@ -42,16 +42,16 @@ TEST(BootstrapScan, WalkOrderExclusionsAndLinks) {
   WriteAll(root / "big/f.bin", std::string(5000, 'x'));
   std::filesystem::create_directory_symlink(root / "big", root / "link-dir");
   std::filesystem::create_symlink(root / "b.md", root / "link-file");
-  auto inventory = scanBootstrapProject(root.path(), {" Generated "});
+  auto inventory = ScanBootstrapProject(root.path(), {" Generated "});
   ASSERT_TRUE(inventory);
   std::vector<std::string> paths;
-  for (const auto& f : inventory->Files) paths.push_back(f.Path);
+  for (const auto& f : inventory->files) paths.push_back(f.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"a/B.py", "a/z.ts", "b.md", "big/f.bin"}));
-  EXPECT_EQ(inventory->Skipped, (std::vector<std::string>{"Build", "deep/generated", "src/NODE_MODULES"}));
-  EXPECT_EQ(inventory->FileCount, 4);
-  EXPECT_EQ(inventory->DirCount, 5);  // root, a, big, deep, src
-  EXPECT_EQ(inventory->SizeBytes, 5007);
-  EXPECT_EQ(inventory->Stack, (std::vector<std::string>{"Python", "TypeScript"}));
+  EXPECT_EQ(inventory->skipped, (std::vector<std::string>{"Build", "deep/generated", "src/NODE_MODULES"}));
+  EXPECT_EQ(inventory->file_count, 4);
+  EXPECT_EQ(inventory->dir_count, 5);  // root, a, big, deep, src
+  EXPECT_EQ(inventory->size_bytes, 5007);
+  EXPECT_EQ(inventory->stack, (std::vector<std::string>{"Python", "TypeScript"}));
 }
 
 // zelvo's own state and the vault the notes go to are not project files,
@@ -73,25 +73,25 @@ TEST(BootstrapScan, ZelvoStateAndTheVaultInsideTheProjectAreNotCounted) {
       {root / "docs/./Vault", root / "docs/Vault/AI/../"},
   };
   for (const auto& excluded : ways) {
-    auto inventory = scanBootstrapProject(root.path(), {}, 2, excluded);
+    auto inventory = ScanBootstrapProject(root.path(), {}, 2, excluded);
     ASSERT_TRUE(inventory);
     std::vector<std::string> paths;
-    for (const auto& f : inventory->Files) paths.push_back(f.Path);
+    for (const auto& f : inventory->files) paths.push_back(f.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"docs/vault-notes.md", "src/app.ts"})) << excluded.front();
-    EXPECT_EQ(inventory->Skipped, (std::vector<std::string>{".zelvo", "docs/Vault", "pkg/.zelvo"}));
-    EXPECT_EQ(inventory->DirCount, 4);  // root, docs, pkg, src
+    EXPECT_EQ(inventory->skipped, (std::vector<std::string>{".zelvo", "docs/Vault", "pkg/.zelvo"}));
+    EXPECT_EQ(inventory->dir_count, 4);  // root, docs, pkg, src
   }
-  auto without_vault = scanBootstrapProject(root.path(), {}, 1, {elsewhere.path()});
+  auto without_vault = ScanBootstrapProject(root.path(), {}, 1, {elsewhere.path()});
   ASSERT_TRUE(without_vault);
-  EXPECT_EQ(without_vault->FileCount, 3);
+  EXPECT_EQ(without_vault->file_count, 3);
 }
 
 TEST(BootstrapScan, RootNamedLikeAnExclusionIsScanned) {
   TempFolder parent("bs-scan");
   WriteAll(parent / "build/main.go", "x");
-  auto inventory = scanBootstrapProject(parent / "build", {});
+  auto inventory = ScanBootstrapProject(parent / "build", {});
   ASSERT_TRUE(inventory);
-  EXPECT_EQ(inventory->FileCount, 1);
+  EXPECT_EQ(inventory->file_count, 1);
 }
 
 TEST(BootstrapScan, ReferencesAreBoundedAndCategoriesSorted) {
@@ -99,16 +99,16 @@ TEST(BootstrapScan, ReferencesAreBoundedAndCategoriesSorted) {
   for (int i = 0; i < 1501; ++i) WriteAll(root / ("services/f" + std::to_string(10000 + i)), "");
   WriteAll(root / "x/models.go", "");
   WriteAll(root / "x/pages.go", "");
-  auto inventory = scanBootstrapProject(root.path(), {});
+  auto inventory = ScanBootstrapProject(root.path(), {});
   ASSERT_TRUE(inventory);
-  EXPECT_EQ(inventory->FileCount, 1503);
-  EXPECT_EQ(inventory->Files.size(), 1500u);
-  EXPECT_TRUE(inventory->Truncated);
-  ASSERT_EQ(inventory->Categories.size(), 3u);
-  EXPECT_EQ(inventory->Categories[0].Name, "Services");
-  EXPECT_EQ(inventory->Categories[1].Name, "Models");
-  EXPECT_EQ(inventory->Categories[2].Name, "Pages");
-  EXPECT_NE(inventoryMarkdown(*inventory).find("- Lista truncada para evitar prompt excessivo. Requer validação manual.\n"),
+  EXPECT_EQ(inventory->file_count, 1503);
+  EXPECT_EQ(inventory->files.size(), 1500u);
+  EXPECT_TRUE(inventory->truncated);
+  ASSERT_EQ(inventory->categories.size(), 3u);
+  EXPECT_EQ(inventory->categories[0].name, "Services");
+  EXPECT_EQ(inventory->categories[1].name, "Models");
+  EXPECT_EQ(inventory->categories[2].name, "Pages");
+  EXPECT_NE(InventoryMarkdown(*inventory).find("- Lista truncada para evitar prompt excessivo. Requer validação manual.\n"),
             std::string::npos);
 }
 
@@ -119,11 +119,11 @@ TEST(BootstrapScan, CategoriesAndStackFromPaths) {
       {"app/latest.go", "Tests"},                      {"main.c", ""},
       {"src\\Hooks\\x.c", "Hooks"},                    {".env", "Configs"},
   };
-  for (const auto& [path, category] : categories) EXPECT_EQ(detectCategory(path), category) << path;
+  for (const auto& [path, category] : categories) EXPECT_EQ(DetectCategory(path), category) << path;
   std::set<std::string> stack;
-  detectStack("web/vite.config.ts", stack);
-  detectStack("Dockerfile", stack);
-  detectStack("api/Program.cs", stack);
+  DetectStack("web/vite.config.ts", stack);
+  DetectStack("Dockerfile", stack);
+  DetectStack("api/Program.cs", stack);
   EXPECT_EQ(stack, (std::set<std::string>{".NET", "Docker", "TypeScript", "Vite"}));
 }
 
@@ -142,29 +142,29 @@ TEST(BootstrapScan, HelperThreadsChangeNothing) {
   std::filesystem::create_directory_symlink(root / "src", root / "docs/src-link");
   ::mkfifo((root / "src/fifo").c_str(), 0600);
 
-  auto one = scanBootstrapProject(root.path(), {"DEEPER-NOT"}, 1);
+  auto one = ScanBootstrapProject(root.path(), {"DEEPER-NOT"}, 1);
   ASSERT_TRUE(one);
-  ASSERT_TRUE(one->Truncated);
+  ASSERT_TRUE(one->truncated);
   for (int threads : {2, 3, 9, 100}) {
-    auto many = scanBootstrapProject(root.path(), {"DEEPER-NOT"}, threads);
+    auto many = ScanBootstrapProject(root.path(), {"DEEPER-NOT"}, threads);
     ASSERT_TRUE(many);
-    EXPECT_EQ(many->FileCount, one->FileCount) << threads;
-    EXPECT_EQ(many->DirCount, one->DirCount) << threads;
-    EXPECT_EQ(many->SizeBytes, one->SizeBytes) << threads;
-    EXPECT_EQ(many->Skipped, one->Skipped) << threads;
-    EXPECT_EQ(inventoryMarkdown(*many), inventoryMarkdown(*one)) << threads;
+    EXPECT_EQ(many->file_count, one->file_count) << threads;
+    EXPECT_EQ(many->dir_count, one->dir_count) << threads;
+    EXPECT_EQ(many->size_bytes, one->size_bytes) << threads;
+    EXPECT_EQ(many->skipped, one->skipped) << threads;
+    EXPECT_EQ(InventoryMarkdown(*many), InventoryMarkdown(*one)) << threads;
   }
 }
 
 TEST(BootstrapScan, AtMostEightCategoryEvents) {
-  projectInventory inventory;
-  for (int i = 0; i < 12; ++i) inventory.Categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
+  ProjectInventory inventory;
+  for (int i = 0; i < 12; ++i) inventory.categories.push_back({"C" + std::to_string(i), 12 - i, "detected"});
   int events = 0;
   events::EmitterFunc count([&](const events::Event& e) {
     EXPECT_EQ(e.kind, events::EventKind::kBootstrapAnalysisUpdate);
     ++events;
   });
-  emitInventoryEvents(count, inventory);
+  EmitInventoryEvents(count, inventory);
   EXPECT_EQ(events, 8);
 }
 
@@ -194,13 +194,13 @@ TEST(BootstrapScan, DeepTreeCostsNeitherStackNorDescriptors) {
   tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
   for (int threads : {1, 3}) {
-    auto inventory = scanBootstrapProject(root.path(), {}, threads);
+    auto inventory = ScanBootstrapProject(root.path(), {}, threads);
     ASSERT_TRUE(inventory) << threads;
-    EXPECT_EQ(inventory->DirCount, kDepth + 1) << threads;
-    EXPECT_EQ(inventory->FileCount, 1) << threads;
-    EXPECT_TRUE(inventory->Skipped.empty()) << threads << ": " << inventory->Skipped.front();
-    ASSERT_EQ(inventory->Files.size(), 1u) << threads;
-    EXPECT_EQ(inventory->Files[0].Path.size(), 2u * kDepth + std::string("fundo.md").size()) << threads;
+    EXPECT_EQ(inventory->dir_count, kDepth + 1) << threads;
+    EXPECT_EQ(inventory->file_count, 1) << threads;
+    EXPECT_TRUE(inventory->skipped.empty()) << threads << ": " << inventory->skipped.front();
+    ASSERT_EQ(inventory->files.size(), 1u) << threads;
+    EXPECT_EQ(inventory->files[0].path.size(), 2u * kDepth + std::string("fundo.md").size()) << threads;
   }
   ::setrlimit(RLIMIT_NOFILE, &saved);
   // remove_all recurses; rm walks any depth.

@@ -22,10 +22,10 @@ TEST_F(AccountTest, LoginAndSaveStoresTheSessionWithoutThePassword) {
   SignUp("Ana Souza", "ana@zelvo.dev", "segredo-ímpar-91");
   auto status = LoginAndSave(ctx, fake->BaseURL(), " ana@zelvo.dev ", "segredo-ímpar-91");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_TRUE(status->Authenticated);
-  EXPECT_EQ(status->BaseURL, fake->BaseURL());
-  EXPECT_EQ(status->User.Name, "Ana Souza");
-  EXPECT_TRUE(status->SessionPath.empty());
+  EXPECT_TRUE(status->authenticated);
+  EXPECT_EQ(status->base_url, fake->BaseURL());
+  EXPECT_EQ(status->user.name, "Ana Souza");
+  EXPECT_TRUE(status->session_path.empty());
 
   const std::string stored = ReadAll(session_path);
   EXPECT_THAT(stored, HasSubstr("\"refresh_token\""));
@@ -33,14 +33,14 @@ TEST_F(AccountTest, LoginAndSaveStoresTheSessionWithoutThePassword) {
   EXPECT_EQ(ModeOf(session_path), 0600u);
   auto loaded = LoadSession();
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(loaded->User.Email, "ana@zelvo.dev");
-  EXPECT_EQ(loaded->BaseURL, fake->BaseURL());
+  EXPECT_EQ(loaded->user.email, "ana@zelvo.dev");
+  EXPECT_EQ(loaded->base_url, fake->BaseURL());
 }
 
 TEST_F(AccountTest, RegisterAndSaveCreatesTheAccount) {
   auto status = RegisterAndSave(ctx, fake->BaseURL(), " Bia ", "bia@zelvo.dev", "  senha com espaço ");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_EQ(status->User.Name, "Bia");
+  EXPECT_EQ(status->user.name, "Bia");
   EXPECT_TRUE(std::filesystem::exists(session_path));
   EXPECT_TRUE(client.Login(ctx, "bia@zelvo.dev", "  senha com espaço "));
 }
@@ -67,25 +67,25 @@ TEST_F(AccountTest, LoginUsesTheEnvironmentAddressWhenNoneIsGiven) {
   testing::ScopedEnv api("ZELVO_CLOUD_API_URL", fake->Origin());
   auto status = LoginAndSave(ctx, "", "ana@zelvo.dev", "senha-forte");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_EQ(status->BaseURL, fake->BaseURL());
+  EXPECT_EQ(status->base_url, fake->BaseURL());
 }
 
 TEST_F(AccountTest, LocalStatusWithoutSession) {
   auto status = LocalStatus(ctx, fake->BaseURL() + "/");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_FALSE(status->Authenticated);
-  EXPECT_EQ(status->BaseURL, fake->BaseURL());
-  EXPECT_EQ(status->SessionPath, session_path);
-  EXPECT_TRUE(status->Message.empty());
+  EXPECT_FALSE(status->authenticated);
+  EXPECT_EQ(status->base_url, fake->BaseURL());
+  EXPECT_EQ(status->session_path, session_path);
+  EXPECT_TRUE(status->message.empty());
 }
 
 TEST_F(AccountTest, LocalStatusConfirmsTheStoredSession) {
   ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
   auto status = LocalStatus(ctx, "");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_TRUE(status->Authenticated);
-  EXPECT_EQ(status->User.Email, "ana@zelvo.dev");
-  EXPECT_EQ(status->SessionPath, session_path);
+  EXPECT_TRUE(status->authenticated);
+  EXPECT_EQ(status->user.email, "ana@zelvo.dev");
+  EXPECT_EQ(status->session_path, session_path);
 }
 
 TEST_F(AccountTest, LocalStatusStoresRefreshedTokens) {
@@ -94,30 +94,30 @@ TEST_F(AccountTest, LocalStatusStoresRefreshedTokens) {
   fake->ExpireAccessTokens();
   auto status = LocalStatus(ctx, "");
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_TRUE(status->Authenticated);
+  EXPECT_TRUE(status->authenticated);
   const Session after = *LoadSession();
   EXPECT_TRUE(TokensDiffer(before, after));
   // And the stored tokens are the live ones: a second status works.
   fake->ExpireAccessTokens();
-  EXPECT_TRUE(LocalStatus(ctx, "")->Authenticated);
+  EXPECT_TRUE(LocalStatus(ctx, "")->authenticated);
 }
 
 TEST_F(AccountTest, LocalStatusReportsAServiceThatIsDownOrRefuses) {
   ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
   auto down = LocalStatus(ctx, "http://127.0.0.1:1");
   ASSERT_TRUE(down) << down.error().message();
-  EXPECT_FALSE(down->Authenticated);
-  EXPECT_EQ(down->BaseURL, "http://127.0.0.1:1/api/v1");
-  EXPECT_THAT(down->Message, HasSubstr("não foi possível conectar"));
-  EXPECT_EQ(down->SessionPath, session_path);
+  EXPECT_FALSE(down->authenticated);
+  EXPECT_EQ(down->base_url, "http://127.0.0.1:1/api/v1");
+  EXPECT_THAT(down->message, HasSubstr("não foi possível conectar"));
+  EXPECT_EQ(down->session_path, session_path);
 
   Session stored = *LoadSession();
   ASSERT_TRUE(client.Logout(ctx, stored));
   fake->ExpireAccessTokens();
   auto refused = LocalStatus(ctx, "");
   ASSERT_TRUE(refused) << refused.error().message();
-  EXPECT_FALSE(refused->Authenticated);
-  EXPECT_EQ(refused->Message, "Zelvo Cloud retornou HTTP 401: Refresh token inválido");
+  EXPECT_FALSE(refused->authenticated);
+  EXPECT_EQ(refused->message, "Zelvo Cloud retornou HTTP 401: Refresh token inválido");
 }
 
 TEST_F(AccountTest, LocalStatusKeepsACorruptFile) {

@@ -36,29 +36,29 @@ TEST(ParseAPIError, ReadsTheMessageFromTheBody) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     APIError error = parseAPIError(400, test.body);
-    EXPECT_EQ(error.StatusCode, 400);
-    EXPECT_EQ(error.Message, test.message);
+    EXPECT_EQ(error.status_code, 400);
+    EXPECT_EQ(error.message, test.message);
     EXPECT_EQ(error.Text(), test.text);
   }
 }
 
 TEST(ParseAPIError, KeepsAnObjectBodyAsPayload) {
   APIError error = parseAPIError(409, R"({"message":"E-mail já cadastrado","statusCode":409})");
-  EXPECT_EQ(error.Payload["statusCode"], 409);
-  EXPECT_TRUE(parseAPIError(500, "texto").Payload.empty());
-  EXPECT_TRUE(parseAPIError(500, "").Payload.is_object());
+  EXPECT_EQ(error.payload["statusCode"], 409);
+  EXPECT_TRUE(parseAPIError(500, "texto").payload.empty());
+  EXPECT_TRUE(parseAPIError(500, "").payload.is_object());
 }
 
 TEST(ParseAPIError, ReadsAtMost32KiB) {
   std::string body(40000, 'a');
   APIError error = parseAPIError(502, body);
-  EXPECT_EQ(error.Message.size(), kMaxErrorBodyBytes);
+  EXPECT_EQ(error.message.size(), kMaxErrorBodyBytes);
 
   // A JSON object cut at the limit is no longer JSON: its text is shown.
   std::string long_json = R"({"message":")" + std::string(40000, 'b') + R"("})";
   APIError cut = parseAPIError(502, long_json);
-  EXPECT_TRUE(cut.Payload.empty());
-  EXPECT_EQ(cut.Message.size(), kMaxErrorBodyBytes);
+  EXPECT_TRUE(cut.payload.empty());
+  EXPECT_EQ(cut.message.size(), kMaxErrorBodyBytes);
 }
 
 TEST(APIError, TravelsAsTheErrorPayloadThroughWrapping) {
@@ -67,7 +67,7 @@ TEST(APIError, TravelsAsTheErrorPayloadThroughWrapping) {
   EXPECT_EQ(wrapped.message(), "listar workspaces: Zelvo Cloud retornou HTTP 401: Token expirado");
   const APIError* found = PayloadOf<APIError>(wrapped);
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->StatusCode, 401);
+  EXPECT_EQ(found->status_code, 401);
   EXPECT_EQ(StatusOf(wrapped), 401);
   EXPECT_EQ(StatusOf(Error("outra falha")), 0);
 }

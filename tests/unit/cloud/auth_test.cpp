@@ -16,18 +16,18 @@ using AuthTest = CloudServiceTest;
 
 TEST_F(AuthTest, RegisterAndLoginBuildSessions) {
   Session registered = SignUp();
-  EXPECT_EQ(registered.BaseURL, fake->BaseURL());
-  EXPECT_FALSE(registered.AccessToken.empty());
-  EXPECT_FALSE(registered.RefreshToken.empty());
-  EXPECT_EQ(registered.TokenType, "Bearer");
-  EXPECT_EQ(registered.User.Name, "Ana Souza");
-  EXPECT_EQ(registered.User.Email, "ana@zelvo.dev");
-  EXPECT_FALSE(registered.UpdatedAt.empty());
+  EXPECT_EQ(registered.base_url, fake->BaseURL());
+  EXPECT_FALSE(registered.access_token.empty());
+  EXPECT_FALSE(registered.refresh_token.empty());
+  EXPECT_EQ(registered.token_type, "Bearer");
+  EXPECT_EQ(registered.user.name, "Ana Souza");
+  EXPECT_EQ(registered.user.email, "ana@zelvo.dev");
+  EXPECT_FALSE(registered.updated_at.empty());
 
   auto logged = client.Login(ctx, "  ana@zelvo.dev\t", "senha-forte");
   ASSERT_TRUE(logged) << logged.error().message();
-  EXPECT_EQ(logged->User.ID, registered.User.ID);
-  EXPECT_NE(logged->AccessToken, registered.AccessToken);
+  EXPECT_EQ(logged->user.id, registered.user.id);
+  EXPECT_NE(logged->access_token, registered.access_token);
 }
 
 TEST_F(AuthTest, SendsTheEmailTrimmedAndThePasswordAsGiven) {
@@ -67,10 +67,10 @@ TEST_F(AuthTest, ARefusedLoginIsAnAPIError) {
 
 TEST_F(AuthTest, RefreshRotatesTokens) {
   Session session = SignUp();
-  auto refreshed = client.Refresh(ctx, session.RefreshToken);
+  auto refreshed = client.Refresh(ctx, session.refresh_token);
   ASSERT_TRUE(refreshed) << refreshed.error().message();
-  EXPECT_NE(refreshed->RefreshToken, session.RefreshToken);
-  auto reused = client.Refresh(ctx, session.RefreshToken);
+  EXPECT_NE(refreshed->refresh_token, session.refresh_token);
+  auto reused = client.Refresh(ctx, session.refresh_token);
   ASSERT_FALSE(reused);
   EXPECT_EQ(StatusOf(reused.error()), 401);
 }
@@ -78,11 +78,11 @@ TEST_F(AuthTest, RefreshRotatesTokens) {
 TEST_F(AuthTest, LogoutRevokesTheRefreshToken) {
   Session session = SignUp();
   ASSERT_TRUE(client.Logout(ctx, session));
-  EXPECT_FALSE(client.Refresh(ctx, session.RefreshToken));
+  EXPECT_FALSE(client.Refresh(ctx, session.refresh_token));
 
   fake->ClearRequests();
   Session without_refresh = session;
-  without_refresh.RefreshToken = "  ";
+  without_refresh.refresh_token = "  ";
   EXPECT_TRUE(client.Logout(ctx, without_refresh));
   EXPECT_TRUE(fake->Requests().empty()) << "nothing to revoke, nothing sent";
 }
@@ -95,15 +95,15 @@ TEST_F(AuthTest, LogoutNeedsAJSONObjectAnswer) {
 
 TEST_F(AuthTest, StatusConfirmsTheSession) {
   Session session = SignUp();
-  session.User.Name = "";
+  session.user.name = "";
   Session before = session;
   auto status = client.Status(ctx, session);
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_TRUE(status->Authenticated);
-  EXPECT_EQ(status->BaseURL, fake->BaseURL());
-  EXPECT_EQ(status->User.Name, "Ana Souza") << "the service's values fill the stored user";
-  EXPECT_EQ(status->User.Email, "ana@zelvo.dev");
-  EXPECT_TRUE(status->Message.empty());
+  EXPECT_TRUE(status->authenticated);
+  EXPECT_EQ(status->base_url, fake->BaseURL());
+  EXPECT_EQ(status->user.name, "Ana Souza") << "the service's values fill the stored user";
+  EXPECT_EQ(status->user.email, "ana@zelvo.dev");
+  EXPECT_TRUE(status->message.empty());
   EXPECT_EQ(session, before);
 }
 
@@ -114,7 +114,7 @@ TEST_F(AuthTest, StatusRefreshesOnceAfterExpiry) {
   fake->ClearRequests();
   auto status = client.Status(ctx, session);
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_TRUE(status->Authenticated);
+  EXPECT_TRUE(status->authenticated);
   EXPECT_TRUE(TokensDiffer(session, before));
   EXPECT_EQ(fake->RequestsTo("POST", "/api/v1/auth/refresh").size(), 1u);
   EXPECT_EQ(fake->RequestsTo("GET", "/api/v1/auth/me").size(), 2u);
@@ -128,20 +128,20 @@ TEST_F(AuthTest, StatusKeepsTheStoredNameWhenTheRefreshHasNone) {
   fake->AddFault({{"path", "/auth/refresh"},
                   {"status", 200},
                   {"contentType", "application/json"},
-                  {"body", Json{{"accessToken", second->AccessToken},
-                                {"refreshToken", second->RefreshToken},
-                                {"user", {{"id", session.User.ID}, {"email", "ana@zelvo.dev"}}}}
+                  {"body", Json{{"accessToken", second->access_token},
+                                {"refreshToken", second->refresh_token},
+                                {"user", {{"id", session.user.id}, {"email", "ana@zelvo.dev"}}}}
                                .dump()}});
   auto status = client.Status(ctx, session);
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_EQ(session.AccessToken, second->AccessToken);
-  EXPECT_EQ(session.User.Name, "Ana Souza");
-  EXPECT_EQ(session.TokenType, "Bearer");
+  EXPECT_EQ(session.access_token, second->access_token);
+  EXPECT_EQ(session.user.name, "Ana Souza");
+  EXPECT_EQ(session.token_type, "Bearer");
 }
 
 TEST_F(AuthTest, StatusWithoutRefreshTokenDoesNotRefresh) {
   Session session = SignUp();
-  session.RefreshToken = "";
+  session.refresh_token = "";
   fake->ExpireAccessTokens();
   fake->ClearRequests();
   auto status = client.Status(ctx, session);
@@ -185,7 +185,7 @@ TEST_F(AuthTest, TheFirstJSONValueOfAnAnswerCounts) {
                   {"body", R"({"user":{"id":"u9","email":"z@zelvo.dev","extra":1},"other":[1]} trailing)"}});
   auto status = client.Status(ctx, session);
   ASSERT_TRUE(status) << status.error().message();
-  EXPECT_EQ(status->User.ID, "u9");
+  EXPECT_EQ(status->user.id, "u9");
 }
 
 }  // namespace

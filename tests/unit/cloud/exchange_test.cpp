@@ -120,9 +120,9 @@ TEST_F(ExchangeTest, AnExpiredTokenIsRefreshedOnceAndTheCallRepeated) {
   EXPECT_EQ(requests[0]["target"], "/api/v1/workspaces");
   EXPECT_EQ(requests[1]["target"], "/api/v1/auth/refresh");
   EXPECT_EQ(requests[2]["target"], "/api/v1/workspaces");
-  EXPECT_EQ(requests[2]["authorization"], "Bearer " + session.AccessToken);
+  EXPECT_EQ(requests[2]["authorization"], "Bearer " + session.access_token);
   // The spent refresh token is refused from now on.
-  EXPECT_FALSE(client.Refresh(ctx, before.RefreshToken));
+  EXPECT_FALSE(client.Refresh(ctx, before.refresh_token));
 }
 
 TEST_F(ExchangeTest, ASecond401IsReturnedWithoutAnotherRefresh) {
@@ -140,7 +140,7 @@ TEST_F(ExchangeTest, ASecond401IsReturnedWithoutAnotherRefresh) {
 
 TEST_F(ExchangeTest, A401WithoutRefreshTokenIsReturnedAsIs) {
   Session session = SignUp();
-  session.RefreshToken = " ";
+  session.refresh_token = " ";
   fake->ExpireAccessTokens();
   fake->ClearRequests();
   auto listed = client.ListWorkspaces(ctx, session);
@@ -152,7 +152,7 @@ TEST_F(ExchangeTest, A401WithoutRefreshTokenIsReturnedAsIs) {
 TEST_F(ExchangeTest, AFailedRefreshIsReturnedWithTheSessionUnchanged) {
   Session session = SignUp();
   fake->ExpireAccessTokens();
-  ASSERT_TRUE(client.Refresh(ctx, session.RefreshToken));  // spends it
+  ASSERT_TRUE(client.Refresh(ctx, session.refresh_token));  // spends it
   const Session before = session;
   auto listed = client.ListWorkspaces(ctx, session);
   ASSERT_FALSE(listed);
@@ -163,7 +163,7 @@ TEST_F(ExchangeTest, AFailedRefreshIsReturnedWithTheSessionUnchanged) {
 TEST_F(ExchangeTest, TheAuthorizationHeaderIsLeftOutForABlankToken) {
   fake->ClearRequests();
   Session session;
-  session.AccessToken = "   ";
+  session.access_token = "   ";
   EXPECT_FALSE(client.ListWorkspaces(ctx, session));
   Json requests = fake->Requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -29,7 +29,7 @@ std::string SHA256(const std::string& data) {
 }
 
 WorkspacePushFile FileOf(const std::string& path, const std::string& content) {
-  return {.Path = path, .Hash = SHA256(content), .Content = content};
+  return {.path = path, .hash = SHA256(content), .content = content};
 }
 
 Json BodyOf(const Json& request) { return Json::parse(request["body"].get<std::string>()); }
@@ -53,15 +53,15 @@ TEST_F(ResourcesTest, CreatesAndListsWorkspaces) {
   ASSERT_TRUE(listed) << listed.error().message();
   ASSERT_EQ(listed->size(), 2u);
   const Workspace& docs = (*listed)[1];
-  EXPECT_EQ(docs.Name, "Docs");
-  EXPECT_EQ(docs.Slug, "docs-2");
-  EXPECT_EQ(docs.Role, "owner");
-  EXPECT_EQ(docs.OwnerID, session.User.ID);
-  EXPECT_EQ(docs.LocalPath, "/home/ana/vault");
-  EXPECT_EQ(docs.MembersCount, 1);
-  EXPECT_EQ(docs.FilesCount, 0);
+  EXPECT_EQ(docs.name, "Docs");
+  EXPECT_EQ(docs.slug, "docs-2");
+  EXPECT_EQ(docs.role, "owner");
+  EXPECT_EQ(docs.owner_id, session.user.id);
+  EXPECT_EQ(docs.local_path, "/home/ana/vault");
+  EXPECT_EQ(docs.members_count, 1);
+  EXPECT_EQ(docs.files_count, 0);
 
-  EXPECT_EQ(utils::DumpJSON(utils::OrderedJson(Workspace{.ID = "w", .Name = "n", .Slug = "s", .OwnerID = "o"})),
+  EXPECT_EQ(utils::DumpJSON(utils::OrderedJson(Workspace{.id = "w", .name = "n", .slug = "s", .owner_id = "o"})),
             R"({"id":"w","name":"n","slug":"s","ownerId":"o"})");
 }
 
@@ -74,15 +74,15 @@ TEST_F(ResourcesTest, InvitesAcceptsAndManagesMembers) {
   auto invite = client.InviteWorkspaceMember(ctx, owner, id, " bruno@zelvo.dev ", "");
   ASSERT_TRUE(invite) << invite.error().message();
   EXPECT_EQ(BodyOf(fake->RequestsTo("POST", "/api/v1/workspaces/")[0]), (Json{{"email", "bruno@zelvo.dev"}, {"role", ""}}));
-  EXPECT_EQ(invite->Email, "bruno@zelvo.dev");
-  EXPECT_EQ(invite->Role, "contributor");
-  EXPECT_EQ(invite->Status, "pending");
-  EXPECT_FALSE(invite->Token.empty());
+  EXPECT_EQ(invite->email, "bruno@zelvo.dev");
+  EXPECT_EQ(invite->role, "contributor");
+  EXPECT_EQ(invite->status, "pending");
+  EXPECT_FALSE(invite->token.empty());
 
-  auto accepted = client.AcceptWorkspaceInvite(ctx, guest, "  " + invite->Token + "  ");
+  auto accepted = client.AcceptWorkspaceInvite(ctx, guest, "  " + invite->token + "  ");
   ASSERT_TRUE(accepted) << accepted.error().message();
   EXPECT_EQ((*accepted)["workspaceId"], id);
-  auto again = client.AcceptWorkspaceInvite(ctx, guest, invite->Token);
+  auto again = client.AcceptWorkspaceInvite(ctx, guest, invite->token);
   ASSERT_FALSE(again);
   EXPECT_EQ(StatusOf(again.error()), 409);
 
@@ -90,19 +90,19 @@ TEST_F(ResourcesTest, InvitesAcceptsAndManagesMembers) {
   ASSERT_TRUE(members) << members.error().message();
   ASSERT_EQ(members->size(), 2u);
   const WorkspaceMember& bruno = (*members)[1];
-  EXPECT_EQ(bruno.UserID, guest.User.ID);
-  EXPECT_EQ(bruno.Role, "contributor");
-  ASSERT_TRUE(bruno.User.has_value());
-  EXPECT_EQ(bruno.User->Email, "bruno@zelvo.dev");
+  EXPECT_EQ(bruno.user_id, guest.user.id);
+  EXPECT_EQ(bruno.role, "contributor");
+  ASSERT_TRUE(bruno.user.has_value());
+  EXPECT_EQ(bruno.user->email, "bruno@zelvo.dev");
 
-  auto promoted = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.ID, " admin ");
+  auto promoted = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.id, " admin ");
   ASSERT_TRUE(promoted) << promoted.error().message();
-  EXPECT_EQ(promoted->Role, "admin");
-  auto refused = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.ID, "chefe");
+  EXPECT_EQ(promoted->role, "admin");
+  auto refused = client.UpdateWorkspaceMemberRole(ctx, owner, id, bruno.id, "chefe");
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().message(), HasSubstr("role must be one of"));
 
-  auto removed = client.RemoveWorkspaceMember(ctx, owner, id, bruno.ID);
+  auto removed = client.RemoveWorkspaceMember(ctx, owner, id, bruno.id);
   ASSERT_TRUE(removed) << removed.error().message();
   EXPECT_EQ((*removed)["success"], true);
   auto gone = client.ListWorkspaceMembers(ctx, guest, id);
@@ -213,9 +213,9 @@ TEST_F(ResourcesTest, IdentifiersThatNameAnotherResourceAreRefusedBeforeAnyReque
       for (const auto& [w, m] : tries) {
         fake->ClearRequests();
         auto refused = op.call(client, ctx, session, w, m);
-        ASSERT_FALSE(refused) << op.name << " " << utils::QuoteGo(w) << " " << utils::QuoteGo(m);
+        ASSERT_FALSE(refused) << op.name << " " << utils::QuoteEscaped(w) << " " << utils::QuoteEscaped(m);
         EXPECT_THAT(refused.error().message(), HasSubstr("identificador de ")) << op.name;
-        EXPECT_EQ(fake->Requests().size(), 0u) << op.name << " " << utils::QuoteGo(w) << " " << utils::QuoteGo(m);
+        EXPECT_EQ(fake->Requests().size(), 0u) << op.name << " " << utils::QuoteEscaped(w) << " " << utils::QuoteEscaped(m);
       }
     }
   }
@@ -240,9 +240,9 @@ TEST_F(ResourcesTest, PushesPullsAndReportsConflicts) {
   Session bruno = SignUp("Bruno", "bruno@zelvo.dev");
   const std::string id = (*client.CreateWorkspace(ctx, ana, "Time", ""))["id"];
   auto invite = client.InviteWorkspaceMember(ctx, ana, id, "bruno@zelvo.dev", "contributor");
-  ASSERT_TRUE(client.AcceptWorkspaceInvite(ctx, bruno, invite->Token));
+  ASSERT_TRUE(client.AcceptWorkspaceInvite(ctx, bruno, invite->token));
 
-  WorkspacePushInput first{.BaseRevision = 0, .Files = {FileOf("docs/a.md", "# A\n"), FileOf("b.md", "b")}};
+  WorkspacePushInput first{.base_revision = 0, .files = {FileOf("docs/a.md", "# A\n"), FileOf("b.md", "b")}};
   fake->ClearRequests();
   auto pushed = client.PushWorkspaceFiles(ctx, ana, id, first);
   ASSERT_TRUE(pushed) << pushed.error().message();
@@ -250,55 +250,55 @@ TEST_F(ResourcesTest, PushesPullsAndReportsConflicts) {
             (Json{{"baseRevision", 0},
                   {"files", Json::array({{{"path", "docs/a.md"}, {"hash", SHA256("# A\n")}, {"content", "# A\n"}},
                                          {{"path", "b.md"}, {"hash", SHA256("b")}, {"content", "b"}}})}}));
-  EXPECT_EQ(pushed->Status, "ok");
-  EXPECT_EQ(pushed->WorkspaceRevision, 1);
-  EXPECT_EQ(pushed->Created, 2);
-  ASSERT_EQ(pushed->Files.size(), 2u);
-  EXPECT_EQ(pushed->Files[0].Status, "created");
-  EXPECT_EQ(pushed->Files[0].Revision, 1);
-  EXPECT_TRUE(pushed->Conflicts.empty());
+  EXPECT_EQ(pushed->status, "ok");
+  EXPECT_EQ(pushed->workspace_revision, 1);
+  EXPECT_EQ(pushed->created, 2);
+  ASSERT_EQ(pushed->files.size(), 2u);
+  EXPECT_EQ(pushed->files[0].status, "created");
+  EXPECT_EQ(pushed->files[0].revision, 1);
+  EXPECT_TRUE(pushed->conflicts.empty());
 
   // Bruno changes a.md on top of revision 1; Ana then sends her own change
   // from that same base: a conflict carrying Bruno's content.
-  WorkspacePushInput edit{.BaseRevision = 1, .Files = {FileOf("docs/a.md", "# A de Bruno\n")}};
+  WorkspacePushInput edit{.base_revision = 1, .files = {FileOf("docs/a.md", "# A de Bruno\n")}};
   auto bruno_push = client.PushWorkspaceFiles(ctx, bruno, id, edit);
   ASSERT_TRUE(bruno_push) << bruno_push.error().message();
-  EXPECT_EQ(bruno_push->Updated, 1);
-  EXPECT_EQ(bruno_push->WorkspaceRevision, 2);
+  EXPECT_EQ(bruno_push->updated, 1);
+  EXPECT_EQ(bruno_push->workspace_revision, 2);
 
-  WorkspacePushInput stale{.BaseRevision = 1, .Files = {FileOf("docs/a.md", "# A de Ana\n"), FileOf("b.md", "b")}};
+  WorkspacePushInput stale{.base_revision = 1, .files = {FileOf("docs/a.md", "# A de Ana\n"), FileOf("b.md", "b")}};
   auto conflicted = client.PushWorkspaceFiles(ctx, ana, id, stale);
   ASSERT_TRUE(conflicted) << conflicted.error().message();
-  EXPECT_EQ(conflicted->Status, "conflict");
-  EXPECT_EQ(conflicted->Unchanged, 1);
-  ASSERT_EQ(conflicted->Conflicts.size(), 1u);
-  const WorkspaceFileConflict& conflict = conflicted->Conflicts[0];
-  EXPECT_EQ(conflict.Path, "docs/a.md");
-  EXPECT_EQ(conflict.LocalHash, SHA256("# A de Ana\n"));
-  EXPECT_EQ(conflict.RemoteHash, SHA256("# A de Bruno\n"));
-  EXPECT_EQ(conflict.RemoteRevision, 2);
-  EXPECT_EQ(conflict.Content, "# A de Bruno\n");
+  EXPECT_EQ(conflicted->status, "conflict");
+  EXPECT_EQ(conflicted->unchanged, 1);
+  ASSERT_EQ(conflicted->conflicts.size(), 1u);
+  const WorkspaceFileConflict& conflict = conflicted->conflicts[0];
+  EXPECT_EQ(conflict.path, "docs/a.md");
+  EXPECT_EQ(conflict.local_hash, SHA256("# A de Ana\n"));
+  EXPECT_EQ(conflict.remote_hash, SHA256("# A de Bruno\n"));
+  EXPECT_EQ(conflict.remote_revision, 2);
+  EXPECT_EQ(conflict.content, "# A de Bruno\n");
 
   auto pulled = client.PullWorkspaceFiles(ctx, ana, id, 1);
   ASSERT_TRUE(pulled) << pulled.error().message();
-  EXPECT_EQ(pulled->WorkspaceRevision, 2);
-  ASSERT_EQ(pulled->Files.size(), 1u);
-  EXPECT_EQ(pulled->Files[0].Path, "docs/a.md");
-  EXPECT_EQ(pulled->Files[0].Content, "# A de Bruno\n");
-  EXPECT_EQ(pulled->Files[0].AuthorID, bruno.User.ID);
+  EXPECT_EQ(pulled->workspace_revision, 2);
+  ASSERT_EQ(pulled->files.size(), 1u);
+  EXPECT_EQ(pulled->files[0].path, "docs/a.md");
+  EXPECT_EQ(pulled->files[0].content, "# A de Bruno\n");
+  EXPECT_EQ(pulled->files[0].author_id, bruno.user.id);
 
   auto files = client.ListWorkspaceFiles(ctx, ana, id);
   ASSERT_TRUE(files) << files.error().message();
   ASSERT_EQ(files->size(), 2u);
-  EXPECT_EQ((*files)[1].Path, "docs/a.md");
-  EXPECT_EQ((*files)[1].CurrentRevision, 2);
+  EXPECT_EQ((*files)[1].path, "docs/a.md");
+  EXPECT_EQ((*files)[1].current_revision, 2);
 
   auto logs = client.ListWorkspaceSyncLogs(ctx, ana, id);
   ASSERT_TRUE(logs) << logs.error().message();
   ASSERT_EQ(logs->size(), 4u);
-  EXPECT_EQ((*logs)[0].Direction, "push");
-  EXPECT_EQ((*logs)[0].FilesChanged, 2);
-  EXPECT_EQ((*logs)[3].Direction, "pull");
+  EXPECT_EQ((*logs)[0].direction, "push");
+  EXPECT_EQ((*logs)[0].files_changed, 2);
+  EXPECT_EQ((*logs)[3].direction, "pull");
 }
 
 TEST_F(ResourcesTest, ReadsTheCloudAgentCatalogue) {
@@ -306,9 +306,9 @@ TEST_F(ResourcesTest, ReadsTheCloudAgentCatalogue) {
   auto agents = client.ListCloudAgents(ctx, session);
   ASSERT_TRUE(agents) << agents.error().message();
   ASSERT_EQ(agents->size(), 2u);
-  EXPECT_EQ((*agents)[0].Slug, "arquiteto-de-software");
-  EXPECT_EQ((*agents)[0].PackagePath, std::optional<std::string>("agents/arquiteto-de-software"));
-  EXPECT_FALSE((*agents)[1].PackagePath.has_value());
+  EXPECT_EQ((*agents)[0].slug, "arquiteto-de-software");
+  EXPECT_EQ((*agents)[0].package_path, std::optional<std::string>("agents/arquiteto-de-software"));
+  EXPECT_FALSE((*agents)[1].package_path.has_value());
   EXPECT_EQ(utils::DumpJSON(utils::OrderedJson((*agents)[1])),
             R"({"slug":"revisor-de-fluxos","name":"Revisor de Fluxos","role":"reviewer",)"
             R"("description":"Documenta os fluxos críticos.","version":"0.9.1","runtime":"claude","type":"agent",)"
@@ -316,15 +316,15 @@ TEST_F(ResourcesTest, ReadsTheCloudAgentCatalogue) {
 
   auto detail = client.GetCloudAgent(ctx, session, "arquiteto-de-software");
   ASSERT_TRUE(detail) << detail.error().message();
-  EXPECT_EQ(detail->Name, "Arquiteto de Software");
-  EXPECT_EQ(detail->Instructions, "Descreva camadas, módulos e dependências.");
-  ASSERT_EQ(detail->PackageFiles.size(), 1u);
-  EXPECT_EQ(detail->PackageFiles[0].Path, "checklist.md");
-  EXPECT_EQ(detail->GlobalInstructions, "Responda em português.");
+  EXPECT_EQ(detail->name, "Arquiteto de Software");
+  EXPECT_EQ(detail->instructions, "Descreva camadas, módulos e dependências.");
+  ASSERT_EQ(detail->package_files.size(), 1u);
+  EXPECT_EQ(detail->package_files[0].path, "checklist.md");
+  EXPECT_EQ(detail->global_instructions, "Responda em português.");
 
   auto bare = client.GetCloudAgent(ctx, session, "revisor-de-fluxos");
   ASSERT_TRUE(bare);
-  EXPECT_TRUE(bare->PackageFiles.empty());
+  EXPECT_TRUE(bare->package_files.empty());
   utils::OrderedJson written = *bare;
   EXPECT_TRUE(written["packageFiles"].is_null());
   EXPECT_EQ(written["globalInstructions"], "");
@@ -345,7 +345,7 @@ TEST_F(ResourcesTest, AnyOperationRefreshesAnExpiredSession) {
 
   const Session second = session;
   fake->ExpireAccessTokens();
-  auto pushed = client.PushWorkspaceFiles(ctx, session, id, {.BaseRevision = 0, .Files = {FileOf("x.md", "x")}});
+  auto pushed = client.PushWorkspaceFiles(ctx, session, id, {.base_revision = 0, .files = {FileOf("x.md", "x")}});
   ASSERT_TRUE(pushed) << pushed.error().message();
   EXPECT_TRUE(TokensDiffer(session, second));
 }

@@ -29,11 +29,11 @@ class SessionStoreTest : public ::testing::Test {
 };
 
 Session Sample() {
-  return Session{.BaseURL = "http://127.0.0.1:9/api/v1/",
-                 .AccessToken = "at",
-                 .RefreshToken = "rt",
-                 .TokenType = "",
-                 .User = {.ID = "u1", .Name = "", .Email = "ana@x.io"}};
+  return Session{.base_url = "http://127.0.0.1:9/api/v1/",
+                 .access_token = "at",
+                 .refresh_token = "rt",
+                 .token_type = "",
+                 .user = {.id = "u1", .name = "", .email = "ana@x.io"}};
 }
 
 TEST_F(SessionStoreTest, PathComesFromTheEnvironmentOrTheConfigurationFolder) {
@@ -111,10 +111,10 @@ TEST_F(SessionStoreTest, LoadsWhatWasSaved) {
   ASSERT_TRUE(SaveSession(Sample()));
   auto loaded = LoadSession();
   ASSERT_TRUE(loaded) << loaded.error().message();
-  EXPECT_EQ(loaded->BaseURL, "http://127.0.0.1:9/api/v1");
-  EXPECT_EQ(loaded->AccessToken, "at");
-  EXPECT_EQ(loaded->RefreshToken, "rt");
-  EXPECT_EQ(loaded->User.Email, "ana@x.io");
+  EXPECT_EQ(loaded->base_url, "http://127.0.0.1:9/api/v1");
+  EXPECT_EQ(loaded->access_token, "at");
+  EXPECT_EQ(loaded->refresh_token, "rt");
+  EXPECT_EQ(loaded->user.email, "ana@x.io");
 }
 
 TEST_F(SessionStoreTest, ReportsAMissingLogin) {
@@ -133,9 +133,9 @@ TEST_F(SessionStoreTest, AnEmptyBaseURLLoadsAsTheDefault) {
   WriteAll(path, R"({"base_url":"","access_token":"at"})");
   auto loaded = LoadSession();
   ASSERT_TRUE(loaded);
-  EXPECT_TRUE(loaded->BaseURL.ends_with("/api/v1"));
+  EXPECT_TRUE(loaded->base_url.ends_with("/api/v1"));
   ScopedEnv api_env("ZELVO_CLOUD_API_URL", "http://10.0.0.1:1");
-  EXPECT_EQ(LoadSession()->BaseURL, "http://10.0.0.1:1/api/v1");
+  EXPECT_EQ(LoadSession()->base_url, "http://10.0.0.1:1/api/v1");
 }
 
 TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
@@ -171,9 +171,9 @@ TEST_F(SessionStoreTest, SavesAChangedSessionOnly) {
     void (*change)(Session&);
   };
   const Case cases[] = {
-      {"access token", [](Session& s) { s.AccessToken = "new"; }},
-      {"refresh token", [](Session& s) { s.RefreshToken = "new"; }},
-      {"base URL", [](Session& s) { s.BaseURL = "http://other/api/v1"; }},
+      {"access token", [](Session& s) { s.access_token = "new"; }},
+      {"refresh token", [](Session& s) { s.refresh_token = "new"; }},
+      {"base URL", [](Session& s) { s.base_url = "http://other/api/v1"; }},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -184,7 +184,7 @@ TEST_F(SessionStoreTest, SavesAChangedSessionOnly) {
     EXPECT_TRUE(std::filesystem::exists(path));
   }
   Session renamed = before;
-  renamed.User.Name = "Outra";
+  renamed.user.name = "Outra";
   std::filesystem::remove(path);
   EXPECT_FALSE(SaveSessionIfChanged(before, renamed));
 }
@@ -231,7 +231,7 @@ TEST_F(SessionStoreTest, AChangedSessionThatCannotBeStoredIsReported) {
   WriteAll(dir / "state", "a file where the folder should be");
   Session before = Sample();
   Session after = before;
-  after.RefreshToken = "rt-2";
+  after.refresh_token = "rt-2";
   std::vector<std::string> reported;
   EXPECT_TRUE(SaveSessionIfChanged(before, after, [&](const Error& reason) {
     reported.push_back(UnsavedSessionWarning(reason));

@@ -80,7 +80,7 @@ TEST(ClientTransport, CancellationReachesTheTransport) {
 
 TEST(ClientTransport, AnswersOverTheCapAreRefusedWhateverTheTransport) {
   Context ctx;
-  Session session{.AccessToken = "acesso"};
+  Session session{.access_token = "acesso"};
 
   // A success body larger than its shape allows (workspace lists: 16 MiB).
   const std::string huge = "[" + std::string((16u << 20) + 10, ' ') + "]";
@@ -122,7 +122,7 @@ TEST(ClientTransport, SecretsEchoedByTheServiceStayOutOfErrors) {
   EXPECT_THAT(login.error().message(), Not(HasSubstr("senha-secreta")));
   EXPECT_THAT(login.error().message(), HasSubstr("ana@zelvo.dev"));
 
-  Session session{.AccessToken = "token-de-acesso", .RefreshToken = "token-de-renovacao"};
+  Session session{.access_token = "token-de-acesso", .refresh_token = "token-de-renovacao"};
   auto listed = client.ListWorkspaces(ctx, session);
   ASSERT_FALSE(listed);
   EXPECT_THAT(listed.error().message(), Not(HasSubstr("token-de-acesso")));
@@ -131,7 +131,7 @@ TEST(ClientTransport, SecretsEchoedByTheServiceStayOutOfErrors) {
 TEST(ClientTransport, IdentifiersAreCheckedBeforeAnythingIsSent) {
   Context ctx;
   auto transport = Answering(200, "[]");
-  Session session{.AccessToken = "acesso"};
+  Session session{.access_token = "acesso"};
   auto members = Client(kService, transport).ListWorkspaceMembers(ctx, session, "..");
   ASSERT_FALSE(members);
   EXPECT_TRUE(transport->Exchanges().empty());
@@ -143,7 +143,7 @@ TEST(ClientTransport, NewClientReadsTheAddressFromTheGivenEnvironment) {
   EXPECT_EQ(NewClient(access, "").BaseURL(), "https://nuvem.exemplo.dev/api/v1");
   EXPECT_EQ(NewClient(access, "http://outra.test").BaseURL(), "http://outra.test/api/v1");
   Context ctx;
-  Session session{.AccessToken = "acesso"};
+  Session session{.access_token = "acesso"};
   ASSERT_TRUE(NewClient(access, "").ListWorkspaces(ctx, session));
   ASSERT_EQ(transport->Exchanges().size(), 1u);
   EXPECT_EQ(transport->Exchanges()[0].request.url, "https://nuvem.exemplo.dev/api/v1/workspaces");

@@ -152,8 +152,8 @@ TEST_F(UntrustedAnswerTest, TextsHoldingNulAreRefused) {
 // An error body that repeats the request never brings the tokens back.
 TEST_F(UntrustedAnswerTest, ErrorTextsNeverHoldTheSessionsTokens) {
   Session session = SignUp();
-  const std::string access = session.AccessToken;
-  const std::string refresh = session.RefreshToken;
+  const std::string access = session.access_token;
+  const std::string refresh = session.refresh_token;
   // The current token refused, then the refresh refused with an echo of it.
   fake->AddFault({{"path", "/workspaces"}, {"status", 401}, {"contentType", "application/json"},
                   {"body", Json{{"message", "Bearer " + access + " expirado"}}.dump()}});
@@ -165,8 +165,8 @@ TEST_F(UntrustedAnswerTest, ErrorTextsNeverHoldTheSessionsTokens) {
   EXPECT_EQ(listed.error().message(), "Zelvo Cloud retornou HTTP 401: refresh inválido: [oculto]");
   const APIError* api = PayloadOf<APIError>(listed.error());
   ASSERT_NE(api, nullptr);
-  EXPECT_EQ(api->StatusCode, 401);
-  EXPECT_EQ(api->Payload["echo"]["refreshToken"], "[oculto]");
+  EXPECT_EQ(api->status_code, 401);
+  EXPECT_EQ(api->payload["echo"]["refreshToken"], "[oculto]");
 
   // A refusal that is not followed by a refresh, and the status query.
   fake->AddFault({{"path", "/workspaces/w/members"}, {"status", 403}, {"body", "proibido para " + access}});
@@ -204,7 +204,7 @@ TEST_F(UntrustedAnswerTest, TokensWithControlCharactersAreRefused) {
     EXPECT_EQ(logged.error().message(),
               "Zelvo Cloud retornou um token com caracteres de controle; login recusado");
   }
-  Session stored{.BaseURL = fake->BaseURL(), .AccessToken = "abc\r\nX-Injected: 1"};
+  Session stored{.base_url = fake->BaseURL(), .access_token = "abc\r\nX-Injected: 1"};
   fake->ClearRequests();
   auto listed = client.ListWorkspaces(ctx, stored);
   ASSERT_FALSE(listed);

@@ -11,39 +11,39 @@ namespace {
 
 cloud::CloudAgentDetail Agent(std::string slug, std::string phase = {}) {
   cloud::CloudAgentDetail agent;
-  agent.Slug = std::move(slug);
-  agent.Phase = std::move(phase);
+  agent.slug = std::move(slug);
+  agent.phase = std::move(phase);
   return agent;
 }
 
 std::vector<std::string> Slugs(const std::vector<cloud::CloudAgentDetail>& agents) {
   std::vector<std::string> slugs;
-  for (const auto& a : agents) slugs.push_back(a.Slug);
+  for (const auto& a : agents) slugs.push_back(a.slug);
   return slugs;
 }
 
 TEST(CloudAgentsSelection, ByRolePhaseAndFallback) {
   const CloudAgentPhase five{"phase-5", 5, "Fase 5 — ADRs"};
-  EXPECT_EQ(Slugs(selectBootstrapCloudAgents(five, {Agent("supervisor"), Agent("arquiteto"), Agent("qa")})),
+  EXPECT_EQ(Slugs(SelectBootstrapCloudAgents(five, {Agent("supervisor"), Agent("arquiteto"), Agent("qa")})),
             (std::vector<std::string>{"supervisor", "arquiteto"}));
   const CloudAgentPhase two{"phase-2", 2, "Fase 2"};
-  EXPECT_EQ(Slugs(selectBootstrapCloudAgents(two, {Agent("qa", "phase-6")})), std::vector<std::string>{"qa"});
-  EXPECT_EQ(Slugs(selectBootstrapCloudAgents(two, {Agent("qa", "ALL"), Agent("x", "PHASE-2"), Agent("y", "phase-3")})),
+  EXPECT_EQ(Slugs(SelectBootstrapCloudAgents(two, {Agent("qa", "phase-6")})), std::vector<std::string>{"qa"});
+  EXPECT_EQ(Slugs(SelectBootstrapCloudAgents(two, {Agent("qa", "ALL"), Agent("x", "PHASE-2"), Agent("y", "phase-3")})),
             (std::vector<std::string>{"qa", "x"}));
-  EXPECT_EQ(Slugs(selectBootstrapCloudAgents(two, {Agent(" Security"), Agent("security ")})),
+  EXPECT_EQ(Slugs(SelectBootstrapCloudAgents(two, {Agent(" Security"), Agent("security ")})),
             std::vector<std::string>{" Security"});
-  EXPECT_TRUE(selectBootstrapCloudAgents(two, {}).empty());
+  EXPECT_TRUE(SelectBootstrapCloudAgents(two, {}).empty());
 }
 
 TEST(CloudAgentsBlock, LayoutAndLimits) {
   const CloudAgentPhase one{"phase-1", 1, "Fase 1 — Inventário técnico"};
-  EXPECT_EQ(formatBootstrapCloudAgents(one, "codex", {}), "");
+  EXPECT_EQ(FormatBootstrapCloudAgents(one, "codex", {}), "");
   cloud::CloudAgentDetail agent = Agent("supervisor");
-  agent.Role = "coordena";
-  agent.Content = "  resumo  ";
-  agent.GlobalInstructions = "globais";
-  agent.PackageFiles = {{"a.md", "conteúdo"}, {"b.md", "  "}};
-  const std::string block = formatBootstrapCloudAgents(one, "codex", {agent});
+  agent.role = "coordena";
+  agent.content = "  resumo  ";
+  agent.global_instructions = "globais";
+  agent.package_files = {{"a.md", "conteúdo"}, {"b.md", "  "}};
+  const std::string block = FormatBootstrapCloudAgents(one, "codex", {agent});
   EXPECT_TRUE(block.starts_with("\n\n## Cloud Agents PRO\n\nCloud Agents: enabled\n\n"));
   EXPECT_NE(block.find("- Runtime local: Codex CLI\n- Fase atual: Fase 1 — Inventário técnico\n\n"), std::string::npos);
   EXPECT_NE(block.find("### supervisor (supervisor@unknown)\n- Papel: coordena\n\nresumo\n\n"
@@ -52,10 +52,10 @@ TEST(CloudAgentsBlock, LayoutAndLimits) {
   EXPECT_EQ(block.find("Pacote b.md"), std::string::npos);
 
   const std::string exact(9000, 'x');
-  EXPECT_EQ(trimForPrompt(exact, 9000), exact);
+  EXPECT_EQ(TrimForPrompt(exact, 9000), exact);
   std::string accents;
   for (int i = 0; i < 9001; ++i) accents += "á";
-  const std::string cut = trimForPrompt(accents, 9000);
+  const std::string cut = TrimForPrompt(accents, 9000);
   EXPECT_EQ(cut, accents.substr(0, 18000) + "\n\n[conteudo premium truncado para manter o prompt executavel]");
 }
 
@@ -64,9 +64,9 @@ TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
   testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", project / "no-session.json");
   std::vector<events::Event> events;
   events::EmitterFunc emitter([&](const events::Event& e) { events.push_back(e); });
-  auto bundle = loadBootstrapCloudAgents(Context::Background(), project.path(), "codex", emitter);
-  EXPECT_FALSE(bundle.Enabled);
-  EXPECT_EQ(bundle.Reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");
+  auto bundle = LoadBootstrapCloudAgents(Context::Background(), project.path(), "codex", emitter);
+  EXPECT_FALSE(bundle.enabled);
+  EXPECT_EQ(bundle.reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].level, events::EventLevel::kWarning);
   EXPECT_EQ(events[0].status, events::EventStatus::kDisabled);
@@ -75,7 +75,7 @@ TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
 
 TEST(CloudAgentsCache, PrivateFilesNamedBySafeSlugs) {
   testing::TempFolder project("ca-cache");
-  ASSERT_TRUE(writeBootstrapCloudAgentsCache(project.path(), "http://x", "u1", {Agent("qa"), Agent("../evil")}));
+  ASSERT_TRUE(WriteBootstrapCloudAgentsCache(project.path(), "http://x", "u1", {Agent("qa"), Agent("../evil")}));
   struct stat info {};
   ASSERT_EQ(::stat((project / ".zelvo/cloud-agents").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -28,7 +28,7 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t chunk) {
   FrameReader reader(Pieces(input, chunk), 4096);
   std::vector<std::string> seen;
   for (;;) {
-    auto frame = reader.readFrame();
+    auto frame = reader.ReadFrame();
     if (!frame) {
       seen.push_back("error: " + frame.error().message());
       return seen;
@@ -37,7 +37,7 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t chunk) {
       seen.push_back("end");
       return seen;
     }
-    seen.push_back(((*frame)->framing == Framing::kLine ? "L:" : "H:") + (*frame)->body);
+    seen.push_back(((*frame)->framing == Framing::KLine ? "L:" : "H:") + (*frame)->body);
   }
 }
 
@@ -47,7 +47,7 @@ struct FramingCase {
   std::vector<std::string> frames;
 };
 
-const std::string kBig(10000, 'x');
+const std::string KBig(10000, 'x');
 
 const FramingCase kCases[] = {
     {"lines", "{\"a\":1}\n{\"b\":2}\r\n", {"L:{\"a\":1}", "L:{\"b\":2}", "end"}},
@@ -60,7 +60,7 @@ const FramingCase kCases[] = {
      {"H:{}", "end"}},
     {"body counted in bytes", "Content-Length: 13\r\n\r\n{\"t\":\"ção\"}", {"H:{\"t\":\"ção\"}", "end"}},
     {"garbage line before a message", "lixo sem cabeçalho\n{\"a\":1}\n", {"L:{\"a\":1}", "end"}},
-    {"a long line", "{\"x\":\"" + kBig + "\"}\n", {"L:{\"x\":\"" + kBig + "\"}", "end"}},
+    {"a long line", "{\"x\":\"" + KBig + "\"}\n", {"L:{\"x\":\"" + KBig + "\"}", "end"}},
     {"empty input", "", {"end"}},
     {"end inside a header", "Content-Length: 5\r\n", {"end"}},
     {"end before the body", "Content-Length: 5\r\n\r\n", {"end"}},
@@ -104,7 +104,7 @@ TEST(FrameReader, AnOverLongHeaderLineIsNamedAsSuch) {
 
 TEST(FrameReader, AReadFailureIsReturned) {
   FrameReader reader([](char*, std::size_t) -> Result<std::size_t> { return Fail("ler mensagem MCP: falhou"); });
-  auto frame = reader.readFrame();
+  auto frame = reader.ReadFrame();
   ASSERT_FALSE(frame);
   EXPECT_EQ(frame.error().message(), "ler mensagem MCP: falhou");
 }
@@ -116,9 +116,9 @@ TEST(FrameReader, WaitingAnswersAreFlushedBeforeEachRead) {
     ++waits;
     return {};
   });
-  ASSERT_TRUE(reader.readFrame());
+  ASSERT_TRUE(reader.ReadFrame());
   EXPECT_EQ(waits, 1);
-  ASSERT_TRUE(reader.readFrame());
+  ASSERT_TRUE(reader.ReadFrame());
   EXPECT_EQ(waits, 2);
 }
 
@@ -130,8 +130,8 @@ TEST(FrameWriter, WritesEachFramingWholeOnFlush) {
     ++writes;
     return {};
   });
-  writer.writeFrame(Framing::kLine, "{\"a\":1}");
-  writer.writeFrame(Framing::kHeader, "{\"t\":\"ção\"}");
+  writer.WriteFrame(Framing::KLine, "{\"a\":1}");
+  writer.WriteFrame(Framing::kHeader, "{\"t\":\"ção\"}");
   EXPECT_EQ(out, "");
   ASSERT_TRUE(writer.Flush());
   EXPECT_EQ(out, "{\"a\":1}\nContent-Length: 13\r\n\r\n{\"t\":\"ção\"}");

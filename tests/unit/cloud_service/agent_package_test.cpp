@@ -24,36 +24,36 @@ TEST_P(AgentsTest, APublishedFolderIsInTheCatalogueWithItsChecksum) {
   WriteAgent(folder_.Path() + "/arquiteto", "arquiteto");
   auto published = PublishAgentFolder(*store_, folder_.Path() + "/arquiteto", now_);
   ASSERT_TRUE(published) << published.error().message();
-  EXPECT_EQ(published->Checksum.substr(0, 7), "sha256:");
-  EXPECT_EQ(published->Checksum.size(), 71u);
+  EXPECT_EQ(published->checksum.substr(0, 7), "sha256:");
+  EXPECT_EQ(published->checksum.size(), 71u);
 
   SignedIn ana = Register("ana");
   auto catalogue = service_->ListCloudAgents(ana.caller);
   ASSERT_TRUE(catalogue);
   ASSERT_EQ(catalogue->size(), 1u);
-  EXPECT_EQ((*catalogue)[0].Slug, "arquiteto");
-  EXPECT_EQ((*catalogue)[0].Checksum, published->Checksum);
-  EXPECT_EQ((*catalogue)[0].Version, "1.2.0");
+  EXPECT_EQ((*catalogue)[0].slug, "arquiteto");
+  EXPECT_EQ((*catalogue)[0].checksum, published->checksum);
+  EXPECT_EQ((*catalogue)[0].version, "1.2.0");
 
   auto detail = service_->GetCloudAgent(ana.caller, "arquiteto");
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->Instructions, "Analise a arquitetura.\n");
-  EXPECT_EQ(detail->GlobalInstructions, "Seja breve.\n");
-  ASSERT_EQ(detail->PackageFiles.size(), 1u);
-  EXPECT_EQ(detail->PackageFiles[0].Path, "checklists/revisao.md");
-  EXPECT_EQ(AgentChecksum(*detail), published->Checksum);
+  EXPECT_EQ(detail->instructions, "Analise a arquitetura.\n");
+  EXPECT_EQ(detail->global_instructions, "Seja breve.\n");
+  ASSERT_EQ(detail->package_files.size(), 1u);
+  EXPECT_EQ(detail->package_files[0].path, "checklists/revisao.md");
+  EXPECT_EQ(AgentChecksum(*detail), published->checksum);
   // The client's decoder reads the detail as it is encoded.
   utils::OrderedJson encoded = *detail;
   cloud::CloudAgentDetail decoded;
   ASSERT_TRUE(cloud::DecodeAnswer(utils::DumpJSON(encoded), decoded));
-  EXPECT_EQ(decoded.PackageFiles.at(0).Content, "- item\n");
+  EXPECT_EQ(decoded.package_files.at(0).content, "- item\n");
   EXPECT_EQ(StatusOfResult(service_->GetCloudAgent(ana.caller, "nenhum")), 404);
 
   // Publishing again replaces the package; a changed file changes the checksum.
   WriteAll(folder_.Path() + "/arquiteto/checklists/revisao.md", "- outro item\n");
   auto again = PublishAgentFolder(*store_, folder_.Path() + "/arquiteto", now_);
   ASSERT_TRUE(again);
-  EXPECT_NE(again->Checksum, published->Checksum);
+  EXPECT_NE(again->checksum, published->checksum);
   EXPECT_EQ(service_->ListCloudAgents(ana.caller)->size(), 1u);
 }
 

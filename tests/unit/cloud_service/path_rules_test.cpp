@@ -13,8 +13,8 @@ TEST(PathRulesTest, AcceptedPathsAreTheClientsOwnUnchanged) {
   for (const char* path : {"a.md", "docs/plano.md", "Área/ação – notas.md", "diagram.svg", "notas", "a b/c d.md",
                            "AI/notas.md", "x/AI/Conflicts.md"}) {
     EXPECT_TRUE(CheckWorkspacePath(path)) << path;
-    EXPECT_EQ(workspace::cleanRelativePath(path), path);
-    EXPECT_FALSE(workspace::outsideSynchronisedFiles(path)) << path;
+    EXPECT_EQ(workspace::CleanRelativePath(path), path);
+    EXPECT_FALSE(workspace::OutsideSynchronisedFiles(path)) << path;
   }
 }
 

@@ -225,7 +225,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
   void Join(const SignedIn& owner, const std::string& workspace, const SignedIn& person, const std::string& role) {
     auto invite = service_->InviteMember(owner.caller, workspace, Json{{"email", person.email}, {"role", role}});
     ASSERT_TRUE(invite) << invite.error().message();
-    auto accepted = service_->AcceptInvite(person.caller, Json{{"token", invite->Token}});
+    auto accepted = service_->AcceptInvite(person.caller, Json{{"token", invite->token}});
     ASSERT_TRUE(accepted) << accepted.error().message();
   }
 

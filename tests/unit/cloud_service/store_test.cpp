@@ -88,7 +88,7 @@ TEST_P(StoreTest, ConcurrentPushesLoseAndDoubleNoRevision) {
       for (int i = 0; i < kPushes; ++i) {
         std::string path = "t" + std::to_string(t) + "/n" + std::to_string(i) + ".md";
         auto pushed = service_->Push(ana.caller, workspace, PushBody(0, Json::array({PushFile(path, path)})));
-        if (!pushed || pushed->Created != 1) ++failures;
+        if (!pushed || pushed->created != 1) ++failures;
       }
     });
   }
@@ -96,9 +96,9 @@ TEST_P(StoreTest, ConcurrentPushesLoseAndDoubleNoRevision) {
   EXPECT_EQ(failures.load(), 0);
   auto pulled = service_->Pull(ana.caller, workspace, "0");
   ASSERT_TRUE(pulled);
-  EXPECT_EQ(pulled->WorkspaceRevision, kThreads * kPushes);
+  EXPECT_EQ(pulled->workspace_revision, kThreads * kPushes);
   std::set<long long> revisions;
-  for (const auto& file : pulled->Files) revisions.insert(file.Revision);
+  for (const auto& file : pulled->files) revisions.insert(file.revision);
   EXPECT_EQ(revisions.size(), static_cast<std::size_t>(kThreads * kPushes));
 }
 

@@ -39,19 +39,19 @@ ZELVO_SERVICE_SUITE(SyncTest);
 
 TEST_P(SyncTest, TheRevisionRisesByOnePerAcceptedPush) {
   auto first = Push(ana_, 0, Json::array({PushFile("a.md", "a1"), PushFile("docs/b.md", "b1")}));
-  EXPECT_EQ(first.WorkspaceRevision, 1);
-  EXPECT_EQ(first.Created, 2);
-  EXPECT_EQ(first.Status, "ok");
-  for (const auto& file : first.Files) EXPECT_EQ(file.Revision, 1);
+  EXPECT_EQ(first.workspace_revision, 1);
+  EXPECT_EQ(first.created, 2);
+  EXPECT_EQ(first.status, "ok");
+  for (const auto& file : first.files) EXPECT_EQ(file.revision, 1);
   // Nothing new: the revision stays.
   auto same = Push(ana_, 1, Json::array({PushFile("a.md", "a1")}));
-  EXPECT_EQ(same.WorkspaceRevision, 1);
-  EXPECT_EQ(same.Unchanged, 1);
-  ASSERT_EQ(same.Files.size(), 1u);
-  EXPECT_EQ(same.Files[0].Status, "unchanged");
+  EXPECT_EQ(same.workspace_revision, 1);
+  EXPECT_EQ(same.unchanged, 1);
+  ASSERT_EQ(same.files.size(), 1u);
+  EXPECT_EQ(same.files[0].status, "unchanged");
   auto second = Push(ana_, 1, Json::array({PushFile("a.md", "a2")}));
-  EXPECT_EQ(second.WorkspaceRevision, 2);
-  EXPECT_EQ(second.Updated, 1);
+  EXPECT_EQ(second.workspace_revision, 2);
+  EXPECT_EQ(second.updated, 1);
   auto logs = service_->ListSyncLogs(bia_.caller, workspace_);
   ASSERT_TRUE(logs);
   EXPECT_EQ(logs->size(), 3u);
@@ -62,61 +62,61 @@ TEST_P(SyncTest, TheRevisionRisesByOnePerAcceptedPush) {
 TEST_P(SyncTest, TwoMembersConvergeAndAConflictKeepsTheCurrentContent) {
   Push(ana_, 0, Json::array({PushFile("notas/plano.md", "v1"), PushFile("leia.md", "oi")}));
   auto clone = Pull(bia_, 0);
-  ASSERT_EQ(clone.Files.size(), 2u);
-  EXPECT_EQ(clone.WorkspaceRevision, 1);
-  EXPECT_EQ(clone.Files[0].Path, "leia.md");
-  EXPECT_EQ(clone.Files[1].Hash, utils::SHA256Hex("v1"));
+  ASSERT_EQ(clone.files.size(), 2u);
+  EXPECT_EQ(clone.workspace_revision, 1);
+  EXPECT_EQ(clone.files[0].path, "leia.md");
+  EXPECT_EQ(clone.files[1].hash, utils::SHA256Hex("v1"));
 
   // Both edit the same note from revision 1; Bia is first.
   auto bia_push = Push(bia_, 1, Json::array({PushFile("notas/plano.md", "v2 da Bia")}));
-  EXPECT_EQ(bia_push.WorkspaceRevision, 2);
+  EXPECT_EQ(bia_push.workspace_revision, 2);
   auto ana_push = Push(ana_, 1, Json::array({PushFile("notas/plano.md", "v2 da Ana"), PushFile("novo.md", "n")}));
-  ASSERT_EQ(ana_push.Conflicts.size(), 1u);
-  const auto& conflict = ana_push.Conflicts[0];
-  EXPECT_EQ(conflict.Path, "notas/plano.md");
-  EXPECT_EQ(conflict.Content, "v2 da Bia");
-  EXPECT_EQ(conflict.RemoteHash, utils::SHA256Hex("v2 da Bia"));
-  EXPECT_EQ(conflict.RemoteRevision, 2);
-  EXPECT_EQ(conflict.LocalHash, utils::SHA256Hex("v2 da Ana"));
-  EXPECT_EQ(ana_push.Status, "conflict");
+  ASSERT_EQ(ana_push.conflicts.size(), 1u);
+  const auto& conflict = ana_push.conflicts[0];
+  EXPECT_EQ(conflict.path, "notas/plano.md");
+  EXPECT_EQ(conflict.content, "v2 da Bia");
+  EXPECT_EQ(conflict.remote_hash, utils::SHA256Hex("v2 da Bia"));
+  EXPECT_EQ(conflict.remote_revision, 2);
+  EXPECT_EQ(conflict.local_hash, utils::SHA256Hex("v2 da Ana"));
+  EXPECT_EQ(ana_push.status, "conflict");
   // The rest of the push is accepted.
-  EXPECT_EQ(ana_push.WorkspaceRevision, 3);
-  EXPECT_EQ(ana_push.Created, 1);
+  EXPECT_EQ(ana_push.workspace_revision, 3);
+  EXPECT_EQ(ana_push.created, 1);
 
   // Bia gets Ana's new note and nothing of the refused version.
   auto update = Pull(bia_, 2);
-  ASSERT_EQ(update.Files.size(), 1u);
-  EXPECT_EQ(update.Files[0].Path, "novo.md");
+  ASSERT_EQ(update.files.size(), 1u);
+  EXPECT_EQ(update.files[0].path, "novo.md");
   auto everything = Pull(ana_, 0);
   std::map<std::string, std::string> contents;
-  for (const auto& file : everything.Files) contents[file.Path] = file.Content;
+  for (const auto& file : everything.files) contents[file.path] = file.content;
   EXPECT_EQ(contents["notas/plano.md"], "v2 da Bia");
 
   // Ana resolved the conflict: pushed from the revision she now knows.
   auto resolved = Push(ana_, 3, Json::array({PushFile("notas/plano.md", "v3 juntas")}));
-  EXPECT_EQ(resolved.Updated, 1);
-  EXPECT_EQ(Pull(bia_, 3).Files.at(0).Content, "v3 juntas");
+  EXPECT_EQ(resolved.updated, 1);
+  EXPECT_EQ(Pull(bia_, 3).files.at(0).content, "v3 juntas");
 
   // The same content pushed from an old base is not a conflict.
   auto same = Push(bia_, 1, Json::array({PushFile("notas/plano.md", "v3 juntas")}));
-  EXPECT_TRUE(same.Conflicts.empty());
-  EXPECT_EQ(same.Unchanged, 1);
+  EXPECT_TRUE(same.conflicts.empty());
+  EXPECT_EQ(same.unchanged, 1);
 
   auto refused = service_->Push(leitor_.caller, workspace_, PushBody(4, Json::array({PushFile("x.md", "x")})));
   ASSERT_EQ(StatusOfResult(refused), 403);
   EXPECT_NE(refused.error().message().find("leitor"), std::string::npos);
-  EXPECT_EQ(Pull(leitor_, 0).Files.size(), 3u);
+  EXPECT_EQ(Pull(leitor_, 0).files.size(), 3u);
 }
 
 TEST_P(SyncTest, ABaseRevisionPastTheWorkspacesIsRefused) {
   Push(ana_, 0, Json::array({PushFile("a.md", "a")}));
   auto ahead = service_->Push(ana_.caller, workspace_, PushBody(7, Json::array({PushFile("a.md", "b")})));
   EXPECT_EQ(StatusOfResult(ahead), 409);
-  EXPECT_EQ(Pull(ana_, 0).Files.at(0).Content, "a");
+  EXPECT_EQ(Pull(ana_, 0).files.at(0).content, "a");
   // A pull from beyond the end answers nothing and keeps the caller's revision.
   auto beyond = Pull(ana_, 9);
-  EXPECT_TRUE(beyond.Files.empty());
-  EXPECT_EQ(beyond.WorkspaceRevision, 9);
+  EXPECT_TRUE(beyond.files.empty());
+  EXPECT_EQ(beyond.workspace_revision, 9);
 }
 
 // The client pulls from the revision it knows and then knows the larger of
@@ -136,15 +136,15 @@ TEST_P(SyncTest, APullCutAtARevisionIsContinuedByTheNextOne) {
   std::vector<std::vector<std::string>> answers;
   for (int round = 0; round < 10; ++round) {
     auto pulled = Pull(bia_, known);
-    if (pulled.Files.empty()) break;
+    if (pulled.files.empty()) break;
     std::vector<std::string> paths;
-    for (const auto& file : pulled.Files) {
-      paths.push_back(file.Path);
-      EXPECT_LE(file.Revision, pulled.WorkspaceRevision);
-      EXPECT_GT(file.Revision, known);
+    for (const auto& file : pulled.files) {
+      paths.push_back(file.path);
+      EXPECT_LE(file.revision, pulled.workspace_revision);
+      EXPECT_GT(file.revision, known);
     }
     answers.push_back(paths);
-    known = std::max(known, pulled.WorkspaceRevision);
+    known = std::max(known, pulled.workspace_revision);
   }
   // Revision 1 alone fills the first answer; revision 3 is larger than the
   // limit and still comes whole, alone.
@@ -153,28 +153,28 @@ TEST_P(SyncTest, APullCutAtARevisionIsContinuedByTheNextOne) {
   EXPECT_EQ(answers, expected);
   EXPECT_EQ(known, 4);
   auto first = Pull(bia_, 0);
-  EXPECT_EQ(first.Status, "partial");
-  EXPECT_EQ(first.WorkspaceRevision, 1);
+  EXPECT_EQ(first.status, "partial");
+  EXPECT_EQ(first.workspace_revision, 1);
 }
 
 TEST_P(SyncTest, PulledFilesAreInRevisionOrderEachInItsCurrentVersion) {
   Push(ana_, 0, Json::array({PushFile("b.md", "1"), PushFile("a.md", "1")}));
   Push(ana_, 1, Json::array({PushFile("b.md", "2")}));
   auto pulled = Pull(bia_, 0);
-  ASSERT_EQ(pulled.Files.size(), 2u);
-  EXPECT_EQ(pulled.Files[0].Path, "a.md");
-  EXPECT_EQ(pulled.Files[0].Revision, 1);
-  EXPECT_EQ(pulled.Files[1].Path, "b.md");
-  EXPECT_EQ(pulled.Files[1].Revision, 2);
-  EXPECT_EQ(pulled.Files[1].Content, "2");
-  EXPECT_EQ(pulled.Files[1].AuthorID, ana_.caller.user_id);
+  ASSERT_EQ(pulled.files.size(), 2u);
+  EXPECT_EQ(pulled.files[0].path, "a.md");
+  EXPECT_EQ(pulled.files[0].revision, 1);
+  EXPECT_EQ(pulled.files[1].path, "b.md");
+  EXPECT_EQ(pulled.files[1].revision, 2);
+  EXPECT_EQ(pulled.files[1].content, "2");
+  EXPECT_EQ(pulled.files[1].author_id, ana_.caller.user_id);
   auto files = service_->ListFiles(leitor_.caller, workspace_);
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 2u);
-  EXPECT_EQ((*files)[1].CurrentRevision, 2);
-  EXPECT_EQ((*files)[1].CurrentHash, utils::SHA256Hex("2"));
+  EXPECT_EQ((*files)[1].current_revision, 2);
+  EXPECT_EQ((*files)[1].current_hash, utils::SHA256Hex("2"));
   EXPECT_EQ(StatusOfResult(service_->Pull(bia_.caller, workspace_, "dois")), 400);
-  EXPECT_EQ(service_->Pull(bia_.caller, workspace_, "-5")->Files.size(), 2u);
+  EXPECT_EQ(service_->Pull(bia_.caller, workspace_, "-5")->files.size(), 2u);
 }
 
 TEST_P(SyncTest, HostilePathsAreRefusedWithA400AndNothingOfThePushIsKept) {
@@ -211,8 +211,8 @@ TEST_P(SyncTest, HostilePathsAreRefusedWithA400AndNothingOfThePushIsKept) {
     ASSERT_EQ(StatusOfResult(refused), 400) << "path " << Json(path).dump(-1, ' ', false, Json::error_handler_t::replace);
     for (char c : refused.error().message()) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control char in message";
   }
-  EXPECT_TRUE(Pull(ana_, 0).Files.empty());
-  EXPECT_EQ(Pull(ana_, 0).WorkspaceRevision, 0);
+  EXPECT_TRUE(Pull(ana_, 0).files.empty());
+  EXPECT_EQ(Pull(ana_, 0).workspace_revision, 0);
 }
 
 TEST_P(SyncTest, HostileBodiesAreRefusedWithTheirStatus) {
@@ -242,7 +242,7 @@ TEST_P(SyncTest, HostileBodiesAreRefusedWithTheirStatus) {
   Json many = Json::array();
   for (int i = 0; i < 4; ++i) many.push_back(PushFile("n" + std::to_string(i) + ".md", "x"));
   EXPECT_EQ(StatusOfResult(service_->Push(ana_.caller, workspace_, PushBody(0, many))), 413);
-  EXPECT_TRUE(Pull(ana_, 0).Files.empty());
+  EXPECT_TRUE(Pull(ana_, 0).files.empty());
 }
 
 // The answers decode with the client's own records, unchanged.
@@ -252,12 +252,12 @@ TEST_P(SyncTest, AnswersRoundTripThroughTheClientsRecords) {
   utils::OrderedJson encoded = conflict;
   cloud::WorkspacePushResult decoded;
   ASSERT_TRUE(cloud::DecodeAnswer(utils::DumpJSON(encoded), decoded));
-  ASSERT_EQ(decoded.Conflicts.size(), 1u);
-  EXPECT_EQ(decoded.Conflicts[0].Content, "um \"texto\"\n\ttab é");
+  ASSERT_EQ(decoded.conflicts.size(), 1u);
+  EXPECT_EQ(decoded.conflicts[0].content, "um \"texto\"\n\ttab é");
   utils::OrderedJson pulled = Pull(bia_, 0);
   cloud::WorkspacePullResult pull;
   ASSERT_TRUE(cloud::DecodeAnswer(utils::DumpJSON(pulled), pull));
-  EXPECT_EQ(pull.Files.at(0).Hash, utils::SHA256Hex("um \"texto\"\n\ttab é"));
+  EXPECT_EQ(pull.files.at(0).hash, utils::SHA256Hex("um \"texto\"\n\ttab é"));
 }
 
 }  // namespace

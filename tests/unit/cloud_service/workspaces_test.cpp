@@ -19,8 +19,8 @@ TEST_P(WorkspacesTest, CreationAnswersBothFormsAndListsTheCallersRole) {
   auto listed = service_->ListWorkspaces(ana.caller);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].Role, "owner");
-  EXPECT_EQ((*listed)[0].LocalPath, "/home/ana/vault");
+  EXPECT_EQ((*listed)[0].role, "owner");
+  EXPECT_EQ((*listed)[0].local_path, "/home/ana/vault");
   EXPECT_EQ(StatusOfResult(service_->CreateWorkspace(ana.caller, Json{{"name", "  "}})), 400);
   EXPECT_EQ(StatusOfResult(service_->CreateWorkspace(ana.caller, Json{{"name", Json::array()}})), 400);
 }
@@ -35,9 +35,9 @@ TEST_P(WorkspacesTest, MembersSeeTheWorkspaceWithTheirOwnRoleAndNotTheOwnersFold
   auto listed = service_->ListWorkspaces(bia.caller);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].Role, "viewer");
-  EXPECT_EQ((*listed)[0].LocalPath, "");
-  EXPECT_EQ((*listed)[0].MembersCount, 2);
+  EXPECT_EQ((*listed)[0].role, "viewer");
+  EXPECT_EQ((*listed)[0].local_path, "");
+  EXPECT_EQ((*listed)[0].members_count, 2);
 }
 
 TEST_P(WorkspacesTest, InvitesAreSingleUseBoundToTheirEmailAndExpire) {
@@ -47,20 +47,20 @@ TEST_P(WorkspacesTest, InvitesAreSingleUseBoundToTheirEmailAndExpire) {
   std::string workspace = CreateWorkspace(ana);
   auto invite = service_->InviteMember(ana.caller, workspace, Json{{"email", "BIA@example.com"}, {"role", ""}});
   ASSERT_TRUE(invite) << invite.error().message();
-  EXPECT_EQ(invite->Role, "contributor");
-  EXPECT_EQ(invite->Status, "pending");
-  EXPECT_EQ(invite->Token.size(), 64u);
+  EXPECT_EQ(invite->role, "contributor");
+  EXPECT_EQ(invite->status, "pending");
+  EXPECT_EQ(invite->token.size(), 64u);
 
-  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", invite->Token}})), 403);
-  auto accepted = service_->AcceptInvite(bia.caller, Json{{"token", " " + invite->Token + " "}});
+  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", invite->token}})), 403);
+  auto accepted = service_->AcceptInvite(bia.caller, Json{{"token", " " + invite->token + " "}});
   ASSERT_TRUE(accepted) << accepted.error().message();
   EXPECT_EQ((*accepted)["workspaceId"], workspace);
-  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(bia.caller, Json{{"token", invite->Token}})), 409);
+  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(bia.caller, Json{{"token", invite->token}})), 409);
 
   auto late = service_->InviteMember(ana.caller, workspace, Json{{"email", caio.email}, {"role", "viewer"}});
   ASSERT_TRUE(late);
   Advance(std::chrono::hours(24 * 7 + 1));
-  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", late->Token}})), 409);
+  EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", late->token}})), 409);
   EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", "nada"}})), 404);
   EXPECT_EQ(StatusOfResult(service_->AcceptInvite(caio.caller, Json{{"token", ""}})), 400);
   EXPECT_EQ(StatusOfResult(service_->InviteMember(ana.caller, workspace, Json{{"email", caio.email}, {"role", "owner"}})), 400);
@@ -81,7 +81,7 @@ TEST_P(WorkspacesTest, RolesDecideWhoManagesMembers) {
   ASSERT_EQ(members->size(), 4u);
   auto id_of = [&](const SignedIn& who) {
     for (const auto& member : *members) {
-      if (member.UserID == who.caller.user_id) return member.ID;
+      if (member.user_id == who.caller.user_id) return member.id;
     }
     return std::string();
   };
@@ -94,8 +94,8 @@ TEST_P(WorkspacesTest, RolesDecideWhoManagesMembers) {
   EXPECT_EQ(StatusOfResult(service_->DeleteWorkspace(admin.caller, workspace)), 403);
   auto updated = service_->UpdateMemberRole(admin.caller, workspace, id_of(colab), to_viewer);
   ASSERT_TRUE(updated) << updated.error().message();
-  EXPECT_EQ(updated->Role, "viewer");
-  EXPECT_EQ(updated->User->Email, colab.email);
+  EXPECT_EQ(updated->role, "viewer");
+  EXPECT_EQ(updated->user->email, colab.email);
   // Anyone but the owner may leave.
   EXPECT_TRUE(service_->RemoveMember(leitor.caller, workspace, id_of(leitor)));
   EXPECT_EQ(StatusOfResult(service_->ListMembers(leitor.caller, workspace)), 404);
@@ -113,7 +113,7 @@ TEST_P(WorkspacesTest, AnOutsiderReachesNothingOfAnotherTeam) {
   ASSERT_TRUE(service_->Push(ana.caller, workspace, PushBody(0, Json::array({PushFile("a.md", "segredo")}))));
   auto members = service_->ListMembers(ana.caller, workspace);
   ASSERT_TRUE(members);
-  std::string owner_member = (*members)[0].ID;
+  std::string owner_member = (*members)[0].id;
   auto invite = service_->InviteMember(ana.caller, workspace, Json{{"email", "bia@example.com"}});
   ASSERT_TRUE(invite);
 
@@ -128,7 +128,7 @@ TEST_P(WorkspacesTest, AnOutsiderReachesNothingOfAnotherTeam) {
       {"role", StatusOfResult(service_->UpdateMemberRole(b, workspace, owner_member, Json{{"role", "viewer"}}))},
       {"remove", StatusOfResult(service_->RemoveMember(b, workspace, owner_member))},
       {"delete", StatusOfResult(service_->DeleteWorkspace(b, workspace))},
-      {"accept", StatusOfResult(service_->AcceptInvite(b, Json{{"token", invite->Token}}))},
+      {"accept", StatusOfResult(service_->AcceptInvite(b, Json{{"token", invite->token}}))},
       // Bodies the service would refuse: the outsider is told 403/404 first.
       {"bad push", StatusOfResult(service_->Push(b, workspace, PushBody(1, Json::array({PushFile("../x", "x")}))))},
       {"bad invite", StatusOfResult(service_->InviteMember(b, workspace, Json{{"email", "?"}, {"role", "rei"}}))},
@@ -142,8 +142,8 @@ TEST_P(WorkspacesTest, AnOutsiderReachesNothingOfAnotherTeam) {
   EXPECT_TRUE(listed->empty());
   auto pulled = service_->Pull(ana.caller, workspace, "0");
   ASSERT_TRUE(pulled);
-  ASSERT_EQ(pulled->Files.size(), 1u);
-  EXPECT_EQ(pulled->Files[0].Content, "segredo");
+  ASSERT_EQ(pulled->files.size(), 1u);
+  EXPECT_EQ(pulled->files[0].content, "segredo");
   auto after = service_->ListMembers(ana.caller, workspace);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->size(), 1u);

@@ -48,8 +48,8 @@ class AccountCommandTest : public ::testing::Test {
 };
 
 TEST_F(AccountCommandTest, LoginStatusAndLogout) {
-  AccountOptions login{.apiURL = kService, .email = " ana@zelvo.dev ", .passwordStdin = true};
-  auto [logged_in, login_out] = RunCommand(runLogin, login, std::string(TinyCloud::kPassword) + "\r\nresto\n");
+  AccountOptions login{.api_url = kService, .email = " ana@zelvo.dev ", .password_stdin = true};
+  auto [logged_in, login_out] = RunCommand(RunLogin, login, std::string(TinyCloud::kPassword) + "\r\nresto\n");
   ASSERT_TRUE(logged_in) << logged_in.error().message();
   EXPECT_THAT(login_out, HasSubstr("Entrar no Zelvo Cloud"));
   EXPECT_THAT(login_out, HasSubstr("API: http://nuvem.test/api/v1\n"));
@@ -66,29 +66,29 @@ TEST_F(AccountCommandTest, LoginStatusAndLogout) {
   ASSERT_EQ(::stat(session_path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  auto [status, status_out] = RunCommand(runAccountStatus, AccountOptions{});
+  auto [status, status_out] = RunCommand(RunAccountStatus, AccountOptions{});
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_THAT(status_out, HasSubstr("Sessão local: " + session_path + "\n"));
   EXPECT_THAT(status_out, HasSubstr("Usuário: Ana Souza <ana@zelvo.dev>\n"));
 
-  auto [logged_out, logout_out] = RunCommand(runLogout, AccountOptions{});
+  auto [logged_out, logout_out] = RunCommand(RunLogout, AccountOptions{});
   ASSERT_TRUE(logged_out) << logged_out.error().message();
   EXPECT_EQ(logout_out, "Sessão Zelvo Cloud removida.\n");
   EXPECT_EQ(cloud.LoggedOut(), std::vector<std::string>{"renovacao-1"});
   EXPECT_FALSE(std::filesystem::exists(session_path));
 
-  auto [after, after_out] = RunCommand(runAccountStatus, AccountOptions{});
+  auto [after, after_out] = RunCommand(RunAccountStatus, AccountOptions{});
   ASSERT_TRUE(after);
   EXPECT_THAT(after_out, HasSubstr("Use `zelvo login` para entrar ou `zelvo register` para criar uma conta."));
   EXPECT_TRUE(last_exchanges.empty()) << "without a session nothing is asked of the service";
 }
 
 TEST_F(AccountCommandTest, StatusRefreshesAnExpiredTokenAndKeepsTheNewOnes) {
-  AccountOptions login{.apiURL = kService, .email = TinyCloud::kEmail, .password = TinyCloud::kPassword};
-  ASSERT_TRUE(RunCommand(runLogin, login).first);
+  AccountOptions login{.api_url = kService, .email = TinyCloud::kEmail, .password = TinyCloud::kPassword};
+  ASSERT_TRUE(RunCommand(RunLogin, login).first);
   cloud.ExpireAccessToken();
 
-  auto [status, out] = RunCommand(runAccountStatus, AccountOptions{});
+  auto [status, out] = RunCommand(RunAccountStatus, AccountOptions{});
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_THAT(out, HasSubstr("Usuário: Ana Souza"));
   EXPECT_THAT(ReadAll(session_path), HasSubstr("renovacao-2")) << "the spent refresh token is replaced on disk";
@@ -103,22 +103,22 @@ TEST_F(AccountCommandTest, RefusedLoginsKeepNothing) {
   };
   const std::vector<Case> cases = {
       {"wrong password",
-       {.apiURL = kService, .email = TinyCloud::kEmail, .password = "errada"},
+       {.api_url = kService, .email = TinyCloud::kEmail, .password = "errada"},
        "",
        "Zelvo Cloud retornou HTTP 401: credenciais inválidas"},
       {"both password flags",
-       {.apiURL = kService, .email = TinyCloud::kEmail, .password = "x", .passwordStdin = true},
+       {.api_url = kService, .email = TinyCloud::kEmail, .password = "x", .password_stdin = true},
        "x\n",
        "use --password ou --password-stdin, não os dois"},
-      {"stdin without e-mail", {.apiURL = kService, .passwordStdin = true}, "x\n", "--password-stdin exige --email"},
+      {"stdin without e-mail", {.api_url = kService, .password_stdin = true}, "x\n", "--password-stdin exige --email"},
       {"empty stdin",
-       {.apiURL = kService, .email = TinyCloud::kEmail, .passwordStdin = true},
+       {.api_url = kService, .email = TinyCloud::kEmail, .password_stdin = true},
        "",
        "--password-stdin: entrada padrão vazia; senha não informada"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    auto [result, out] = RunCommand(runLogin, test.options, test.input);
+    auto [result, out] = RunCommand(RunLogin, test.options, test.input);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), test.error);
     EXPECT_FALSE(std::filesystem::exists(session_path));

@@ -24,15 +24,15 @@ TEST(BootstrapCommand, ADryRunPrintsTheRequestAndStartsNothing) {
         return Fail("sem rede no teste");
       },
       edges::Environment(edges::Environment::Variables{{"ZELVO_PROJECT_DIR", project.path()}}));
-  bootstrapOptions options;
+  BootstrapOptions options;
   options.project = project.path();
   options.name = "Loja";
   options.runtime = "codex";
   options.all = true;
-  options.dryRun = true;
-  options.nonInteractive = true;
+  options.dry_run = true;
+  options.non_interactive = true;
 
-  auto ran = runBootstrapCLI(fakes.Get(), options);
+  auto ran = RunBootstrapCLI(fakes.Get(), options);
   ASSERT_TRUE(ran) << ran.error().message();
   const std::string out = fakes.out.str();
   EXPECT_THAT(out, HasSubstr("Dry-run do Bootstrap"));

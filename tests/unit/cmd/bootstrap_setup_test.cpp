@@ -27,7 +27,7 @@ TEST(LoadBootstrapSetup, ProjectFolderComesFromTheEnvironmentInOrder) {
   auto loaded = LoadBootstrapSetup(both, "");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->project_dir, project.path());
-  EXPECT_EQ(loaded->setup.ProjectDir, project.path());
+  EXPECT_EQ(loaded->setup.project_dir, project.path());
 
   EXPECT_EQ(LoadBootstrapSetup(both.With("ZELVO_PROJECT_DIR", "   "), "")->project_dir, studio.path());
 }
@@ -42,18 +42,18 @@ TEST(LoadBootstrapSetup, CurrentFolderUnlessOnlyTheHomeHasAConfiguration) {
   auto loaded = LoadBootstrapSetup(none, "");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->project_dir, project.path());
-  EXPECT_EQ(loaded->setup.VaultPath, home.path() + "/Documents/Zelvo");
+  EXPECT_EQ(loaded->setup.vault_path, home.path() + "/Documents/Zelvo");
 
   WriteAll(home / ".zelvo/config.json", R"({"vault_path": "/srv/home-vault"})");
   loaded = LoadBootstrapSetup(none, "");
   EXPECT_EQ(loaded->project_dir, home.path());
-  EXPECT_EQ(loaded->setup.VaultPath, "/srv/home-vault");
+  EXPECT_EQ(loaded->setup.vault_path, "/srv/home-vault");
 
   WriteAll(project / ".zelvo/config.json", R"({"vault_path": "/srv/project-vault", "agent": "claude"})");
   loaded = LoadBootstrapSetup(none, "");
   EXPECT_EQ(loaded->project_dir, project.path());
-  EXPECT_EQ(loaded->setup.VaultPath, "/srv/project-vault");
-  EXPECT_EQ(loaded->setup.Agent.String(), "claude");
+  EXPECT_EQ(loaded->setup.vault_path, "/srv/project-vault");
+  EXPECT_EQ(loaded->setup.agent.String(), "claude");
 }
 
 }  // namespace

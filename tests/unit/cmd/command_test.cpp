@@ -77,34 +77,34 @@ class ConfigFile : public ::testing::Test {
 
 TEST_F(ConfigFile, ProjectFolderComesFromTheFileOrItsProjectDir) {
   Write(R"({"vault_path": "/v", "orchestrator_name": "Velho"})");
-  auto loaded = loadSetupFromConfigFile("~/proj/.zelvo/config.json");
+  auto loaded = LoadSetupFromConfigFile("~/proj/.zelvo/config.json");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->project_dir, (home_ / "proj").string());
-  EXPECT_EQ(loaded->setup.VaultPath, "/v");
-  EXPECT_EQ(loaded->setup.OrchestratorName, "");  // legacy aliases are not read here
+  EXPECT_EQ(loaded->setup.vault_path, "/v");
+  EXPECT_EQ(loaded->setup.orchestrator_name, "");  // legacy aliases are not read here
 
   Write(R"({"project_dir": "/elsewhere"})");
-  EXPECT_EQ(loadSetupFromConfigFile("~/proj/.zelvo/config.json")->project_dir, "/elsewhere");
+  EXPECT_EQ(LoadSetupFromConfigFile("~/proj/.zelvo/config.json")->project_dir, "/elsewhere");
 }
 
 TEST_F(ConfigFile, BadFilesAreErrors) {
-  EXPECT_FALSE(loadSetupFromConfigFile("~/proj/.zelvo/missing.json"));
+  EXPECT_FALSE(LoadSetupFromConfigFile("~/proj/.zelvo/missing.json"));
   Write("");
-  EXPECT_FALSE(loadSetupFromConfigFile("~/proj/.zelvo/config.json"));
+  EXPECT_FALSE(LoadSetupFromConfigFile("~/proj/.zelvo/config.json"));
   Write("[1, 2]");
-  EXPECT_FALSE(loadSetupFromConfigFile("~/proj/.zelvo/config.json"));
+  EXPECT_FALSE(LoadSetupFromConfigFile("~/proj/.zelvo/config.json"));
   Write("not json");
-  EXPECT_FALSE(loadSetupFromConfigFile("~/proj/.zelvo/config.json"));
+  EXPECT_FALSE(LoadSetupFromConfigFile("~/proj/.zelvo/config.json"));
 }
 
 TEST_F(ConfigFile, CommandSetupFallsBackToDefaults) {
   Write(R"({"supervisor_name": "S", "mcp_memory": false})");  // no vault: fails validation
-  auto setup = loadSetupForCommand((home_ / "proj").string(), "~/Vault");
+  auto setup = LoadSetupForCommand((home_ / "proj").string(), "~/Vault");
   ASSERT_TRUE(setup);
-  EXPECT_EQ(setup->SupervisorName, "Vael");
-  EXPECT_TRUE(setup->MCPMemory);
-  EXPECT_EQ(setup->Agent.String(), "both");
-  EXPECT_EQ(setup->VaultPath, (home_ / "Vault").string());
+  EXPECT_EQ(setup->supervisor_name, "Vael");
+  EXPECT_TRUE(setup->mcp_memory);
+  EXPECT_EQ(setup->agent.String(), "both");
+  EXPECT_EQ(setup->vault_path, (home_ / "Vault").string());
 }
 
 }  // namespace

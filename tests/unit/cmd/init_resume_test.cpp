@@ -49,12 +49,12 @@ TEST_F(InitResumeTest, ReadsEveryMember) {
   EXPECT_EQ(state->created_at, "2026-01-01T10:10:10Z");
   EXPECT_EQ(state->project_dir, "/outro/projeto");
   EXPECT_EQ(state->stage, "install");
-  EXPECT_EQ(state->setup.SupervisorName, "Aurora");
-  EXPECT_EQ(state->setup.VaultPath, "/v");
-  EXPECT_EQ(state->setup.Agent.String(), "codex");
-  EXPECT_FALSE(state->setup.MCPFilesystem);
-  EXPECT_TRUE(state->setup.MCPMemory);
-  EXPECT_EQ(state->setup.TechLeadName, "") << "the setup is taken as it stands, without defaults";
+  EXPECT_EQ(state->setup.supervisor_name, "Aurora");
+  EXPECT_EQ(state->setup.vault_path, "/v");
+  EXPECT_EQ(state->setup.agent.String(), "codex");
+  EXPECT_FALSE(state->setup.mcp_filesystem);
+  EXPECT_TRUE(state->setup.mcp_memory);
+  EXPECT_EQ(state->setup.tech_lead_name, "") << "the setup is taken as it stands, without defaults";
   EXPECT_EQ(state->options.runtime, "claude");
   EXPECT_TRUE(state->options.force);
   EXPECT_FALSE(state->options.safe);

@@ -22,22 +22,22 @@ std::string Separator() {
 
 machine::Info MachineWith(bool everything) {
   machine::Info info;
-  info.OS = "linux";
-  info.Arch = "amd64";
-  info.Username = everything ? "ana" : "";
-  info.IsElevated = everything;
-  info.SudoAvailable = everything;
-  info.ProjectWritable = everything;
+  info.os = "linux";
+  info.arch = "amd64";
+  info.username = everything ? "ana" : "";
+  info.is_elevated = everything;
+  info.sudo_available = everything;
+  info.project_writable = everything;
   for (const char* name : {"Apt", "Dnf", "Yum", "Pacman", "Snap"}) {
-    info.PackageManagers.push_back({name, "", everything && std::string(name) == "Apt"});
+    info.package_managers.push_back({name, "", everything && std::string(name) == "Apt"});
   }
-  info.NodeInstalled = info.ClaudeInstalled = info.CodexInstalled = everything;
-  info.ObsidianFound = info.FilesystemMCP = info.MemoryMCP = everything;
+  info.node_installed = info.claude_installed = info.codex_installed = everything;
+  info.obsidian_found = info.filesystem_mcp = info.memory_mcp = everything;
   return info;
 }
 
 TEST(PreflightDetailsTest, EveryLineInOrderWithTheDottedColumn) {
-  EXPECT_THAT(preflightDetails(MachineWith(true)),
+  EXPECT_THAT(PreflightDetails(MachineWith(true)),
               ElementsAre("Diagnóstico inicial:", "Sistema operacional..... linux/amd64",
                           "Usuário atual........... ana", "Permissões elevadas..... sim",
                           "sudo disponível......... sim", "Diretório gravável...... sim", "Apt..................... OK",
@@ -48,7 +48,7 @@ TEST(PreflightDetailsTest, EveryLineInOrderWithTheDottedColumn) {
 }
 
 TEST(PreflightDetailsTest, NothingAvailableAndNoUserName) {
-  auto lines = preflightDetails(MachineWith(false));
+  auto lines = PreflightDetails(MachineWith(false));
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[2], "Usuário atual........... -");
   EXPECT_EQ(lines[3], "Permissões elevadas..... não");
@@ -60,9 +60,9 @@ TEST(PreflightDetailsTest, NothingAvailableAndNoUserName) {
 
 TEST(PreflightDetailsTest, ManagerNamesArePaddedToTwentyFourAtLeastOneDot) {
   machine::Info info = MachineWith(false);
-  info.PackageManagers = {{"Gerenciador-com-nome-longo", "x", true}, {"Exatamente24Caracteres..", "y", false},
+  info.package_managers = {{"Gerenciador-com-nome-longo", "x", true}, {"Exatamente24Caracteres..", "y", false},
                           {"", "z", true}};
-  auto lines = preflightDetails(info);
+  auto lines = PreflightDetails(info);
   EXPECT_EQ(lines[6], "Gerenciador-com-nome-longo. OK");
   EXPECT_EQ(lines[7], "Exatamente24Caracteres... MISSING");
   EXPECT_EQ(lines[8], std::string(24, '.') + " OK");
@@ -71,12 +71,12 @@ TEST(PreflightDetailsTest, ManagerNamesArePaddedToTwentyFourAtLeastOneDot) {
 
 TEST(PreflightDetailsTest, UserNameOfSpacesCountsAsBlank) {
   machine::Info info = MachineWith(true);
-  info.Username = "  \t";
-  EXPECT_EQ(preflightDetails(info)[2], "Usuário atual........... -");
+  info.username = "  \t";
+  EXPECT_EQ(PreflightDetails(info)[2], "Usuário atual........... -");
 }
 
 TEST(SecurityNoticeTest, TwentyFourLinesBetweenTwoSeparators) {
-  auto lines = securityNotice();
+  auto lines = SecurityNotice();
   ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines.front(), Separator());
   EXPECT_EQ(lines.back(), Separator());
@@ -96,23 +96,23 @@ TEST(StatusWordingTest, SmallWords) {
     std::string want;
   };
   const Case cases[] = {
-      {initRuntimeLabel(config::AgentChoice("codex")), "Codex"},
-      {initRuntimeLabel(config::AgentChoice("claude")), "Claude"},
-      {initRuntimeLabel(config::AgentChoice("both")), "Claude + Codex"},
-      {initRuntimeLabel(config::AgentChoice("")), "Claude + Codex"},
-      {initRuntimeLabel(config::AgentChoice("Codex")), "Claude + Codex"},
-      {installedStatus(true), "instalado"},
-      {installedStatus(false), "ausente"},
-      {okMissing(true), "OK"},
-      {okMissing(false), "MISSING"},
-      {yesNo(true), "sim"},
-      {yesNo(false), "não"},
-      {valueOrDash("root"), "root"},
-      {valueOrDash(" root "), " root "},
-      {valueOrDash(""), "-"},
-      {valueOrDash(" \n"), "-"},
-      {selectedStatus(true, "configurado"), "configurado"},
-      {selectedStatus(false, "configurado"), "SKIP"},
+      {InitRuntimeLabel(config::AgentChoice("codex")), "Codex"},
+      {InitRuntimeLabel(config::AgentChoice("claude")), "Claude"},
+      {InitRuntimeLabel(config::AgentChoice("both")), "Claude + Codex"},
+      {InitRuntimeLabel(config::AgentChoice("")), "Claude + Codex"},
+      {InitRuntimeLabel(config::AgentChoice("Codex")), "Claude + Codex"},
+      {InstalledStatus(true), "instalado"},
+      {InstalledStatus(false), "ausente"},
+      {OkMissing(true), "OK"},
+      {OkMissing(false), "MISSING"},
+      {YesNo(true), "sim"},
+      {YesNo(false), "não"},
+      {ValueOrDash("root"), "root"},
+      {ValueOrDash(" root "), " root "},
+      {ValueOrDash(""), "-"},
+      {ValueOrDash(" \n"), "-"},
+      {SelectedStatus(true, "configurado"), "configurado"},
+      {SelectedStatus(false, "configurado"), "SKIP"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

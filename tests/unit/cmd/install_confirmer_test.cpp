@@ -33,16 +33,16 @@ installer::InstallPlan CodexPlan() {
 }
 
 TEST(InstallPlanDetailsTest, LinesOfEachKindOfPlan) {
-  EXPECT_THAT(installPlanDetails(NodePlan()),
+  EXPECT_THAT(InstallPlanDetails(NodePlan()),
               ElementsAre("Instalação necessária:", "- Ferramenta: Node.js", "- Método: Apt",
                           "- Permissões: pode exigir administrador/sudo", "- Comandos/ações:",
                           "  sudo apt-get update", "  sudo apt-get install -y nodejs npm"));
-  EXPECT_THAT(installPlanDetails(CodexPlan()),
+  EXPECT_THAT(InstallPlanDetails(CodexPlan()),
               ElementsAre("Instalação necessária:", "- Ferramenta: Codex CLI", "- Método: npm global",
                           "- Permissões: usuário atual", "- Comandos/ações:", "  npm install -g @openai/codex",
                           "- Instala o pacote oficial do Codex CLI via npm."));
   installer::InstallPlan bare{"Ferramenta", "manual", {}, false, {"primeira nota", "segunda nota"}};
-  EXPECT_THAT(installPlanDetails(bare),
+  EXPECT_THAT(InstallPlanDetails(bare),
               ElementsAre("Instalação necessária:", "- Ferramenta: Ferramenta", "- Método: manual",
                           "- Permissões: usuário atual", "- primeira nota", "- segunda nota"))
       << "no commands heading without commands";
@@ -58,13 +58,13 @@ class InstallConfirmerTest : public ::testing::Test {
 };
 
 TEST_F(InstallConfirmerTest, YesAcceptsAndDrawsThePlanOnStepSeven) {
-  auto confirm = newInstallConfirmer(false, true, &screen_);
+  auto confirm = NewInstallConfirmer(false, true, &screen_);
   auto answer = confirm(NodePlan());
   ASSERT_TRUE(answer.has_value()) << answer.error().message();
   EXPECT_TRUE(*answer);
-  EXPECT_EQ(screen_.CurrentStep().Current, 7);
-  EXPECT_EQ(screen_.CurrentStep().Total, 8);
-  EXPECT_EQ(screen_.CurrentStep().Title, "Node.js");
+  EXPECT_EQ(screen_.CurrentStep().current, 7);
+  EXPECT_EQ(screen_.CurrentStep().total, 8);
+  EXPECT_EQ(screen_.CurrentStep().title, "Node.js");
   EXPECT_THAT(out_.str(), HasSubstr("  sudo apt-get install -y nodejs npm\n\nConfirmação automática aplicada por "
                                     "--yes.\n"));
   EXPECT_EQ(log_.str(), "") << "the plan is drawn, not logged";
@@ -72,14 +72,14 @@ TEST_F(InstallConfirmerTest, YesAcceptsAndDrawsThePlanOnStepSeven) {
 
 TEST_F(InstallConfirmerTest, YesWinsOverInteractive) {
   // No keyboard: a question would fail for want of a terminal.
-  auto confirm = newInstallConfirmer(true, true, &screen_);
+  auto confirm = NewInstallConfirmer(true, true, &screen_);
   auto answer = confirm(CodexPlan());
   ASSERT_TRUE(answer.has_value()) << answer.error().message();
   EXPECT_TRUE(*answer);
 }
 
 TEST_F(InstallConfirmerTest, YesWithoutSessionPrintsThePlanOnStandardOutput) {
-  auto confirm = newInstallConfirmer(false, true, nullptr);
+  auto confirm = NewInstallConfirmer(false, true, nullptr);
   ::testing::internal::CaptureStdout();
   auto answer = confirm(CodexPlan());
   std::string printed = ::testing::internal::GetCapturedStdout();
@@ -92,15 +92,15 @@ TEST_F(InstallConfirmerTest, YesWithoutSessionPrintsThePlanOnStandardOutput) {
 }
 
 TEST_F(InstallConfirmerTest, CannotAskShowsThePlanAndRefusesByName) {
-  auto confirm = newInstallConfirmer(false, false, &screen_);
+  auto confirm = NewInstallConfirmer(false, false, &screen_);
   auto answer = confirm(CodexPlan());
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().message(), "confirmação interativa indisponível para instalar Codex CLI");
-  EXPECT_EQ(screen_.CurrentStep().Title, "Codex CLI");
+  EXPECT_EQ(screen_.CurrentStep().title, "Codex CLI");
   EXPECT_THAT(out_.str(), HasSubstr("- Ferramenta: Codex CLI\n"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("Confirmação automática")));
 
-  auto bare = newInstallConfirmer(false, false, nullptr);
+  auto bare = NewInstallConfirmer(false, false, nullptr);
   auto refused = bare(NodePlan());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "confirmação interativa indisponível para instalar Node.js");
@@ -116,10 +116,10 @@ TEST_F(InstallConfirmerTest, InteractiveAsksWithThePlanAsDetails) {
     std::ostringstream log;
     ui::Session screen = ui::NewSession(&out, &log);
     Result<bool> answer = Fail("não perguntou");
-    ASSERT_TRUE(RunWithKeyboard(c.keys, [&] { answer = newInstallConfirmer(true, false, &screen)(CodexPlan()); }));
+    ASSERT_TRUE(RunWithKeyboard(c.keys, [&] { answer = NewInstallConfirmer(true, false, &screen)(CodexPlan()); }));
     ASSERT_TRUE(answer.has_value()) << answer.error().message();
     EXPECT_EQ(*answer, c.accepted) << c.keys;
-    EXPECT_EQ(screen.CurrentStep().Title, "Codex CLI");
+    EXPECT_EQ(screen.CurrentStep().title, "Codex CLI");
     EXPECT_THAT(out.str(), HasSubstr("  npm install -g @openai/codex\n"));
     EXPECT_THAT(log.str(), HasSubstr("Pergunta confirmação: Prosseguir com esta instalação?"));
   }
@@ -127,7 +127,7 @@ TEST_F(InstallConfirmerTest, InteractiveAsksWithThePlanAsDetails) {
 
 TEST_F(InstallConfirmerTest, InterruptedQuestionIsAnError) {
   Result<bool> answer = true;
-  ASSERT_TRUE(RunWithKeyboard(kCtrlC, [&] { answer = newInstallConfirmer(true, false, &screen_)(NodePlan()); }));
+  ASSERT_TRUE(RunWithKeyboard(kCtrlC, [&] { answer = NewInstallConfirmer(true, false, &screen_)(NodePlan()); }));
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(Is(answer.error(), ui::ErrInterrupted)) << answer.error().message();
 }
@@ -135,7 +135,7 @@ TEST_F(InstallConfirmerTest, InterruptedQuestionIsAnError) {
 TEST_F(InstallConfirmerTest, InteractiveWithoutSessionPrintsThePlanThenAsks) {
   Result<bool> answer = Fail("não perguntou");
   ASSERT_TRUE(RunWithKeyboard(std::string("n") + kEnter, [&] {
-    answer = newInstallConfirmer(true, false, nullptr)(NodePlan());
+    answer = NewInstallConfirmer(true, false, nullptr)(NodePlan());
   }));
   ASSERT_TRUE(answer.has_value()) << answer.error().message();
   EXPECT_FALSE(*answer);

@@ -29,7 +29,7 @@ TEST(StudioCommand, StartsTheBuiltAppDetached) {
   InFolder here(project.path());
   FakeEdges fakes(NoNetworkInStudioTests());
 
-  ASSERT_TRUE(runStudio(fakes.Get()));
+  ASSERT_TRUE(RunStudio(fakes.Get()));
   const auto started = fakes.runner->Started();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].program, project.path() + "/dist/zelvo-studio");
@@ -44,7 +44,7 @@ TEST(StudioCommand, AFailedStartSaysWhat) {
   FakeEdges fakes(NoNetworkInStudioTests());
   fakes.runner->refusal = Error("permissão negada");
 
-  auto started = runStudio(fakes.Get());
+  auto started = RunStudio(fakes.Get());
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message(), "não foi possível abrir o Zelvo Studio: permissão negada");
 }

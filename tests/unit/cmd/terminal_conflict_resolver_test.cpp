@@ -57,23 +57,23 @@ TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
 
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(log_.str(), "");
-  EXPECT_EQ(screen_.CurrentStep().Title, "");
-  EXPECT_TRUE(resolver.fileAll.Empty());
-  EXPECT_TRUE(resolver.dirAll.Empty());
+  EXPECT_EQ(screen_.CurrentStep().title, "");
+  EXPECT_TRUE(resolver.FileAll.Empty());
+  EXPECT_TRUE(resolver.dir_all.Empty());
 }
 
 TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
   TerminalConflictResolver resolver = Resolver(false);
-  resolver.fileAll = write::StrategyReplace;
-  resolver.dirAll = write::StrategyPreserve;
+  resolver.FileAll = write::StrategyReplace;
+  resolver.dir_all = write::StrategyPreserve;
   EXPECT_EQ(resolver.ResolveFile("/a", false).value(), write::StrategyPreserve);
   EXPECT_EQ(resolver.ResolveDir("/b", false).value(), write::StrategyMerge);
 }
 
 TEST_F(ConflictResolverTest, RememberedAnswersAreGivenWithoutAQuestion) {
   TerminalConflictResolver resolver = Resolver(true);
-  resolver.fileAll = write::StrategyReplace;
-  resolver.dirAll = write::StrategyPreserve;
+  resolver.FileAll = write::StrategyReplace;
+  resolver.dir_all = write::StrategyPreserve;
   // Without a typed key any question would fail; none is asked.
   std::vector<Result<write::WriteStrategy>> answers;
   ASSERT_TRUE(RunWithKeyboard("", [&] {
@@ -110,8 +110,8 @@ TEST_P(ConflictAnswerTest, EachOptionMapsToItsStrategy) {
   }));
   ASSERT_TRUE(answer.has_value()) << answer.error().message();
   EXPECT_EQ(answer->String(), c.strategy);
-  EXPECT_EQ((c.file ? resolver.fileAll : resolver.dirAll).String(), c.remembered);
-  EXPECT_TRUE((c.file ? resolver.dirAll : resolver.fileAll).Empty());  // kinds are remembered apart
+  EXPECT_EQ((c.file ? resolver.FileAll : resolver.dir_all).String(), c.remembered);
+  EXPECT_TRUE((c.file ? resolver.dir_all : resolver.FileAll).Empty());  // kinds are remembered apart
 }
 
 // Options in order: file [S] [I] [R] [A] [N], default [I]; folder [M] [I] [R]
@@ -136,9 +136,9 @@ TEST_F(ConflictResolverTest, AFileQuestionShowsTheConflictOnTheInitScreen) {
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] {
     (void)resolver.ResolveFile("/home/u/projeto/.zelvo/config.json", false);
   }));
-  EXPECT_EQ(screen_.CurrentStep().Title, "Conflito de arquivo");
-  EXPECT_EQ(screen_.CurrentStep().Current, 7);
-  EXPECT_EQ(screen_.CurrentStep().Total, 8);
+  EXPECT_EQ(screen_.CurrentStep().title, "Conflito de arquivo");
+  EXPECT_EQ(screen_.CurrentStep().current, 7);
+  EXPECT_EQ(screen_.CurrentStep().total, 8);
   EXPECT_THAT(out_.str(), HasSubstr("Arquivo já existe:"));
   EXPECT_THAT(out_.str(), HasSubstr(".zelvo/config.json"));
   EXPECT_THAT(out_.str(), Not(HasSubstr("/home/u/projeto")));  // shown relative to the project
@@ -151,7 +151,7 @@ TEST_F(ConflictResolverTest, AProtectedFolderOutsideTheProjectIsShownAbsolute) {
   ASSERT_TRUE(RunWithKeyboard(kEnter, [&] {
     (void)resolver.ResolveDir("/home/u/Documents/Zelvo/AI/Memory", true);
   }));
-  EXPECT_EQ(screen_.CurrentStep().Title, "Conflito de pasta");
+  EXPECT_EQ(screen_.CurrentStep().title, "Conflito de pasta");
   EXPECT_THAT(out_.str(), HasSubstr("Pasta já existe:"));
   EXPECT_THAT(out_.str(), HasSubstr("/home/u/Documents/Zelvo/AI/Memory"));
   EXPECT_THAT(out_.str(), HasSubstr("Esta pasta está em uma área de conhecimento protegido."));
@@ -180,8 +180,8 @@ TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
   EXPECT_EQ(answers[0].value(), write::StrategyPreserve);
   EXPECT_EQ(answers[1].value(), write::StrategyPreserve);
   EXPECT_EQ(answers[2].value(), write::StrategyMerge);
-  EXPECT_EQ(resolver.fileAll, write::StrategyPreserve);
-  EXPECT_TRUE(resolver.dirAll.Empty());
+  EXPECT_EQ(resolver.FileAll, write::StrategyPreserve);
+  EXPECT_TRUE(resolver.dir_all.Empty());
 }
 
 TEST_F(ConflictResolverTest, MergeAllForFoldersStopsTheFolderQuestions) {
@@ -215,9 +215,9 @@ TEST_P(ProtectedConfirmTest, AsksBeforeOverwritingKnowledge) {
   }));
   ASSERT_TRUE(confirmed.has_value()) << confirmed.error().message();
   EXPECT_EQ(*confirmed, c.confirmed);
-  EXPECT_EQ(screen_.CurrentStep().Title, "Conhecimento protegido");
-  EXPECT_EQ(screen_.CurrentStep().Current, 7);
-  EXPECT_EQ(screen_.CurrentStep().Total, 8);
+  EXPECT_EQ(screen_.CurrentStep().title, "Conhecimento protegido");
+  EXPECT_EQ(screen_.CurrentStep().current, 7);
+  EXPECT_EQ(screen_.CurrentStep().total, 8);
   for (const char* line : {"ATENÇÃO", "Você está prestes a sobrescrever conhecimento existente.",
                            "Essa ação pode causar perda de memória e documentação.", "Knowledge/dominio.md"}) {
     EXPECT_THAT(out_.str(), HasSubstr(line));
@@ -247,8 +247,8 @@ TEST_F(ConflictResolverTest, AnInterruptedQuestionIsAnErrorAndRemembersNothing) 
   EXPECT_TRUE(Is(dir.error(), ui::ErrInterrupted));
   ASSERT_FALSE(confirmed.has_value());
   EXPECT_TRUE(Is(confirmed.error(), ui::ErrInterrupted));
-  EXPECT_TRUE(resolver.fileAll.Empty());
-  EXPECT_TRUE(resolver.dirAll.Empty());
+  EXPECT_TRUE(resolver.FileAll.Empty());
+  EXPECT_TRUE(resolver.dir_all.Empty());
 }
 
 struct DisplayCase {

@@ -39,7 +39,7 @@ class WorkspaceCommandTest : public ::testing::Test {
 TEST_F(WorkspaceCommandTest, ListPrintsTheWorkspacesWithoutTheirControlCharacters) {
   cloud.workspaces.push_back({{"id", "w2"}, {"name", "Mal\x1b[31mvado\nlinha"}, {"role", "viewer"}, {"slug", "m"}});
   FakeEdges fakes(cloud.Handler(), environment);
-  auto listed = runWorkspaceList(fakes.Get(), workspaceOptions{});
+  auto listed = RunWorkspaceList(fakes.Get(), WorkspaceOptions{});
   ASSERT_TRUE(listed) << listed.error().message();
   const std::string out = fakes.out.str();
   EXPECT_THAT(out, HasSubstr("Workspaces\n"));
@@ -53,7 +53,7 @@ TEST_F(WorkspaceCommandTest, ListPrintsTheWorkspacesWithoutTheirControlCharacter
 TEST_F(WorkspaceCommandTest, ARefreshedSessionIsStored) {
   cloud.ExpireAccessToken();
   FakeEdges fakes(cloud.Handler(), environment);
-  ASSERT_TRUE(runWorkspaceList(fakes.Get(), workspaceOptions{}));
+  ASSERT_TRUE(RunWorkspaceList(fakes.Get(), WorkspaceOptions{}));
   EXPECT_THAT(fakes.out.str(), HasSubstr("- Time (w1)"));
   EXPECT_THAT(ReadAll(session_path), HasSubstr("renovacao-2")) << "the spent refresh token is replaced on disk";
   EXPECT_EQ(fakes.err.str(), "");
@@ -61,7 +61,7 @@ TEST_F(WorkspaceCommandTest, ARefreshedSessionIsStored) {
 
 TEST_F(WorkspaceCommandTest, WithoutALoginNothingIsSent) {
   FakeEdges fakes(cloud.Handler(), environment.With("ZELVO_CLOUD_SESSION_FILE", home.path() + "/nenhuma.json"));
-  auto listed = runWorkspaceList(fakes.Get(), workspaceOptions{});
+  auto listed = RunWorkspaceList(fakes.Get(), WorkspaceOptions{});
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error().message(), "login Zelvo Cloud obrigatório; execute `zelvo login` antes de usar Workspace");
   EXPECT_TRUE(fakes.transport->Exchanges().empty());

@@ -37,31 +37,31 @@ TEST(AgentChoice, WantsRuntimes) {
 
 TEST(ApplyDefaults, FillsBlanksAndFollowsLegacyAliases) {
   config::Setup setup;
-  setup.TechLeadName = "   ";
-  setup.ArchitectName = "Ana";
-  setup.OrchestratorName = "Orquestra";
-  setup.QAName = " Qa ";
+  setup.tech_lead_name = "   ";
+  setup.architect_name = "Ana";
+  setup.orchestrator_name = "Orquestra";
+  setup.qa_name = " Qa ";
   setup.ApplyDefaults("/p");
-  EXPECT_EQ(setup.TechLeadName, "Ana");
-  EXPECT_EQ(setup.SupervisorName, "Orquestra");
-  EXPECT_EQ(setup.QAName, " Qa ");  // stored untrimmed
-  EXPECT_EQ(setup.BackendName, "Vezezod");
-  EXPECT_EQ(setup.BootloaderName, "Sentinel");
-  EXPECT_EQ(setup.Agent.String(), "both");
-  EXPECT_EQ(setup.ProjectDir, "/p");
-  EXPECT_FALSE(setup.MCPFilesystem);  // switches are never defaulted here
-  EXPECT_EQ(setup.VaultPath, "");
+  EXPECT_EQ(setup.tech_lead_name, "Ana");
+  EXPECT_EQ(setup.supervisor_name, "Orquestra");
+  EXPECT_EQ(setup.qa_name, " Qa ");  // stored untrimmed
+  EXPECT_EQ(setup.backend_name, "Vezezod");
+  EXPECT_EQ(setup.bootloader_name, "Sentinel");
+  EXPECT_EQ(setup.agent.String(), "both");
+  EXPECT_EQ(setup.project_dir, "/p");
+  EXPECT_FALSE(setup.mcp_filesystem);  // switches are never defaulted here
+  EXPECT_EQ(setup.vault_path, "");
 }
 
 TEST(Validate, ReportsTheFirstProblem) {
   config::Setup setup = DefaultSetup("/p");
   EXPECT_EQ(setup.Validate().error().message(), "caminho do Vault é obrigatório");
-  setup.VaultPath = "/v";
+  setup.vault_path = "/v";
   EXPECT_TRUE(setup.Validate());
-  setup.BackendName = " ";
+  setup.backend_name = " ";
   EXPECT_EQ(setup.Validate().error().message(), "nome do agente Backend é obrigatório");
-  setup.BackendName = "B";
-  setup.Agent = AgentChoice(" ");
+  setup.backend_name = "B";
+  setup.agent = AgentChoice(" ");
   setup.ApplyDefaults("/p");
   EXPECT_EQ(setup.Validate().error().message(), "escolha de runtime inválida \" \"");
 }
@@ -70,10 +70,10 @@ TEST(Validate, ReportsTheFirstProblem) {
 // every configuration file and point nowhere.
 TEST(Validate, RefusesAVaultPathThatIsNotUTF8) {
   config::Setup setup = DefaultSetup("/p");
-  setup.VaultPath = "/home/ana/Notas-\xe9t\xe9";
+  setup.vault_path = "/home/ana/Notas-\xe9t\xe9";
   EXPECT_EQ(setup.Validate().error().message(),
             "caminho do Vault não é UTF-8 válido: \"/home/ana/Notas-\\xe9t\\xe9\"; escolha uma pasta com nome em UTF-8");
-  setup.VaultPath = "/home/ana/Notas-été";
+  setup.vault_path = "/home/ana/Notas-été";
   EXPECT_TRUE(setup.Validate());
 }
 
@@ -97,9 +97,9 @@ TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
   WriteConfig(R"({"Orchestrator_Name": "Orq", "VAULT_PATH": "/v", "mcp_memory": "0", "mcp_filesystem": 1})");
   config::Setup setup;
   ASSERT_TRUE(LoadProject(dir_.string(), setup));
-  EXPECT_EQ(setup.SupervisorName, "Orq");
-  EXPECT_FALSE(setup.MCPMemory);
-  EXPECT_TRUE(setup.MCPFilesystem);
+  EXPECT_EQ(setup.supervisor_name, "Orq");
+  EXPECT_FALSE(setup.mcp_memory);
+  EXPECT_TRUE(setup.mcp_filesystem);
   ASSERT_TRUE(SaveProject(plain, dir_.string(), setup));
   std::string saved = ReadConfig();
   EXPECT_NE(saved.find("\"supervisor_name\": \"Orq\""), std::string::npos);
@@ -110,7 +110,7 @@ TEST_F(ProjectFile, LegacyAliasIsReadButNeverWritten) {
 
 TEST_F(ProjectFile, WritesTheTwelveKeysInOrder) {
   config::Setup setup = DefaultSetup("/p");
-  setup.VaultPath = "/v";
+  setup.vault_path = "/v";
   auto json = SetupToJSON(setup);
   std::vector<std::string> keys;
   for (auto& [key, value] : json.items()) keys.push_back(key);
@@ -130,7 +130,7 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().message(), "configuração inválida em " + (dir_ / ".zelvo/config.json").string() +
                                              ": linha 1, coluna 4: JSON inválido perto de '{ no'");
-  EXPECT_EQ(setup.SupervisorName, "");  // nothing decoded
+  EXPECT_EQ(setup.supervisor_name, "");  // nothing decoded
 
   for (const std::string& hostile : {std::string(R"({"vault_path": "/v", "x": 1e400})"), std::string(300000, '{')}) {
     WriteConfig(hostile);
@@ -146,7 +146,7 @@ TEST_F(ProjectFile, BadFilesGiveClearErrors) {
   auto invalid = LoadProject(dir_.string(), setup);
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().message(), "caminho do Vault é obrigatório");
-  EXPECT_EQ(setup.SupervisorName, "S");  // the decoded record comes back with the error
+  EXPECT_EQ(setup.supervisor_name, "S");  // the decoded record comes back with the error
 }
 
 TEST_F(ProjectFile, PresentFileIsLoadedOrRefusedNeverReplacedByDefaults) {
@@ -157,7 +157,7 @@ TEST_F(ProjectFile, PresentFileIsLoadedOrRefusedNeverReplacedByDefaults) {
   WriteConfig(R"({"supervisor_name": "S"})");  // decodes, fails validation: still the user's file
   auto invalid = LoadProjectIfPresent(dir_.string());
   ASSERT_TRUE(invalid && invalid->has_value());
-  EXPECT_EQ((*invalid)->SupervisorName, "S");
+  EXPECT_EQ((*invalid)->supervisor_name, "S");
 
   const std::string path = (dir_ / ".zelvo/config.json").string();
   WriteConfig("{\n  \"vault_path\": \"/v\",\n");

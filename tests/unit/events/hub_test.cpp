@@ -38,8 +38,8 @@ TEST(Hub, KeepsOnlyTheLatestEventsUpToTheLimit) {
   Hub hub(500);
   for (int n = 1; n <= 501; ++n) hub.Emit(Numbered(n));
   Subscription late = hub.Subscribe();
-  EXPECT_EQ(Numbers(late.History), Range(2, 501));
-  EXPECT_EQ(late.Events->Size(), 0u);
+  EXPECT_EQ(Numbers(late.history), Range(2, 501));
+  EXPECT_EQ(late.events->Size(), 0u);
 }
 
 TEST(Hub, StampsEventsWithoutTimeAndKeepsGivenOnes) {
@@ -50,12 +50,12 @@ TEST(Hub, StampsEventsWithoutTimeAndKeepsGivenOnes) {
   hub.Emit(unstamped);
   hub.Emit(stamped);
 
-  auto first = subscription.Events->TryReceive();
-  auto second = subscription.Events->TryReceive();
+  auto first = subscription.events->TryReceive();
+  auto second = subscription.events->TryReceive();
   ASSERT_TRUE(first && second);
   EXPECT_FALSE(first->timestamp.empty());
   EXPECT_EQ(second->timestamp, "2020-01-01T00:00:00Z");
-  std::vector<Event> history = hub.Subscribe().History;
+  std::vector<Event> history = hub.Subscribe().history;
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].timestamp, first->timestamp);
   EXPECT_EQ(history[1].timestamp, "2020-01-01T00:00:00Z");
@@ -102,7 +102,7 @@ TEST(Hub, ASubscriberThatNeverReadsLosesOnlyItsOwnEvents) {
   Hub hub(500);
   Subscription stuck = hub.Subscribe();
   Subscription reading = hub.Subscribe();
-  Reader reader(reading.Events);
+  Reader reader(reading.events);
 
   // Batches smaller than a queue, so the reading subscriber never overflows.
   for (int batch = 0; batch < 5; ++batch) {
@@ -110,14 +110,14 @@ TEST(Hub, ASubscriberThatNeverReadsLosesOnlyItsOwnEvents) {
     reader.WaitFor(static_cast<std::size_t>((batch + 1) * 40));
   }
 
-  EXPECT_EQ(Drain(*stuck.Events), Range(0, 63));
+  EXPECT_EQ(Drain(*stuck.events), Range(0, 63));
   EXPECT_EQ(reader.Received(), Range(0, 199));
-  EXPECT_EQ(Numbers(hub.Subscribe().History), Range(0, 199));
-  EXPECT_FALSE(stuck.Events->Closed()) << "a full queue keeps its subscription";
+  EXPECT_EQ(Numbers(hub.Subscribe().history), Range(0, 199));
+  EXPECT_FALSE(stuck.events->Closed()) << "a full queue keeps its subscription";
 
   // Once it has room again, the stuck subscriber gets later events.
   hub.Emit(Numbered(200));
-  EXPECT_EQ(Drain(*stuck.Events), std::vector<int>{200});
+  EXPECT_EQ(Drain(*stuck.events), std::vector<int>{200});
 }
 
 TEST(Hub, EmitNeverWaitsForFullQueues) {
@@ -128,7 +128,7 @@ TEST(Hub, EmitNeverWaitsForFullQueues) {
     for (int n = 0; n < 20000; ++n) hub.Emit(Numbered(n));
   });
   emitter.join();
-  for (auto& subscription : stuck) EXPECT_EQ(subscription.Events->Size(), EventQueue::kCapacity);
+  for (auto& subscription : stuck) EXPECT_EQ(subscription.events->Size(), EventQueue::kCapacity);
 }
 
 // Many subscribers join while another thread emits: each event reaches each
@@ -147,8 +147,8 @@ TEST(Hub, SubscribingWhileEmittingMissesAndRepeatsNothing) {
         // Spread the subscriptions over the run.
         std::this_thread::sleep_for(std::chrono::microseconds(s * 700));
         Subscription subscription = hub.Subscribe();
-        histories[s] = Numbers(subscription.History);
-        while (EventPtr event = subscription.Events->Receive()) queued[s].push_back(NumberOf(*event));
+        histories[s] = Numbers(subscription.history);
+        while (EventPtr event = subscription.events->Receive()) queued[s].push_back(NumberOf(*event));
       });
     }
     std::thread emitter([&] {
@@ -187,17 +187,17 @@ TEST(Hub, UnsubscribingTwiceClosesOnce) {
   hub.Emit(Numbered(1));
   EXPECT_EQ(hub.SubscriberCount(), 2u);
 
-  leaving.Unsubscribe();
-  leaving.Unsubscribe();
-  EXPECT_TRUE(leaving.Events->Closed());
+  leaving.unsubscribe();
+  leaving.unsubscribe();
+  EXPECT_TRUE(leaving.events->Closed());
   EXPECT_EQ(hub.SubscriberCount(), 1u);
 
   hub.Emit(Numbered(2));
   // What was queued before the end is still readable; nothing arrives after.
-  EXPECT_EQ(Drain(*leaving.Events), std::vector<int>{1});
-  EXPECT_EQ(leaving.Events->Receive(), nullptr);
-  EXPECT_EQ(Drain(*staying.Events), (std::vector<int>{1, 2}));
-  EXPECT_FALSE(staying.Events->Closed());
+  EXPECT_EQ(Drain(*leaving.events), std::vector<int>{1});
+  EXPECT_EQ(leaving.events->Receive(), nullptr);
+  EXPECT_EQ(Drain(*staying.events), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(staying.events->Closed());
 }
 
 TEST(Hub, EndingASubscriptionWakesItsReader) {
@@ -205,12 +205,12 @@ TEST(Hub, EndingASubscriptionWakesItsReader) {
   Subscription subscription = hub.Subscribe();
   std::atomic<bool> woke = false;
   std::thread reader([&] {
-    EXPECT_EQ(subscription.Events->Receive(), nullptr);
+    EXPECT_EQ(subscription.events->Receive(), nullptr);
     woke = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(woke);
-  subscription.Unsubscribe();
+  subscription.unsubscribe();
   reader.join();
   EXPECT_TRUE(woke);
 }
@@ -221,7 +221,7 @@ TEST(Hub, CloseWakesEveryReaderAndLaterSubscriptionsStartClosed) {
   for (int i = 0; i < 4; ++i) subscriptions.push_back(hub.Subscribe());
   std::vector<std::thread> readers;
   for (auto& subscription : subscriptions) {
-    readers.emplace_back([queue = subscription.Events] {
+    readers.emplace_back([queue = subscription.events] {
       EventPtr event;
       while (queue->ReceiveFor(std::chrono::seconds(30), event) != EventQueue::ReceiveStatus::kClosed) {
       }
@@ -233,18 +233,18 @@ TEST(Hub, CloseWakesEveryReaderAndLaterSubscriptionsStartClosed) {
 
   hub.Emit(Numbered(2));
   Subscription late = hub.Subscribe();
-  EXPECT_TRUE(late.Events->Closed());
-  EXPECT_EQ(Numbers(late.History), (std::vector<int>{1, 2}));
-  late.Unsubscribe();
+  EXPECT_TRUE(late.events->Closed());
+  EXPECT_EQ(Numbers(late.history), (std::vector<int>{1, 2}));
+  late.unsubscribe();
 }
 
 TEST(Hub, ReceiveForReportsTimeout) {
   Hub hub(10);
   Subscription subscription = hub.Subscribe();
   EventPtr event;
-  EXPECT_EQ(subscription.Events->ReceiveFor(std::chrono::milliseconds(10), event), EventQueue::ReceiveStatus::kTimeout);
+  EXPECT_EQ(subscription.events->ReceiveFor(std::chrono::milliseconds(10), event), EventQueue::ReceiveStatus::kTimeout);
   hub.Emit(Numbered(7));
-  EXPECT_EQ(subscription.Events->ReceiveFor(std::chrono::milliseconds(10), event), EventQueue::ReceiveStatus::kEvent);
+  EXPECT_EQ(subscription.events->ReceiveFor(std::chrono::milliseconds(10), event), EventQueue::ReceiveStatus::kEvent);
   EXPECT_EQ(NumberOf(*event), 7);
 }
 
@@ -255,10 +255,10 @@ TEST(Hub, SubscriptionsOutliveTheHub) {
     subscription = hub->Subscribe();
     hub->Emit(Numbered(1));
   }
-  EXPECT_TRUE(subscription.Events->Closed());
-  EXPECT_EQ(Drain(*subscription.Events), std::vector<int>{1});
-  subscription.Unsubscribe();
-  subscription.Unsubscribe();
+  EXPECT_TRUE(subscription.events->Closed());
+  EXPECT_EQ(Drain(*subscription.events), std::vector<int>{1});
+  subscription.unsubscribe();
+  subscription.unsubscribe();
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST_F(NodeInstallTest, PackageManagersAreDetectedInTableOrder) {
                                           {"Snap", "snap", true}};
   ASSERT_EQ(managers.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(managers[i].Name, expected[i].Name);
-    EXPECT_EQ(managers[i].Command, expected[i].Command);
-    EXPECT_EQ(managers[i].Available, expected[i].Available) << expected[i].Name;
+    EXPECT_EQ(managers[i].name, expected[i].name);
+    EXPECT_EQ(managers[i].command, expected[i].command);
+    EXPECT_EQ(managers[i].available, expected[i].available) << expected[i].name;
   }
 }
 
@@ -93,8 +93,8 @@ TEST_F(NodeInstallTest, FirstAvailableManagerInstallsNode) {
     auto outcome = Accepting().EnsureNode(Context::Background());
     ASSERT_TRUE(outcome) << c.method << ": " << outcome.error().message();
     ASSERT_EQ(plans_.size(), 1u) << c.method;
-    EXPECT_EQ(plans_[0].Method, c.method);
-    EXPECT_TRUE(plans_[0].Commands[0].starts_with("sudo ")) << "plans always show sudo";
+    EXPECT_EQ(plans_[0].method, c.method);
+    EXPECT_TRUE(plans_[0].commands[0].starts_with("sudo ")) << "plans always show sudo";
 
     std::vector<std::string> expected;
     for (const std::string& run : c.runs) {
@@ -113,7 +113,7 @@ TEST_F(NodeInstallTest, RootRunsThePackageManagerWithoutSudo) {
   Link({"apt-get", "sudo"});
   ASSERT_TRUE(Accepting().EnsureNode(Context::Background()));
   ASSERT_EQ(plans_.size(), 1u);
-  EXPECT_EQ(plans_[0].Commands, (std::vector<std::string>{"sudo apt-get update", "sudo apt-get install -y nodejs npm"}));
+  EXPECT_EQ(plans_[0].commands, (std::vector<std::string>{"sudo apt-get update", "sudo apt-get install -y nodejs npm"}));
   EXPECT_EQ(Calls(), (std::vector<std::string>{"apt-get update", "apt-get install -y nodejs npm"}));
 }
 

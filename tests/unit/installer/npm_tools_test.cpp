@@ -58,9 +58,9 @@ TEST_F(NpmToolsTest, MissingRuntimeIsInstalledGloballyAndThenFound) {
     auto outcome = (Accepting().*tool.ensure)(Context::Background());
     ASSERT_TRUE(outcome) << tool.command << ": " << outcome.error().message();
     ASSERT_EQ(plans_.size(), 1u);
-    EXPECT_EQ(plans_[0].Name, tool.label);
-    EXPECT_EQ(plans_[0].Commands, std::vector<std::string>{std::string("npm install -g ") + tool.package});
-    EXPECT_FALSE(plans_[0].RequiresAdmin);
+    EXPECT_EQ(plans_[0].name, tool.label);
+    EXPECT_EQ(plans_[0].commands, std::vector<std::string>{std::string("npm install -g ") + tool.package});
+    EXPECT_FALSE(plans_[0].requires_admin);
     EXPECT_EQ(Calls().back(), std::string("npm install -g ") + tool.package) << "never through sudo";
     EXPECT_NE(out_.str().find(std::string("added 1 package: ") + tool.package), std::string::npos)
         << "npm output reaches the runner";
@@ -127,8 +127,8 @@ TEST_F(NpmToolsTest, NodeInstalledOnTheWayThenRuntime) {
   Set("FAKE_PM_BIN_DIR", home() + "/.local/bin");
   ASSERT_TRUE(Accepting().EnsureCodex(Context::Background()));
   ASSERT_EQ(plans_.size(), 2u);
-  EXPECT_EQ(plans_[0].Name, "Node.js");
-  EXPECT_EQ(plans_[1].Name, "Codex CLI");
+  EXPECT_EQ(plans_[0].name, "Node.js");
+  EXPECT_EQ(plans_[1].name, "Codex CLI");
   EXPECT_EQ(Calls().back(), "npm install -g @openai/codex");
   EXPECT_TRUE(utils::CommandExists("codex"));
 }
@@ -199,8 +199,8 @@ TEST_F(NpmToolsTest, McpInstallsOnlyTheMissingSelectedPackagesInOneRun) {
     } else {
       EXPECT_EQ(installs, std::vector<std::string>{c.install});
       ASSERT_EQ(plans_.size(), 1u);
-      EXPECT_EQ(plans_[0].Name, "MCPs Zelvo");
-      EXPECT_EQ(plans_[0].Commands, std::vector<std::string>{c.install});
+      EXPECT_EQ(plans_[0].name, "MCPs Zelvo");
+      EXPECT_EQ(plans_[0].commands, std::vector<std::string>{c.install});
     }
   }
 }
@@ -225,21 +225,21 @@ TEST_F(NpmToolsTest, McpFailures) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "exit status 7");
   Set("FAKE_NPM_EXIT", std::nullopt);
-  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), fs))
+  EXPECT_FALSE(NpmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), fs))
       << "a failed install counts for nothing";
-  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), mem));
+  EXPECT_FALSE(NpmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), mem));
 }
 
 TEST_F(NpmToolsTest, NpmProbes) {
-  EXPECT_FALSE(npmCommand(*edges::SystemProcessRunner()));
-  EXPECT_FALSE(npmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), "@openai/codex"));
+  EXPECT_FALSE(NpmCommand(*edges::SystemProcessRunner()));
+  EXPECT_FALSE(NpmPackageInstalled(*edges::SystemProcessRunner(), Context::Background(), "@openai/codex"));
   EXPECT_TRUE(Calls().empty());
   Link({"npm", "node"});
-  EXPECT_EQ(npmCommand(*edges::SystemProcessRunner()), "npm");
-  EXPECT_TRUE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
+  EXPECT_EQ(NpmCommand(*edges::SystemProcessRunner()), "npm");
+  EXPECT_TRUE(CommandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
   Set("FAKE_NODE_EXIT", "1");
-  EXPECT_FALSE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
-  EXPECT_FALSE(commandWorks(*edges::SystemProcessRunner(), Context::Background(), "ausente", {"--version"}));
+  EXPECT_FALSE(CommandWorks(*edges::SystemProcessRunner(), Context::Background(), "node", {"-v"}));
+  EXPECT_FALSE(CommandWorks(*edges::SystemProcessRunner(), Context::Background(), "ausente", {"--version"}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class ObsidianTest : public FakeToolsTest {
 
   std::vector<std::string> RequestedPaths() const {
     std::vector<std::string> paths;
-    for (const auto& request : service_.Requests()) paths.push_back(request.Path);
+    for (const auto& request : service_.Requests()) paths.push_back(request.path);
     return paths;
   }
 
@@ -93,7 +93,7 @@ TEST_F(ObsidianTest, InstallsTheAppImageWithALink) {
 
   std::string url = service_.BaseURL() + "/download/Obsidian-1.5.3.AppImage";
   ASSERT_EQ(plans_.size(), 1u);
-  EXPECT_EQ(plans_[0].Commands, (std::vector<std::string>{"download " + url, "chmod +x " + app_image()}));
+  EXPECT_EQ(plans_[0].commands, (std::vector<std::string>{"download " + url, "chmod +x " + app_image()}));
   EXPECT_EQ(utils::ReadFileText(app_image()).value(), service_.AssetBody());
   struct stat info {};
   ASSERT_EQ(::stat(app_image().c_str(), &info), 0);
@@ -104,8 +104,8 @@ TEST_F(ObsidianTest, InstallsTheAppImageWithALink) {
 
   auto requests = service_.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Path, "/download/Obsidian-1.5.3.AppImage");
-  for (const auto& request : requests) EXPECT_EQ(request.UserAgent, "ZelvoRuvek/1.0");
+  EXPECT_EQ(requests[1].path, "/download/Obsidian-1.5.3.AppImage");
+  for (const auto& request : requests) EXPECT_EQ(request.user_agent, "ZelvoRuvek/1.0");
 
   plans_.clear();
   ASSERT_TRUE(Accepting().EnsureObsidian(Context::Background()));
@@ -208,23 +208,23 @@ TEST_F(ObsidianTest, UserFilesAtTheLinkAreLeftAlone) {
 TEST_F(ObsidianTest, DownloadReplacesOnlyWhenComplete) {
   std::string target = root() / "alvo/arquivo.bin";
   std::string url = service_.BaseURL() + "/download/arquivo.bin";
-  ASSERT_TRUE(downloadFile(Context::Background(), url, target, {service_.AssetSHA256(), 0644}));
+  ASSERT_TRUE(DownloadFile(Context::Background(), url, target, {service_.AssetSHA256(), 0644}));
   EXPECT_EQ(utils::ReadFileText(target).value(), service_.AssetBody());
 
   service_.SetAssetBody("novo conteúdo");
   ASSERT_TRUE(service_.SetMode("truncated"));
-  ASSERT_FALSE(downloadFile(Context::Background(), url, target, {std::nullopt, 0644}));
+  ASSERT_FALSE(DownloadFile(Context::Background(), url, target, {std::nullopt, 0644}));
   EXPECT_NE(utils::ReadFileText(target).value(), "novo conteúdo") << "the old file stays whole";
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(root() / "alvo")) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<std::string>{target}) << "no temporary file left";
 
   ASSERT_TRUE(service_.SetMode("ok"));
-  auto mismatch = downloadFile(Context::Background(), url, target, {std::string(64, '0'), 0644});
+  auto mismatch = DownloadFile(Context::Background(), url, target, {std::string(64, '0'), 0644});
   ASSERT_FALSE(mismatch);
   EXPECT_NE(utils::ReadFileText(target).value(), "novo conteúdo");
 
-  ASSERT_TRUE(downloadFile(Context::Background(), url, target, {std::nullopt, 0644}));
+  ASSERT_TRUE(DownloadFile(Context::Background(), url, target, {std::nullopt, 0644}));
   EXPECT_EQ(utils::ReadFileText(target).value(), "novo conteúdo");
 }
 

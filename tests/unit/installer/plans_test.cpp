@@ -72,14 +72,14 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
     std::vector<InstallPlan> asked;
     Options options{false, c.assume_yes, c.non_interactive, nullptr};
     if (c.answer != Answer::kNone) {
-      options.Confirm = [&asked, answer = c.answer](const InstallPlan& plan) -> Result<bool> {
+      options.confirm = [&asked, answer = c.answer](const InstallPlan& plan) -> Result<bool> {
         asked.push_back(plan);
         if (answer == Answer::kError) return Fail("terminal fechado");
         return answer == Answer::kAccept;
       };
     }
     Installer installer = NewWithOptions(edges::Runner{}, options);
-    Result<void> outcome = installer.confirm(CodexPlan("npm"));
+    Result<void> outcome = installer.ConfirmPlan(CodexPlan("npm"));
     if (c.error) {
       ASSERT_FALSE(outcome) << c.label;
       EXPECT_EQ(outcome.error().message(), *c.error) << c.label;
@@ -96,10 +96,10 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
 TEST(Installer, NewWithOptionsCopiesTheFlags) {
   Installer installer =
       NewWithOptions(edges::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> { return true; }});
-  EXPECT_TRUE(installer.SkipInstall);
-  EXPECT_TRUE(installer.AssumeYes);
-  EXPECT_TRUE(installer.NonInteractive);
-  EXPECT_TRUE(static_cast<bool>(installer.Confirm));
+  EXPECT_TRUE(installer.skip_install);
+  EXPECT_TRUE(installer.assume_yes);
+  EXPECT_TRUE(installer.non_interactive);
+  EXPECT_TRUE(static_cast<bool>(installer.confirm));
 }
 
 struct ElevationCase {
@@ -124,7 +124,7 @@ TEST(ElevatedRun, RootRunsDirectlyOthersGoThroughSudo) {
       {"pacman", {"-S"}, false, false, std::nullopt},
   };
   for (const ElevationCase& c : cases) {
-    auto invocation = elevatedInvocation(c.command, c.args, c.is_root, c.sudo_found);
+    auto invocation = ElevatedInvocation(c.command, c.args, c.is_root, c.sudo_found);
     if (c.expected) {
       ASSERT_TRUE(invocation) << c.command;
       EXPECT_EQ(*invocation, *c.expected) << c.command;

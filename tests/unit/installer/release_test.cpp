@@ -39,11 +39,11 @@ TEST(ReleaseDocument, AssetsAreReadInOrder) {
     ]})");
   ASSERT_TRUE(assets) << assets.error().message();
   ASSERT_EQ(assets->size(), 3u);
-  EXPECT_EQ((*assets)[0].Name, "a.dmg");
-  EXPECT_EQ((*assets)[0].URL, "https://x/a.dmg");
-  EXPECT_EQ((*assets)[0].Digest, "");
-  EXPECT_EQ((*assets)[1].Digest, "sha256:ABC");
-  EXPECT_EQ((*assets)[2].Name, "");
+  EXPECT_EQ((*assets)[0].name, "a.dmg");
+  EXPECT_EQ((*assets)[0].url, "https://x/a.dmg");
+  EXPECT_EQ((*assets)[0].digest, "");
+  EXPECT_EQ((*assets)[1].digest, "sha256:ABC");
+  EXPECT_EQ((*assets)[2].name, "");
   EXPECT_FALSE(IsAppImage((*assets)[0]));
   EXPECT_TRUE(IsAppImage((*assets)[1]));
 }
@@ -98,22 +98,22 @@ class LatestAssetTest : public ::testing::Test {
 };
 
 TEST_F(LatestAssetTest, FirstAppImageWithTheUserAgent) {
-  auto asset = latestObsidianAsset(Context::Background(), &IsAppImage);
+  auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
   ASSERT_TRUE(asset) << asset.error().message();
-  EXPECT_EQ(asset->Name, "Obsidian-1.5.3.AppImage");
-  EXPECT_EQ(asset->URL, service_.BaseURL() + "/download/Obsidian-1.5.3.AppImage");
-  EXPECT_EQ(asset->Digest, "sha256:" + service_.AssetSHA256());
+  EXPECT_EQ(asset->name, "Obsidian-1.5.3.AppImage");
+  EXPECT_EQ(asset->url, service_.BaseURL() + "/download/Obsidian-1.5.3.AppImage");
+  EXPECT_EQ(asset->digest, "sha256:" + service_.AssetSHA256());
   auto requests = service_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Path, "/repos/obsidianmd/obsidian-releases/releases/latest");
-  EXPECT_EQ(requests[0].UserAgent, "ZelvoRuvek/1.0");
+  EXPECT_EQ(requests[0].path, "/repos/obsidianmd/obsidian-releases/releases/latest");
+  EXPECT_EQ(requests[0].user_agent, "ZelvoRuvek/1.0");
 }
 
 TEST_F(LatestAssetTest, TheFirstListedAppImageWinsWhateverItsProcessor) {
   ASSERT_TRUE(service_.SetMode("arm-first"));
-  auto asset = latestObsidianAsset(Context::Background(), &IsAppImage);
+  auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
   ASSERT_TRUE(asset);
-  EXPECT_EQ(asset->Name, "Obsidian-1.5.3-arm64.AppImage");
+  EXPECT_EQ(asset->name, "Obsidian-1.5.3-arm64.AppImage");
 }
 
 TEST_F(LatestAssetTest, FailureModes) {
@@ -124,13 +124,13 @@ TEST_F(LatestAssetTest, FailureModes) {
   };
   for (const auto& [mode, message] : cases) {
     ASSERT_TRUE(service_.SetMode(mode));
-    auto asset = latestObsidianAsset(Context::Background(), &IsAppImage);
+    auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
     ASSERT_FALSE(asset) << mode;
     EXPECT_EQ(asset.error().message(), message);
   }
   for (const std::string mode : {"garbage", "assets-not-list"}) {
     ASSERT_TRUE(service_.SetMode(mode));
-    auto asset = latestObsidianAsset(Context::Background(), &IsAppImage);
+    auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
     ASSERT_FALSE(asset) << mode;
     EXPECT_TRUE(asset.error().message().starts_with("resposta inválida do serviço de releases Obsidian: "))
         << asset.error().message();
@@ -140,14 +140,14 @@ TEST_F(LatestAssetTest, FailureModes) {
 TEST_F(LatestAssetTest, UnreachableServiceAndCancelledContext) {
   std::string base = service_.BaseURL();
   service_.Stop();
-  auto unreachable = latestObsidianAsset(Context::Background(), &IsAppImage);
+  auto unreachable = LatestObsidianAsset(Context::Background(), &IsAppImage);
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().message().starts_with("falha ao consultar releases Obsidian: não foi possível conectar"))
       << unreachable.error().message();
 
   auto cancelled_context = Context::Background();
   cancelled_context->Cancel();
-  auto cancelled = latestObsidianAsset(cancelled_context, &IsAppImage);
+  auto cancelled = LatestObsidianAsset(cancelled_context, &IsAppImage);
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(Is(cancelled.error(), utils::ErrCancelled));
 }

@@ -21,8 +21,8 @@
 namespace zelvo::machine {
 
 void PrintTo(const Check& check, std::ostream* out) {
-  *out << "{" << check.Name << ", " << check.Status << ", \"" << check.Detail << "\", "
-       << (check.NonBlocking ? "non-blocking" : "blocking") << ", fix \"" << check.Fix << "\"}";
+  *out << "{" << check.name << ", " << check.status << ", \"" << check.detail << "\", "
+       << (check.non_blocking ? "non-blocking" : "blocking") << ", fix \"" << check.fix << "\"}";
 }
 
 namespace {
@@ -72,8 +72,8 @@ class DoctorTest : public ::testing::Test {
 
   config::Setup SetupFor(const std::string& agent, const std::string& vault) {
     config::Setup setup = config::DefaultSetup(project());
-    setup.Agent = config::AgentChoice(agent);
-    setup.VaultPath = vault;
+    setup.agent = config::AgentChoice(agent);
+    setup.vault_path = vault;
     return setup;
   }
 
@@ -85,13 +85,13 @@ class DoctorTest : public ::testing::Test {
 
   static std::vector<std::string> Names(const std::vector<Check>& checks) {
     std::vector<std::string> names;
-    for (const Check& check : checks) names.push_back(check.Name);
+    for (const Check& check : checks) names.push_back(check.name);
     return names;
   }
 
   static Check Row(const std::vector<Check>& checks, const std::string& name) {
     for (const Check& check : checks) {
-      if (check.Name == name) return check;
+      if (check.name == name) return check;
     }
     return {"(ausente)", "", "", false};
   }
@@ -115,7 +115,7 @@ TEST_F(DoctorTest, EighteenRowsWhenObsidianIsFoundAndAVaultIsSet) {
   with_vault.insert(with_vault.begin() + 11, "Obsidian Vault");
   auto checks = RunChecks(SetupFor("claude", root_ / "vault"));
   EXPECT_THAT(Names(checks), ElementsAreArray(with_vault));
-  EXPECT_EQ(Row(checks, "Obsidian").Status, kOK);
+  EXPECT_EQ(Row(checks, "Obsidian").status, kOK);
   EXPECT_EQ(Row(checks, "Obsidian Vault"), (Check{"Obsidian Vault", kMissing, "", false, "`zelvo repair`"}));
   EXPECT_THAT(Names(RunChecks(SetupFor("claude", " "))), ElementsAreArray(kRows)) << "blank vault: no vault row";
 }
@@ -140,7 +140,7 @@ TEST_F(DoctorTest, CommandChecksReportTheVersionOrTheError) {
                                         "`sudo zelvo repair --install-tools`"}));
   EXPECT_EQ(Row(checks, "Codex"), (Check{"Codex", kSkip, "", false}));
   EXPECT_EQ(Row(checks, "Codex Config"), (Check{"Codex Config", kSkip, "", false}));
-  EXPECT_EQ(Row(checks, "Claude Config").Status, kMissing);
+  EXPECT_EQ(Row(checks, "Claude Config").status, kMissing);
 }
 
 // Each runtime reads its own file: a server in another runtime's file, or in
@@ -173,7 +173,7 @@ TEST_F(DoctorTest, MCPServersAreCheckedInEachWantedRuntimesOwnFile) {
 
 TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
   auto checks = RunChecks(SetupFor("both", ""));
-  EXPECT_EQ(Row(checks, "Permissões").Status, kOK);
+  EXPECT_EQ(Row(checks, "Permissões").status, kOK);
   const std::string node_site = "instale o Node.js de https://nodejs.org/pt/download";
   EXPECT_EQ(Row(checks, "Package Manager"),
             (Check{"Package Manager", kMissing,
@@ -209,15 +209,15 @@ TEST_F(DoctorTest, NothingInstalledAndNothingConfigured) {
 TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   Fakes({"npm"});
   auto checks = RunChecks(SetupFor("both", ""));
-  EXPECT_EQ(Row(checks, "Claude").Fix,
+  EXPECT_EQ(Row(checks, "Claude").fix,
             "`sudo npm install -g @anthropic-ai/claude-code` ou `sudo zelvo repair --install-tools`");
-  EXPECT_EQ(Row(checks, "Codex").Fix, "`sudo npm install -g @openai/codex` ou `sudo zelvo repair --install-tools`");
+  EXPECT_EQ(Row(checks, "Codex").fix, "`sudo npm install -g @openai/codex` ou `sudo zelvo repair --install-tools`");
 
   const std::string claude = root_ / "home/.claude/mcp.json";
   std::filesystem::create_directories(root_ / "home/.claude");
   std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
   const config::Setup setup = SetupFor("claude", "");
-  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.mcp_packages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"),
             (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
                    "`sudo zelvo repair --install-tools`"}));
@@ -225,9 +225,9 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
             (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
                    false, "`sudo zelvo repair --install-tools`"}));
   std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
-  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.MCPPackages = true});
+  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.mcp_packages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
-  EXPECT_EQ(Row(checks, "Memory MCP").Fix, "`sudo zelvo repair --install-tools`");
+  EXPECT_EQ(Row(checks, "Memory MCP").fix, "`sudo zelvo repair --install-tools`");
 }
 
 // Snap is only ever detected: alone it installs nothing, so the others
@@ -245,8 +245,8 @@ TEST_F(DoctorTest, SnapAloneLeavesTheOtherManagersMissing) {
 
 TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
   config::Setup setup = SetupFor("both", root_ / "vault");
-  setup.MCPFilesystem = false;
-  setup.MCPMemory = false;
+  setup.mcp_filesystem = false;
+  setup.mcp_memory = false;
   auto checks = RunChecks(setup);
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kSkip, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP"), (Check{"Memory MCP", kSkip, "", false}));
@@ -262,12 +262,12 @@ TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
 TEST_F(DoctorTest, ZelvoConfigFollowsTheProjectFile) {
   std::filesystem::create_directories(project() + "/.zelvo");
   std::ofstream(project() + "/.zelvo/config.json") << "{}";
-  EXPECT_EQ(Row(RunChecks(SetupFor("both", "")), "Zelvo Config").Status, kOK);
+  EXPECT_EQ(Row(RunChecks(SetupFor("both", "")), "Zelvo Config").status, kOK);
 }
 
 TEST(CommandCheckTest, ProgramNotOnThePath) {
   zelvo::testing::ScopedEnv path("PATH", "/nenhuma-pasta");
-  EXPECT_EQ(commandCheck(Context::Background(), *edges::SystemProcessRunner(), "Rótulo", "programa-que-nao-existe",
+  EXPECT_EQ(CommandCheck(Context::Background(), *edges::SystemProcessRunner(), "Rótulo", "programa-que-nao-existe",
                          {"--version"}),
             (Check{"Rótulo", kMissing, "", false}));
 }

@@ -47,17 +47,17 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
   LinkInto(home() + "/.npm-global/bin", {"claude"});
 
   Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
-  EXPECT_EQ(info.OS, "linux");
-  EXPECT_FALSE(info.Arch.empty());
-  EXPECT_EQ(info.IsElevated, ::geteuid() == 0);
-  EXPECT_TRUE(info.SudoAvailable);
-  EXPECT_TRUE(info.NodeInstalled);
-  EXPECT_TRUE(info.ClaudeInstalled);
-  EXPECT_FALSE(info.CodexInstalled);
-  EXPECT_FALSE(info.ObsidianFound);
-  EXPECT_TRUE(info.ProjectWritable);
+  EXPECT_EQ(info.os, "linux");
+  EXPECT_FALSE(info.arch.empty());
+  EXPECT_EQ(info.is_elevated, ::geteuid() == 0);
+  EXPECT_TRUE(info.sudo_available);
+  EXPECT_TRUE(info.node_installed);
+  EXPECT_TRUE(info.claude_installed);
+  EXPECT_FALSE(info.codex_installed);
+  EXPECT_FALSE(info.obsidian_found);
+  EXPECT_TRUE(info.project_writable);
   std::vector<std::pair<std::string, bool>> managers;
-  for (const auto& manager : info.PackageManagers) managers.emplace_back(manager.Name, manager.Available);
+  for (const auto& manager : info.package_managers) managers.emplace_back(manager.name, manager.available);
   EXPECT_EQ(managers, (std::vector<std::pair<std::string, bool>>{
                           {"Apt", true}, {"Dnf", false}, {"Yum", false}, {"Pacman", false}, {"Snap", true}}));
   EXPECT_TRUE(Calls().empty()) << "presence only: nothing is run";
@@ -65,21 +65,21 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
 
 TEST_F(PreflightTest, NothingPresent) {
   Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
-  EXPECT_FALSE(info.SudoAvailable);
-  EXPECT_FALSE(info.NodeInstalled);
-  EXPECT_FALSE(info.ClaudeInstalled);
-  EXPECT_FALSE(info.CodexInstalled);
-  EXPECT_FALSE(info.FilesystemMCP);
-  EXPECT_FALSE(info.MemoryMCP);
-  for (const auto& manager : info.PackageManagers) EXPECT_FALSE(manager.Available) << manager.Name;
-  EXPECT_EQ(info.PackageManagers.size(), 5u);
+  EXPECT_FALSE(info.sudo_available);
+  EXPECT_FALSE(info.node_installed);
+  EXPECT_FALSE(info.claude_installed);
+  EXPECT_FALSE(info.codex_installed);
+  EXPECT_FALSE(info.filesystem_mcp);
+  EXPECT_FALSE(info.memory_mcp);
+  for (const auto& manager : info.package_managers) EXPECT_FALSE(manager.available) << manager.name;
+  EXPECT_EQ(info.package_managers.size(), 5u);
 }
 
 TEST_F(PreflightTest, RootIsElevatedWithOrWithoutSudo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).IsElevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).is_elevated);
   Link({"sudo"});
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).IsElevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).is_elevated);
 }
 
 TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
@@ -87,7 +87,7 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {project(), true}, {root() / "arquivo", false}, {root() / "não-existe", false}};
   for (const auto& [folder, writable] : cases) {
-    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).ProjectWritable,
+    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).project_writable,
               writable)
         << folder;
   }
@@ -98,7 +98,7 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
 TEST_F(PreflightTest, ObsidianAppImageInTheHomeFolderCounts) {
   fs::create_directories(home() + "/.local/bin");
   utils::WriteFileText(home() + "/.local/bin/obsidian.AppImage", "x").value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).ObsidianFound);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).obsidian_found);
 }
 
 TEST_F(PreflightTest, McpServersFoundInTheProjectOrHomeConfiguration) {
@@ -106,13 +106,13 @@ TEST_F(PreflightTest, McpServersFoundInTheProjectOrHomeConfiguration) {
                        R"({"mcpServers":{"fs":{"command":"npx","args":["-y","@modelcontextprotocol/server-filesystem"]}}})")
       .value();
   Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
-  EXPECT_TRUE(info.FilesystemMCP);
-  EXPECT_FALSE(info.MemoryMCP);
+  EXPECT_TRUE(info.filesystem_mcp);
+  EXPECT_FALSE(info.memory_mcp);
 
   fs::create_directories(home() + "/.codex");
   utils::WriteFileText(home() + "/.codex/config.toml", "args = [\"-y\", \"@modelcontextprotocol/server-memory\"]\n")
       .value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).MemoryMCP);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).memory_mcp);
 }
 
 struct NameCase {
@@ -145,8 +145,8 @@ TEST_F(PreflightTest, UsernameAndHomeOfTheRunningUser) {
   Set("USER", "");
   Set("USERNAME", "pelo-ambiente");
   Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
-  EXPECT_FALSE(info.Username.empty());
-  EXPECT_FALSE(info.HomeDir.empty());
+  EXPECT_FALSE(info.username.empty());
+  EXPECT_FALSE(info.home_dir.empty());
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ class ClaudeUserConfigTest : public testing::TempHomeTest {
   }
   std::shared_ptr<write::WriteSession> Open(bool dry_run, bool safe = false) {
     write::WriteSessionOptions options;
-    options.ProjectDir = project_;
-    options.DryRun = dry_run;
-    options.Safe = safe;
-    options.Resolver = resolver_;
+    options.project_dir = project_;
+    options.dry_run = dry_run;
+    options.safe = safe;
+    options.resolver = resolver_;
     auto session = write::NewWriteSession(options);
     EXPECT_TRUE(session.has_value());
     return *session;
@@ -158,7 +158,7 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
     auto session = Open(true);
     ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
     EXPECT_EQ(ReadAll(UserFile()), kClaudeCodeFile);
-    EXPECT_EQ(session->manifest().Files.back().Action, "dry-run-replace");
+    EXPECT_EQ(session->manifest().files.back().action, "dry-run-replace");
   }
   {
     auto session = Open(false, true);
@@ -174,10 +174,10 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
   EXPECT_TRUE(resolver_->file_questions.empty());
   EXPECT_EQ(Read(UserFile())["mcpServers"].size(), 4u);
   EXPECT_EQ(Read(UserFile())["userID"], "4f1c2d");
-  const write::ManifestEntry& entry = session->manifest().Files.back();
-  EXPECT_EQ(entry.Path, UserFile());
-  EXPECT_EQ(entry.Action, "replace");
-  const std::string backup = project_ + "/" + entry.Backup;
+  const write::ManifestEntry& entry = session->manifest().files.back();
+  EXPECT_EQ(entry.path, UserFile());
+  EXPECT_EQ(entry.action, "replace");
+  const std::string backup = project_ + "/" + entry.backup;
   EXPECT_EQ(ReadAll(backup), kClaudeCodeFile);
   EXPECT_EQ(ModeOf(backup), 0600u);
   EXPECT_EQ(ModeOf(UserFile()), 0600u);
@@ -194,7 +194,7 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
 
 TEST_F(ClaudeUserConfigTest, CodexOnlyTouchesNoClaudeFile) {
   config::Setup setup = DefaultTestSetup();
-  setup.Agent = std::string("codex");
+  setup.agent = std::string("codex");
   ASSERT_TRUE(Ensure(plain_, project_, false, setup));
   EXPECT_FALSE(Exists(UserFile()));
   EXPECT_FALSE(Exists(claude_));

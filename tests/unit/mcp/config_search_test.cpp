@@ -60,7 +60,7 @@ TEST_F(ConfigContains, FindsTheServersWrittenForClaude) {
   EXPECT_FALSE(HasMemory(project_));
   EXPECT_FALSE(HasFilesystem(project_));
   config::Setup setup = DefaultTestSetup();
-  setup.MCPFilesystem = false;
+  setup.mcp_filesystem = false;
   ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
   EXPECT_TRUE(configContains(project_, "@modelcontextprotocol/server-memory"));
   EXPECT_TRUE(HasMemory(project_));

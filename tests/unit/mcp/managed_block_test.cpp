@@ -58,8 +58,8 @@ TEST(ReplaceManagedBlock, UsesTheMCPMarker) {
 
 TEST(CodexBlocks, HoldTheServersTheSetupSwitchesOn) {
   config::Setup setup = config::DefaultSetup("/p");
-  setup.VaultPath = "/v \"aspas\" \\ ção";
-  EXPECT_EQ(codexBlock(setup),
+  setup.vault_path = "/v \"aspas\" \\ ção";
+  EXPECT_EQ(CodexBlock(setup),
             "# zelvo-ruvek:start\n"
             "[mcp_servers.zelvo_filesystem]\n"
             "command = \"npx\"\n"
@@ -76,10 +76,10 @@ TEST(CodexBlocks, HoldTheServersTheSetupSwitchesOn) {
             "MEMORY_FILE_PATH = \"/v \\\"aspas\\\" \\\\ ção/AI/Memory/mcp-memory.jsonl\"\n"
             "\n"
             "# zelvo-ruvek:end\n");
-  setup.MCPFilesystem = false;
-  setup.MCPMemory = false;
-  EXPECT_EQ(codexBlock(setup), "# zelvo-ruvek:start\n# zelvo-ruvek:end\n");
-  EXPECT_EQ(codexCloudAgentsBlock(),
+  setup.mcp_filesystem = false;
+  setup.mcp_memory = false;
+  EXPECT_EQ(CodexBlock(setup), "# zelvo-ruvek:start\n# zelvo-ruvek:end\n");
+  EXPECT_EQ(CodexCloudAgentsBlock(),
             "# zelvo-ruvek-cloud-agents:start\n"
             "[mcp_servers.zelvo_cloud_agents]\n"
             "command = \"zelvo\"\n"

@@ -75,7 +75,7 @@ TEST_F(MCPConfig, KeepsOtherServersUnlessForced) {
 TEST_F(MCPConfig, OnlyTheSwitchedOnServersAreWrittenAndNoneIsRemoved) {
   WriteAll(C("mcp.json"), R"({"mcpServers": {"zelvo-filesystem": {"command": "antigo"}}})");
   config::Setup setup = DefaultTestSetup();
-  setup.MCPFilesystem = false;
+  setup.mcp_filesystem = false;
   ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
   EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", {{"command", "antigo"}}}, {"zelvo-memory", MemoryEntry()}}}}));
 }
@@ -111,7 +111,7 @@ TEST_F(MCPConfig, WritesTheCodexBlockAndKeepsTheUsersSettings) {
   WriteAll(X("config.toml"), above + "\n# zelvo-ruvek:start\nvelho\n# zelvo-ruvek:end" + below);
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
   const std::string once = ReadAll(X("config.toml"));
-  EXPECT_EQ(once, above + "\n" + codexBlock(DefaultTestSetup()) + "\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n")
+  EXPECT_EQ(once, above + "\n" + CodexBlock(DefaultTestSetup()) + "\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n")
       << once;
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("config.toml")), once);
@@ -125,33 +125,33 @@ TEST_F(MCPConfig, WritesTheCodexBlockAndKeepsTheUsersSettings) {
 TEST_F(MCPConfig, AnEmptyCodexFileBecomesExactlyTheBlock) {
   WriteAll(X("config.toml"), "");
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
-  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()));
+  EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()));
   std::filesystem::remove_all(codex_);
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
-  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()));
+  EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()));
 }
 
 TEST_F(MCPConfig, VaultPathsWithQuotesBackslashesAndAccentsReadBackExactly) {
   config::Setup setup = DefaultTestSetup();
-  setup.VaultPath = root_ + "/Cofre \"Ação\" \\ 日本";
+  setup.vault_path = root_ + "/Cofre \"Ação\" \\ 日本";
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, setup));
   ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
   Json toml = testing::ParseTOMLWithPython(X("config.toml"));
   EXPECT_EQ(toml["mcp_servers"]["zelvo_filesystem"],
             (Json{{"command", "npx"},
-                  {"args", {"-y", "@modelcontextprotocol/server-filesystem", setup.VaultPath}},
+                  {"args", {"-y", "@modelcontextprotocol/server-filesystem", setup.vault_path}},
                   {"startup_timeout_sec", 20},
                   {"tool_timeout_sec", 120}}));
   EXPECT_EQ(toml["mcp_servers"]["zelvo_memory"]["env"]["MEMORY_FILE_PATH"],
-            setup.VaultPath + "/AI/Memory/mcp-memory.jsonl");
-  EXPECT_EQ(ClaudeFile()["mcpServers"]["zelvo-filesystem"]["args"][2], setup.VaultPath);
+            setup.vault_path + "/AI/Memory/mcp-memory.jsonl");
+  EXPECT_EQ(ClaudeFile()["mcpServers"]["zelvo-filesystem"]["args"][2], setup.vault_path);
 }
 
 TEST_F(MCPConfig, CloudAgentsBlockFollowsTheMCPBlock) {
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
   ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
   ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false));
-  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()) + "\n" + codexCloudAgentsBlock());
+  EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()) + "\n" + CodexCloudAgentsBlock());
   Json claude = ClaudeFile();
   EXPECT_EQ(claude["mcpServers"]["zelvo-cloud-agents"],
             (Json{{"type", "stdio"}, {"command", "zelvo"}, {"args", {"mcp-cloud", "serve"}}}));
@@ -159,7 +159,7 @@ TEST_F(MCPConfig, CloudAgentsBlockFollowsTheMCPBlock) {
   // Both writers replace their own block only.
   ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
   ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false));
-  EXPECT_EQ(ReadAll(X("config.toml")), codexBlock(DefaultTestSetup()) + "\n" + codexCloudAgentsBlock());
+  EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()) + "\n" + CodexCloudAgentsBlock());
   Json toml = testing::ParseTOMLWithPython(X("config.toml"));
   EXPECT_EQ(toml["mcp_servers"]["zelvo_cloud_agents"]["args"], (Json{"mcp-cloud", "serve"}));
 }
@@ -191,16 +191,16 @@ TEST_F(MCPConfig, LinkedConfigurationFilesStayLinksAndKeepTheirMode) {
 // broken markers nothing is written and the error names the lines to fix.
 TEST_F(MCPConfig, BrokenMarkersInAValidCodexFileFailWithoutWriting) {
   config::Setup filesystem_only = DefaultTestSetup();
-  filesystem_only.MCPMemory = false;
+  filesystem_only.mcp_memory = false;
   config::Setup memory_only = DefaultTestSetup();
-  memory_only.MCPFilesystem = false;
+  memory_only.mcp_filesystem = false;
   struct Case {
     std::string name, text, lines;
   };
   for (const Case& c : std::vector<Case>{
            {"start without end", "model = \"o3\"\n# zelvo-ruvek:start\n[mcp_servers.zelvo_filesystem]\ncommand = \"npx\"\n",
             "linha 2 (# zelvo-ruvek:start)"},
-           {"block twice", "model = \"o3\"\n\n" + codexBlock(filesystem_only) + "\n" + codexBlock(memory_only),
+           {"block twice", "model = \"o3\"\n\n" + CodexBlock(filesystem_only) + "\n" + CodexBlock(memory_only),
             "linha 3 (# zelvo-ruvek:start), linha 10 (# zelvo-ruvek:end), linha 12 (# zelvo-ruvek:start), "
             "linha 21 (# zelvo-ruvek:end)"},
        }) {
@@ -233,7 +233,7 @@ TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
   for (const Case& c : {Case{"claude", true, false}, Case{"codex", false, true}, Case{"both", true, true}}) {
     std::filesystem::remove_all(home_);
     config::Setup setup = DefaultTestSetup();
-    setup.Agent = c.agent;
+    setup.agent = c.agent;
     ASSERT_TRUE(Ensure(plain_, project_, false, setup)) << c.agent;
     EXPECT_EQ(Exists(C("mcp.json")), c.claude) << c.agent;
     EXPECT_EQ(Exists(home_ + "/.claude.json"), c.claude) << c.agent;
@@ -246,10 +246,10 @@ class MCPConfigInSession : public MCPConfig {
   std::shared_ptr<write::WriteSession> Open(std::shared_ptr<write::ConflictResolver> resolver, bool dry_run = false,
                                             bool safe = false) {
     write::WriteSessionOptions options;
-    options.ProjectDir = project_;
-    options.Resolver = std::move(resolver);
-    options.DryRun = dry_run;
-    options.Safe = safe;
+    options.project_dir = project_;
+    options.resolver = std::move(resolver);
+    options.dry_run = dry_run;
+    options.safe = safe;
     auto session = write::NewWriteSession(options);
     EXPECT_TRUE(session.has_value());
     return *session;
@@ -295,10 +295,10 @@ TEST_F(MCPConfigInSession, ExistingRuntimeFilesGetZelvosPartsWithTheRestKept) {
     const std::string toml = ReadAll(X("config.toml"));
     EXPECT_TRUE(toml.starts_with(user_toml + "\n# zelvo-ruvek:start\n")) << toml;
     std::vector<std::string> actions;
-    for (const auto& file : scoped_session->manifest().Files) {
-      if (file.Path.ends_with("/mcp.json") || file.Path.ends_with("/config.toml")) {
-        actions.push_back(file.Action);
-        EXPECT_FALSE(file.Backup.empty()) << file.Path;
+    for (const auto& file : scoped_session->manifest().files) {
+      if (file.path.ends_with("/mcp.json") || file.path.ends_with("/config.toml")) {
+        actions.push_back(file.action);
+        EXPECT_FALSE(file.backup.empty()) << file.path;
       }
     }
     EXPECT_EQ(actions, (std::vector<std::string>{"merge-owned", "merge-owned"}));
@@ -321,7 +321,7 @@ TEST_F(MCPConfigInSession, ADryRunWritesNothing) {
   EXPECT_FALSE(Exists(home_ + "/.claude"));
   EXPECT_FALSE(Exists(home_ + "/.claude.json"));
   EXPECT_FALSE(Exists(home_ + "/.codex"));
-  EXPECT_EQ(session->manifest().Files.size(), 5u);
+  EXPECT_EQ(session->manifest().files.size(), 5u);
 }
 
 }  // namespace

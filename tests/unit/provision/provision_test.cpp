@@ -45,7 +45,7 @@ std::string StepName(const Step& step) {
 }
 
 installer::Installer SilentInstaller(std::ostream& sink) {
-  return installer::NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &sink, &sink), {.SkipInstall = true});
+  return installer::NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &sink, &sink), {.skip_install = true});
 }
 
 }  // namespace detail
@@ -155,11 +155,11 @@ class ProvisionPlan : public testing::TempHomeTest {};
 TEST_F(ProvisionPlan, OrderOfEachCaller) {
   std::ostringstream sink;
   const installer::Installer tools = detail::SilentInstaller(sink);
-  auto session = write::NewWriteSession({.ProjectDir = project_});
+  auto session = write::NewWriteSession({.project_dir = project_});
   ASSERT_TRUE(session);
   config::Setup only_claude = DefaultTestSetup();
-  only_claude.Agent = config::AgentChoice("claude");
-  only_claude.MCPFilesystem = only_claude.MCPMemory = false;
+  only_claude.agent = config::AgentChoice("claude");
+  only_claude.mcp_filesystem = only_claude.mcp_memory = false;
 
   const PlanCase cases[] = {
       {"init",
@@ -274,10 +274,10 @@ class ProvisionRun : public testing::TempHomeTest {};
 TEST_F(ProvisionRun, DryRunConfiguresEveryPartAndReportsItInOrder) {
   std::ostringstream sink;
   const installer::Installer tools = detail::SilentInstaller(sink);
-  auto session = write::NewWriteSession({.ProjectDir = project_, .DryRun = true, .VaultDir = vault_});
+  auto session = write::NewWriteSession({.project_dir = project_, .dry_run = true, .vault_dir = vault_});
   ASSERT_TRUE(session);
   config::Setup setup = DefaultTestSetup();
-  setup.Agent = config::AgentChoice("codex");
+  setup.agent = config::AgentChoice("codex");
   detail::RecordingEmitter events;
   auto outcome = provision::Run(Context::Background(),
                      {.project_dir = project_, .setup = setup, .dry_run = true, .session = *session,
@@ -290,7 +290,7 @@ TEST_F(ProvisionRun, DryRunConfiguresEveryPartAndReportsItInOrder) {
             (std::vector<std::string>{"config:start vault", "config:success vault", "log claude",
                                       "config:start codex-config", "config:success codex-config",
                                       "config:start mcp-config", "config:success mcp-config", "log save"}));
-  EXPECT_FALSE((*session)->manifest().Files.empty()) << "the writes went through the request's session";
+  EXPECT_FALSE((*session)->manifest().files.empty()) << "the writes went through the request's session";
   EXPECT_FALSE(testing::Exists(project_ + "/.zelvo/manifest.json")) << "a dry run writes no manifest";
 }
 
@@ -300,7 +300,7 @@ TEST_F(ProvisionRun, FailingVaultStopsTheRunAndIsReported) {
   const std::string blocker = root_ + "/ocupado";
   testing::WriteAll(blocker, "um arquivo onde o vault deveria estar");
   config::Setup setup = DefaultTestSetup();
-  setup.VaultPath = blocker + "/vault";
+  setup.vault_path = blocker + "/vault";
   detail::RecordingEmitter events;
   auto outcome = provision::Run(Context::Background(),
                      {.project_dir = project_, .setup = setup, .installs = {.order = InstallOrder::kAfterVault},

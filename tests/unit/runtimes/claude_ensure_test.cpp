@@ -110,8 +110,8 @@ TEST_F(ClaudeEnsure, HookScriptsRunUnderShAndExitZero) {
 
 TEST_F(ClaudeEnsure, ConfiguredNamesReachAgentsHooksAndSettings) {
   config::Setup setup = DefaultTestSetup();
-  setup.SupervisorName = "Maria Clara";
-  setup.TechLeadName = "Vael";
+  setup.supervisor_name = "Maria Clara";
+  setup.tech_lead_name = "Vael";
   ASSERT_TRUE(EnsureClaude(plain_, project_, false, setup));
   const std::string supervisor = ReadAll(C("agents/supervisor.md"));
   EXPECT_TRUE(supervisor.starts_with("---\nname: maria-clara\n"));
@@ -126,8 +126,8 @@ TEST_F(ClaudeEnsure, ConfiguredNamesReachAgentsHooksAndSettings) {
 TEST_F(ClaudeEnsure, ANameCannotAddCommandsToTheHookScripts) {
   const std::string marker = root_ + "/injected";
   config::Setup setup = DefaultTestSetup();
-  setup.SupervisorName = "Ana\nEOF\ntouch " + marker + "\ncat <<'EOF'";
-  setup.QAName = "'@\nRemove-Item x\n@'";
+  setup.supervisor_name = "Ana\nEOF\ntouch " + marker + "\ncat <<'EOF'";
+  setup.qa_name = "'@\nRemove-Item x\n@'";
   ASSERT_TRUE(EnsureClaude(plain_, project_, false, setup));
   for (const char* name : kHookNames) {
     Ran ran = RunProgram("sh", {C(std::string("hooks/") + name + ".sh")});
@@ -171,7 +171,7 @@ TEST_F(ClaudeEnsure, KeepsTheUsersOwnSettingsAndHooks) {
   EXPECT_FALSE(settings.contains("theme"));
   EXPECT_EQ(settings["hooks"]["PreToolUse"][0]["hooks"][0]["command"], "~/bin/audit");
   ASSERT_EQ(settings["hooks"]["Stop"].size(), 2u);
-  EXPECT_EQ(settings["hooks"]["Stop"][0], hookConfig(old_command)[0]);
+  EXPECT_EQ(settings["hooks"]["Stop"][0], HookConfig(old_command)[0]);
   EXPECT_EQ(settings["hooks"]["Stop"][1]["hooks"][0]["command"], "notify-send fim");
   EXPECT_EQ(settings["hooks"]["SessionStart"].size(), 1u);
 
@@ -295,9 +295,9 @@ class ClaudeEnsureInSession : public ClaudeEnsure {
  protected:
   std::shared_ptr<write::WriteSession> Open(bool dry_run, std::shared_ptr<write::ConflictResolver> resolver) {
     write::WriteSessionOptions options;
-    options.ProjectDir = project_;
-    options.DryRun = dry_run;
-    options.Resolver = std::move(resolver);
+    options.project_dir = project_;
+    options.dry_run = dry_run;
+    options.resolver = std::move(resolver);
     auto session = write::NewWriteSession(options);
     EXPECT_TRUE(session.has_value());
     return *session;
@@ -311,7 +311,7 @@ TEST_F(ClaudeEnsureInSession, ADryRunChangesNothingOnDisk) {
   }
   EXPECT_FALSE(Exists(claude_));
   EXPECT_EQ(testing::TreeOf(project_).size(), 0u);
-  EXPECT_GE(session->manifest().Files.size(), 17u);
+  EXPECT_GE(session->manifest().files.size(), 17u);
 }
 
 TEST_F(ClaudeEnsureInSession, APreservedClaudeFolderIsASilentSuccess) {

@@ -64,7 +64,7 @@ TEST(ShellQuote, QuotesEveryPathAsOneWord) {
 
 TEST(HookCommand, IsTheQuotedScriptPathInTheHooksFolder) {
   EXPECT_EQ(hookCommand("/h/.claude/hooks", "session-start"), "'/h/.claude/hooks/session-start.sh'");
-  EXPECT_EQ(hookConfig("'x'"), utils::Json::parse(R"([{"hooks":[{"command":"'x'","type":"command"}]}])"));
+  EXPECT_EQ(HookConfig("'x'"), utils::Json::parse(R"([{"hooks":[{"command":"'x'","type":"command"}]}])"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using utils::Json;
 const std::string kHooksDir = "/home/ana/.claude/hooks";
 
 Result<std::string> MergeInto(const std::string& existing) {
-  return mergeClaudeSettings(existing, config::DefaultSetup("/projeto"), kHooksDir);
+  return MergeClaudeSettings(existing, config::DefaultSetup("/projeto"), kHooksDir);
 }
 
 // User files whose hooks are of a shape zelvo cannot merge into: refused,
@@ -38,17 +38,17 @@ TEST(MergeSettings, RefusesHooksItCannotKeep) {
 // loses only ours); matchers of other shapes stay; a second merge changes
 // nothing. Found by fuzz/settings_merge.
 TEST(MergeSettings, KeepsEveryHookOfTheUser) {
-  const std::string ours = hookCommand(kHooksDir, hookFiles()[2]);
+  const std::string ours = hookCommand(kHooksDir, HookFiles()[2]);
   const Json user_hook = {{"type", "command"}, {"command", "notify-send fim"}};
   Json existing = {{"hooks",
-                    {{"Stop", Json::array({Json{{"matcher", "*"}, {"hooks", Json::array({hookConfig(ours)[0]["hooks"][0], user_hook})}},
+                    {{"Stop", Json::array({Json{{"matcher", "*"}, {"hooks", Json::array({HookConfig(ours)[0]["hooks"][0], user_hook})}},
                                            Json("texto solto"), Json{{"matcher", "sem hooks"}}})},
                      {"SessionStart", nullptr}}}};
   auto merged = MergeInto(existing.dump());
   ASSERT_TRUE(merged.has_value()) << merged.error().message();
   Json stop = Json::parse(*merged)["hooks"]["Stop"];
   ASSERT_EQ(stop.size(), 4u) << stop.dump();
-  EXPECT_EQ(stop[0], hookConfig(ours)[0]);
+  EXPECT_EQ(stop[0], HookConfig(ours)[0]);
   EXPECT_EQ(stop[1], (Json{{"matcher", "*"}, {"hooks", Json::array({user_hook})}}));
   EXPECT_EQ(stop[2], "texto solto");
   EXPECT_EQ(stop[3], (Json{{"matcher", "sem hooks"}}));

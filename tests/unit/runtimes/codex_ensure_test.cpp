@@ -25,7 +25,7 @@ class CodexEnsure : public testing::TempHomeTest {
   // values.
   void ExpectAgentFilesMatch(const config::Setup& setup) {
     std::vector<std::string> paths;
-    for (const agents::Role& role : agents::Roles()) paths.push_back(X("agents/" + std::string(role.ID) + ".toml"));
+    for (const agents::Role& role : agents::Roles()) paths.push_back(X("agents/" + std::string(role.id) + ".toml"));
     std::vector<Json> parsed = testing::ParseTOMLFilesWithPython(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const std::string text = ReadAll(paths[i]);
@@ -38,8 +38,8 @@ class CodexEnsure : public testing::TempHomeTest {
       auto spec = agents::SpecFromClaude(agents::Roles()[i], setup);
       ASSERT_TRUE(spec.has_value());
       // Text that TOML cannot hold is written as U+FFFD, as JSON does.
-      Json want = {{"name", spec->Name}, {"description", spec->Description},
-                   {"developer_instructions", spec->DeveloperInstructions}};
+      Json want = {{"name", spec->name}, {"description", spec->description},
+                   {"developer_instructions", spec->developer_instructions}};
       EXPECT_EQ(parsed[i], Json::parse(utils::DumpJSON(want))) << paths[i];
     }
   }
@@ -63,7 +63,7 @@ TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
 
 TEST_F(CodexEnsure, ConfiguredNamesReachTheAgentFiles) {
   config::Setup setup = DefaultTestSetup();
-  setup.SupervisorName = "Ana";
+  setup.supervisor_name = "Ana";
   ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
   Json supervisor = testing::ParseTOMLWithPython(X("agents/supervisor.toml"));
   EXPECT_EQ(supervisor["name"], "Ana");
@@ -73,13 +73,13 @@ TEST_F(CodexEnsure, ConfiguredNamesReachTheAgentFiles) {
 
 TEST_F(CodexEnsure, HostileNamesStillMakeValidAgentFiles) {
   config::Setup setup = DefaultTestSetup();
-  setup.SupervisorName = "Ana \"Chefe\" \\ O'Hara";
-  setup.TechLeadName = "linha\nnova\r\ne \"\"\" fim";
-  setup.BackendName = "Júlio Ação ✓";
-  setup.FrontendName = "!!!";
-  setup.QAName = std::string("sino\a e \x01 e \x7f", 14);
-  setup.KnowledgeName = "bytes \xff\xfe ruins";
-  setup.BootloaderName = "name = \"x\"\n[tabela]";
+  setup.supervisor_name = "Ana \"Chefe\" \\ O'Hara";
+  setup.tech_lead_name = "linha\nnova\r\ne \"\"\" fim";
+  setup.backend_name = "Júlio Ação ✓";
+  setup.frontend_name = "!!!";
+  setup.qa_name = std::string("sino\a e \x01 e \x7f", 14);
+  setup.knowledge_name = "bytes \xff\xfe ruins";
+  setup.bootloader_name = "name = \"x\"\n[tabela]";
   ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
   ExpectAgentFilesMatch(setup);
   Json qa = testing::ParseTOMLWithPython(X("agents/qa.toml"));
@@ -95,8 +95,8 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
     }
   };
   write::WriteSessionOptions options;
-  options.ProjectDir = project_;
-  options.Resolver = std::make_shared<PreserveAgents>("merge", "preserve");
+  options.project_dir = project_;
+  options.resolver = std::make_shared<PreserveAgents>("merge", "preserve");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));
@@ -109,8 +109,8 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
 TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
   WriteAll(X("config.toml"), "model = \"o3\"\n");
   write::WriteSessionOptions options;
-  options.ProjectDir = project_;
-  options.Resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
+  options.project_dir = project_;
+  options.resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));

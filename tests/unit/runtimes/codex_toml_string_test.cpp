@@ -12,7 +12,7 @@ TEST(QuoteTOML, IsTheQuotedFormWhereverTOMLAcceptsIt) {
       "Ana",  "aspas \" e barra \\", "linhas\n\r\t\b\f", "ação — → 日本 🚀", "nbsp\u00a0e\u3000", "\\x41 literal",
       "",     "zero\u200bwidth",     "\U0010ffff",
   };
-  for (const auto& text : texts) EXPECT_EQ(QuoteTOML(text), QuoteGo(text)) << text;
+  for (const auto& text : texts) EXPECT_EQ(QuoteTOML(text), QuoteEscaped(text)) << text;
 }
 
 TEST(QuoteTOML, WritesTheEscapesTOMLLacksInItsOwnForm) {

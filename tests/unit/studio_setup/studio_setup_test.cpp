@@ -17,12 +17,12 @@ TEST(StudioSetup, WithoutConfigurationTakesTheStudioDefaults) {
   TempFolder project("studio-project");
   ScopedEnv env("HOME", home.path());
   const config::Setup setup = StudioSetup(project.path());
-  EXPECT_EQ(setup.Agent.String(), "both");
-  EXPECT_TRUE(setup.MCPFilesystem);
-  EXPECT_TRUE(setup.MCPMemory);
-  EXPECT_EQ(setup.VaultPath, home.path() + "/Documents/Zelvo");
-  EXPECT_EQ(setup.ProjectDir, project.path());
-  EXPECT_EQ(setup.SupervisorName, "Vael");
+  EXPECT_EQ(setup.agent.String(), "both");
+  EXPECT_TRUE(setup.mcp_filesystem);
+  EXPECT_TRUE(setup.mcp_memory);
+  EXPECT_EQ(setup.vault_path, home.path() + "/Documents/Zelvo");
+  EXPECT_EQ(setup.project_dir, project.path());
+  EXPECT_EQ(setup.supervisor_name, "Vael");
 }
 
 TEST(StudioSetup, StoredConfigurationWinsWithDefaultsFilled) {
@@ -30,11 +30,11 @@ TEST(StudioSetup, StoredConfigurationWinsWithDefaultsFilled) {
   WriteAll(project / ".zelvo/config.json",
            R"({"vault_path": "/srv/vault", "agent": "codex", "mcp_filesystem": false, "supervisor_name": "Ana"})");
   const config::Setup setup = StudioSetup(project.path());
-  EXPECT_EQ(setup.VaultPath, "/srv/vault");
-  EXPECT_EQ(setup.Agent.String(), "codex");
-  EXPECT_FALSE(setup.MCPFilesystem);
-  EXPECT_EQ(setup.SupervisorName, "Ana");
-  EXPECT_EQ(setup.BackendName, "Vezezod");
+  EXPECT_EQ(setup.vault_path, "/srv/vault");
+  EXPECT_EQ(setup.agent.String(), "codex");
+  EXPECT_FALSE(setup.mcp_filesystem);
+  EXPECT_EQ(setup.supervisor_name, "Ana");
+  EXPECT_EQ(setup.backend_name, "Vezezod");
 }
 
 TEST(StudioSetup, UnreadableConfigurationFallsBackToDefaults) {
@@ -42,7 +42,7 @@ TEST(StudioSetup, UnreadableConfigurationFallsBackToDefaults) {
   TempFolder project("studio-project");
   ScopedEnv env("HOME", home.path());
   WriteAll(project / ".zelvo/config.json", "{not json");
-  EXPECT_EQ(StudioSetup(project.path()).VaultPath, home.path() + "/Documents/Zelvo");
+  EXPECT_EQ(StudioSetup(project.path()).vault_path, home.path() + "/Documents/Zelvo");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class TempHomeTest : public ::testing::Test {
 
   config::Setup DefaultTestSetup() const {
     config::Setup setup = config::DefaultSetup(project_);
-    setup.VaultPath = vault_;
+    setup.vault_path = vault_;
     return setup;
   }
 

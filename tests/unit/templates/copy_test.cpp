@@ -50,7 +50,7 @@ class PreserveNamedFolder : public write::ConflictResolver {
 class CopyTest : public TempDirTest {
  protected:
   std::shared_ptr<write::WriteSession> OpenSession(std::shared_ptr<write::ConflictResolver> resolver) {
-    auto session = write::NewWriteSession({.ProjectDir = Path("projeto"), .Resolver = std::move(resolver)});
+    auto session = write::NewWriteSession({.project_dir = Path("projeto"), .resolver = std::move(resolver)});
     EXPECT_TRUE(session) << session.error().message();
     return *session;
   }
@@ -73,8 +73,8 @@ TEST_F(CopyTest, CopyEmbeddedDirVisitsAFolderBeforeItsContentsInNameOrder) {
   auto session = OpenSession(nullptr);
   ASSERT_TRUE(CopyEmbeddedDir(*session, TestFiles(), "copy", Path("out"), SampleData(), false));
   std::vector<std::string> order;
-  for (const auto& entry : session->manifest().Files) {
-    order.push_back(entry.Action + " " + fs::path(entry.Path).lexically_relative(Path("out")).generic_string());
+  for (const auto& entry : session->manifest().files) {
+    order.push_back(entry.action + " " + fs::path(entry.path).lexically_relative(Path("out")).generic_string());
   }
   EXPECT_THAT(order, ElementsAre("create-directory .", "create-directory kept", "create-file kept/k.md",
                                  "create-directory sub folder", "create-file sub folder/ação.md",
@@ -87,7 +87,7 @@ TEST_F(CopyTest, CopyEmbeddedDirPassesEachFileThroughTheTransform) {
   TransformFunc shout = [&](const std::string& source, const std::string& target,
                             const std::string& content, const Data& data) -> Result<std::string> {
     seen.push_back(source + " -> " + fs::path(target).lexically_relative(Path("out")).generic_string());
-    return data.Date + ":" + content;
+    return data.date + ":" + content;
   };
   ASSERT_TRUE(CopyEmbeddedDir(plain_, TestFiles(), "copy/sub folder", Path("out"), SampleData(), false, shout));
   EXPECT_THAT(seen, ElementsAre("copy/sub folder/ação.md.tmpl -> ação.md",

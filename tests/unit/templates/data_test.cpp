@@ -11,26 +11,26 @@ namespace {
 
 config::Setup FullSetup() {
   config::Setup setup;
-  setup.SupervisorName = "Su";
-  setup.TechLeadName = "Te";
-  setup.OrchestratorName = "Or";
-  setup.BackendName = "Ba";
-  setup.FrontendName = "Fr";
-  setup.ArchitectName = "Ar";
-  setup.QAName = "Qa";
-  setup.KnowledgeName = "Kn";
-  setup.BootloaderName = "Bo";
-  setup.VaultPath = "/v";
-  setup.Agent = config::AgentChoice("codex");
-  setup.MCPFilesystem = true;
-  setup.MCPMemory = false;
-  setup.ProjectDir = "/p";
+  setup.supervisor_name = "Su";
+  setup.tech_lead_name = "Te";
+  setup.orchestrator_name = "Or";
+  setup.backend_name = "Ba";
+  setup.frontend_name = "Fr";
+  setup.architect_name = "Ar";
+  setup.qa_name = "Qa";
+  setup.knowledge_name = "Kn";
+  setup.bootloader_name = "Bo";
+  setup.vault_path = "/v";
+  setup.agent = config::AgentChoice("codex");
+  setup.mcp_filesystem = true;
+  setup.mcp_memory = false;
+  setup.project_dir = "/p";
   return setup;
 }
 
 TEST(Data, EveryFieldIsAPlaceholderUnderItsName) {
   Data data = NewData(FullSetup());
-  data.Date = "2026-01-02";
+  data.date = "2026-01-02";
   auto out = ExecuteTemplate(
       "t",
       "{{.SupervisorName}} {{.TechLeadName}} {{.OrchestratorName}} {{.BackendName}} "
@@ -43,12 +43,12 @@ TEST(Data, EveryFieldIsAPlaceholderUnderItsName) {
 }
 
 TEST(Data, DateIsTheLocalDate) {
-  EXPECT_TRUE(std::regex_match(NewData(FullSetup()).Date, std::regex(R"(\d{4}-\d{2}-\d{2})")));
+  EXPECT_TRUE(std::regex_match(NewData(FullSetup()).date, std::regex(R"(\d{4}-\d{2}-\d{2})")));
   utils::TimePoint moment = utils::Clock::from_time_t(1767323045);  // 2026-01-02 03:04:05 UTC
   Data data = NewData(FullSetup(), moment);
-  EXPECT_EQ(data.Date, utils::FormatDate(moment));
-  EXPECT_EQ(data.SupervisorName, "Su");
-  EXPECT_EQ(data.Agent.String(), "codex");
+  EXPECT_EQ(data.date, utils::FormatDate(moment));
+  EXPECT_EQ(data.supervisor_name, "Su");
+  EXPECT_EQ(data.agent.String(), "codex");
 }
 
 }  // namespace

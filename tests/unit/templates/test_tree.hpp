@@ -35,8 +35,8 @@ inline std::filesystem::path TestTreeSource() {
 // The template data the tree's templates are rendered with.
 inline templates::Data SampleData() {
   templates::Data data = templates::NewData(config::DefaultSetup("/projeto"));
-  data.VaultPath = "/home/u/Cofre";
-  data.Date = "2026-03-04";
+  data.vault_path = "/home/u/Cofre";
+  data.date = "2026-03-04";
   return data;
 }
 

@@ -34,12 +34,12 @@ class SessionTest : public ::testing::Test {
 
   // The log lines with their time stamps removed; fails on a malformed stamp.
   std::vector<std::string> LoggedMessages() {
-    static const std::regex kLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)) (.*))");
+    static const std::regex KLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)) (.*))");
     std::vector<std::string> messages;
     std::istringstream lines(log_.str());
     for (std::string line; std::getline(lines, line);) {
       std::smatch match;
-      EXPECT_TRUE(std::regex_match(line, match, kLine)) << "linha de log malformada: " << line;
+      EXPECT_TRUE(std::regex_match(line, match, KLine)) << "linha de log malformada: " << line;
       if (!match.empty()) messages.push_back(match[2]);
     }
     return messages;
@@ -47,15 +47,15 @@ class SessionTest : public ::testing::Test {
 };
 
 TEST_F(SessionTest, NewSessionStartsEmpty) {
-  Session verbose = NewSession(&out_, nullptr, Options{.Verbose = true});
-  EXPECT_TRUE(verbose.Verbose);
-  EXPECT_EQ(verbose.Out, &out_);
-  EXPECT_EQ(verbose.Log, nullptr);
-  EXPECT_EQ(verbose.CurrentStep().Current, 0);
-  EXPECT_EQ(verbose.CurrentStep().Total, 0);
-  EXPECT_EQ(verbose.CurrentStep().Title, "");
+  Session verbose = NewSession(&out_, nullptr, Options{.verbose = true});
+  EXPECT_TRUE(verbose.verbose);
+  EXPECT_EQ(verbose.out, &out_);
+  EXPECT_EQ(verbose.log, nullptr);
+  EXPECT_EQ(verbose.CurrentStep().current, 0);
+  EXPECT_EQ(verbose.CurrentStep().total, 0);
+  EXPECT_EQ(verbose.CurrentStep().title, "");
   EXPECT_TRUE(verbose.Status().empty());
-  EXPECT_FALSE(session_.Verbose);
+  EXPECT_FALSE(session_.verbose);
 }
 
 TEST_F(SessionTest, SetStatusStoresPendingThenReplacesInPlace) {
@@ -63,15 +63,15 @@ TEST_F(SessionTest, SetStatusStoresPendingThenReplacesInPlace) {
   SetStatus(&session_, " Node ", "  ");
   SetStatus(&session_, "Vault", "planejado");
   ASSERT_EQ(session_.Status().size(), 3u);
-  EXPECT_EQ(session_.Status()[1].Name, "Node");
-  EXPECT_EQ(session_.Status()[1].Value, "pendente");
+  EXPECT_EQ(session_.Status()[1].name, "Node");
+  EXPECT_EQ(session_.Status()[1].value, "pendente");
 
   SetStatus(&session_, "Node", " OK ");
   ASSERT_EQ(session_.Status().size(), 3u);
-  EXPECT_EQ(session_.Status()[0].Name, "Sistema");
-  EXPECT_EQ(session_.Status()[1].Name, "Node");
-  EXPECT_EQ(session_.Status()[1].Value, "OK");
-  EXPECT_EQ(session_.Status()[2].Name, "Vault");
+  EXPECT_EQ(session_.Status()[0].name, "Sistema");
+  EXPECT_EQ(session_.Status()[1].name, "Node");
+  EXPECT_EQ(session_.Status()[1].value, "OK");
+  EXPECT_EQ(session_.Status()[2].name, "Vault");
 }
 
 TEST_F(SessionTest, BlankNamesChangeNothing) {
@@ -79,16 +79,16 @@ TEST_F(SessionTest, BlankNamesChangeNothing) {
   SetStatus(&session_, "  ", "x");
   SetStatus(&session_, "", "y");
   ASSERT_EQ(session_.Status().size(), 1u);
-  EXPECT_EQ(session_.Status()[0].Value, "OK");
+  EXPECT_EQ(session_.Status()[0].value, "OK");
 }
 
 TEST_F(SessionTest, SetStepAndSetStatusDrawNothing) {
   SetStep(&session_, 3, 8, "Agentes");
   SetStatus(&session_, "Node", "OK");
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(session_.CurrentStep().Title, "Agentes");
-  EXPECT_EQ(session_.CurrentStep().Current, 3);
-  EXPECT_EQ(session_.CurrentStep().Total, 8);
+  EXPECT_EQ(session_.CurrentStep().title, "Agentes");
+  EXPECT_EQ(session_.CurrentStep().current, 3);
+  EXPECT_EQ(session_.CurrentStep().total, 8);
 }
 
 TEST_F(SessionTest, RenderDrawsBannerStepStatusAndDetails) {
@@ -208,7 +208,7 @@ TEST_F(SessionOnTerminal, EveryRedrawClearsTheScreen) {
 }
 
 TEST_F(SessionOnTerminal, VerboseNeverClearsAndKeepsEveryRedraw) {
-  Session session = NewSession(&std::cout, nullptr, Options{.Verbose = true});
+  Session session = NewSession(&std::cout, nullptr, Options{.verbose = true});
   Error error("falhou");
   std::string screen = CaptureStdoutOnTerminal([&] {
     Render(&session, {"primeira"});

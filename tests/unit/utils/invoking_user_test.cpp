@@ -36,11 +36,11 @@ TEST(InvokingUserTest, OnlyRootRunThroughSudoByAnotherAccountCounts) {
     auto chosen = ChooseInvokingUser(c.euid, c.sudo_user, c.sudo_uid, c.sudo_gid, c.account);
     ASSERT_EQ(chosen.has_value(), c.chosen);
     if (chosen) {
-      EXPECT_EQ((std::tuple{chosen->Name, chosen->Home, chosen->Uid}), (std::tuple{alice.Name, alice.Home, alice.Uid}));
+      EXPECT_EQ((std::tuple{chosen->name, chosen->home, chosen->uid}), (std::tuple{alice.name, alice.home, alice.uid}));
     }
   }
   // The group is the one sudo saw.
-  EXPECT_EQ(ChooseInvokingUser(0, "alice", "1000", "50", alice)->Gid, 50u);
+  EXPECT_EQ(ChooseInvokingUser(0, "alice", "1000", "50", alice)->gid, 50u);
 }
 
 }  // namespace

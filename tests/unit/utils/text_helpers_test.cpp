@@ -16,7 +16,7 @@
 namespace zelvo::utils {
 namespace {
 
-TEST(QuoteGo, EscapesLikeTheQuotedForm) {
+TEST(QuoteEscaped, EscapesLikeTheQuotedForm) {
   const std::pair<std::string, std::string> cases[] = {
       {"", R"("")"},
       {"plain text", R"("plain text")"},
@@ -30,7 +30,7 @@ TEST(QuoteGo, EscapesLikeTheQuotedForm) {
       {"\U000E0001", R"("\U000e0001")"},
       {"emoji 😀", R"("emoji 😀")"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(QuoteGo(input), expected) << input;
+  for (const auto& [input, expected] : cases) EXPECT_EQ(QuoteEscaped(input), expected) << input;
 }
 
 TEST(CleanPath, FollowsLexicalRules) {

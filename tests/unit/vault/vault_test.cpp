@@ -104,7 +104,7 @@ class VaultTest : public ::testing::Test {
     vault_ = root_ + "/Cofre";
     fs::create_directories(project_);
     setup_ = config::DefaultSetup(project_);
-    setup_.VaultPath = vault_;
+    setup_.vault_path = vault_;
   }
   void TearDown() override {
     std::error_code ignored;
@@ -112,7 +112,7 @@ class VaultTest : public ::testing::Test {
   }
 
   std::shared_ptr<write::WriteSession> OpenSession(write::WriteSessionOptions options) {
-    options.ProjectDir = project_;
+    options.project_dir = project_;
     auto session = write::NewWriteSession(std::move(options));
     EXPECT_TRUE(session.has_value());
     return *session;
@@ -120,8 +120,8 @@ class VaultTest : public ::testing::Test {
 
   // The (strategy, action) recorded for a path, or "absent".
   static std::string Decision(const write::WriteSession& session, const std::string& path) {
-    for (const auto& entry : session.manifest().Files) {
-      if (entry.Path == path) return entry.Strategy + " " + entry.Action;
+    for (const auto& entry : session.manifest().files) {
+      if (entry.path == path) return entry.strategy + " " + entry.action;
     }
     return "absent";
   }
@@ -140,7 +140,7 @@ TEST_F(VaultTest, EnsureLaysOutAnEmptyFolderCompletely) {
   ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
 
   EXPECT_THAT(MissingPaths(vault_), IsEmpty());
-  for (std::string_view dir : requiredDirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
+  for (std::string_view dir : required_dirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
   const std::vector<std::string> files = TemplateFiles();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -151,9 +151,9 @@ TEST_F(VaultTest, EnsureLaysOutAnEmptyFolderCompletely) {
 }
 
 TEST_F(VaultTest, EnsureCreatesAMissingVaultFolderWithItsParents) {
-  setup_.VaultPath = root_ + "/Documents/Zelvo";
+  setup_.vault_path = root_ + "/Documents/Zelvo";
   ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
-  EXPECT_THAT(MissingPaths(setup_.VaultPath), IsEmpty());
+  EXPECT_THAT(MissingPaths(setup_.vault_path), IsEmpty());
 }
 
 TEST_F(VaultTest, EnsureWithoutForceKeepsWhatTheUserChanged) {
@@ -187,7 +187,7 @@ TEST_F(VaultTest, MissingPathsNamesOnlyWhatIsGone) {
 
 TEST_F(VaultTest, SafeModePreservesAChangedStartFile) {
   WriteDisk(V("AI/START.md"), "versão do usuário\n");
-  auto session = OpenSession({.Force = true, .Safe = true});
+  auto session = OpenSession({.force = true, .safe = true});
 
   ASSERT_TRUE(Ensure(*session, true, setup_).has_value());
 
@@ -199,7 +199,7 @@ TEST_F(VaultTest, SafeModePreservesAChangedStartFile) {
 }
 
 TEST_F(VaultTest, DryRunDecidesEverythingAndWritesNothing) {
-  auto session = OpenSession({.DryRun = true});
+  auto session = OpenSession({.dry_run = true});
   ASSERT_TRUE(Ensure(*session, false, setup_).has_value());
 
   EXPECT_FALSE(fs::exists(vault_));
@@ -223,7 +223,7 @@ TEST_P(PreservedFolderTest, SkipsOnlyTheContentsOfThePreservedFolder) {
   const PreservedFolderCase& c = GetParam();
   const std::string preserved = c.preserved.empty() ? vault_ : V(c.preserved);
   fs::create_directories(preserved);
-  auto session = OpenSession({.Resolver = std::make_shared<PreserveFolderNamed>(fs::path(preserved).filename())});
+  auto session = OpenSession({.resolver = std::make_shared<PreserveFolderNamed>(fs::path(preserved).filename())});
 
   ASSERT_TRUE(Ensure(*session, false, setup_).has_value());
 
@@ -231,7 +231,7 @@ TEST_P(PreservedFolderTest, SkipsOnlyTheContentsOfThePreservedFolder) {
   for (const std::string& file : c.written) EXPECT_EQ(ReadDisk(V(file)), TemplateText(file)) << file;
   for (const std::string& file : c.skipped) EXPECT_FALSE(fs::exists(V(file))) << file;
   EXPECT_THAT(MissingPaths(vault_), ElementsAreArray(c.missing));
-  for (std::string_view dir : requiredDirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
+  for (std::string_view dir : required_dirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(VaultTest, BlankVaultPathFailsBeforeWritingAnything) {
-  setup_.VaultPath = "  ";
+  setup_.vault_path = "  ";
   auto ensured = Ensure(plain_, false, setup_);
   ASSERT_FALSE(ensured.has_value());
   EXPECT_EQ(ensured.error().message(), "caminho do Vault é obrigatório");

@@ -33,8 +33,8 @@ Seen Read(const std::string& answer, std::size_t limit = 64) {
   std::fwrite(answer.data(), 1, answer.size(), file.get());
   std::rewind(file.get());
   Seen seen;
-  auto head = readPullAnswer(file.get(), limit, [&](const PulledFile& record) -> Result<void> {
-    std::string shown = record.file.Path + "|" + (record.problem == PulledProblem::kNone ? record.file.Content : "") +
+  auto head = ReadPullAnswer(file.get(), limit, [&](const PulledFile& record) -> Result<void> {
+    std::string shown = record.file.path + "|" + (record.problem == PulledProblem::kNone ? record.file.content : "") +
                         "|" + ProblemName(record.problem);
     if (record.problem_in_path) shown += "(nome)";
     seen.records.push_back(shown);
@@ -122,7 +122,7 @@ TEST(PullAnswer, TheVisitorsErrorStopsTheReading) {
   std::fwrite(answer.data(), 1, answer.size(), file.get());
   std::rewind(file.get());
   int visits = 0;
-  auto head = readPullAnswer(file.get(), 64, [&](const PulledFile&) -> Result<void> {
+  auto head = ReadPullAnswer(file.get(), 64, [&](const PulledFile&) -> Result<void> {
     ++visits;
     return Fail("disco cheio");
   });

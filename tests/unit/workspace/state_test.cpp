@@ -62,7 +62,7 @@ TEST_F(WorkspaceStateTest, BindToTheSameWorkspaceKeepsRevisionDirtyAndBootstrapF
   EXPECT_EQ(state["lastSyncAt"], "2026-01-02T03:04:05Z");
   EXPECT_EQ(state["dirty"], true);
   EXPECT_EQ(state["lastBootstrapSessionId"], "s");
-  EXPECT_EQ(loadFilesManifest(dir.path())->size(), 1u);
+  EXPECT_EQ(LoadFilesManifest(dir.path())->size(), 1u);
 }
 
 // The revision and manifest of another workspace would make the first pull
@@ -79,7 +79,7 @@ TEST_F(WorkspaceStateTest, BindToAnotherWorkspaceStartsItsRevisionAndManifestOve
   EXPECT_EQ(state["lastSyncAt"], "");
   EXPECT_EQ(state["dirty"], true);
   EXPECT_EQ(state["lastBootstrapSessionId"], "s");
-  EXPECT_TRUE(loadFilesManifest(dir.path())->empty());
+  EXPECT_TRUE(LoadFilesManifest(dir.path())->empty());
 }
 
 TEST_F(WorkspaceStateTest, BindRefusesBadInputAndWritesNothing) {
@@ -109,7 +109,7 @@ TEST_F(WorkspaceStateTest, BindExpandsTheFolderPath) {
 
 TEST_F(WorkspaceStateTest, LoadFillsBlankIdentifiersAndRefusesCorruptFiles) {
   WriteAll(state_path, "{}");
-  auto state = loadWorkspaceState(dir.path(), "ws_9");
+  auto state = LoadWorkspaceState(dir.path(), "ws_9");
   ASSERT_TRUE(state);
   EXPECT_EQ(state->workspace_id, "ws_9");
   EXPECT_EQ(state->workspace_name, "ws_9");
@@ -117,7 +117,7 @@ TEST_F(WorkspaceStateTest, LoadFillsBlankIdentifiersAndRefusesCorruptFiles) {
 
   for (const char* corrupt : {"{", "[]", R"({"lastKnownRevision":"7"})", R"({"dirty":1})"}) {
     WriteAll(state_path, corrupt);
-    auto refused = loadWorkspaceState(dir.path(), "ws_9");
+    auto refused = LoadWorkspaceState(dir.path(), "ws_9");
     ASSERT_FALSE(refused) << corrupt;
     EXPECT_NE(refused.error().message().find("estado do Workspace inválido em " + state_path), std::string::npos)
         << refused.error().message();
@@ -150,14 +150,14 @@ TEST_F(WorkspaceStateTest, TheManifestIsWrittenInPathOrderAndReadBackWhole) {
   manifest["b/nota.md"] = {"bb", 2, "2026-01-02T00:00:00Z"};
   manifest["a.md"] = {"aa", 1, "2026-01-01T00:00:00Z"};
   manifest["b.md"] = {"cc", 3, ""};
-  ASSERT_TRUE(saveFilesManifest(dir.path(), manifest));
+  ASSERT_TRUE(SaveFilesManifest(dir.path(), manifest));
   EXPECT_EQ(ReadAll(dir / ".zelvo/files-manifest.json"),
             "{\n"
             "  \"a.md\": {\n    \"hash\": \"aa\",\n    \"revision\": 1,\n    \"updatedAt\": \"2026-01-01T00:00:00Z\"\n  },\n"
             "  \"b.md\": {\n    \"hash\": \"cc\",\n    \"revision\": 3,\n    \"updatedAt\": \"\"\n  },\n"
             "  \"b/nota.md\": {\n    \"hash\": \"bb\",\n    \"revision\": 2,\n    \"updatedAt\": \"2026-01-02T00:00:00Z\"\n  }\n"
             "}\n");
-  auto loaded = loadFilesManifest(dir.path());
+  auto loaded = LoadFilesManifest(dir.path());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->size(), 3u);
   EXPECT_EQ(loaded->at("b/nota.md").revision, 2);
@@ -278,12 +278,12 @@ TEST(ConflictCopy, TheWorkspaceFolderIsABoundedSafeName) {
       // Cut at a character boundary: 79 bytes and then a 2-byte letter.
       {std::string(79, 'x') + "ção", std::string(79, 'x')},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(conflictFolderName(name), expected) << name;
+  for (const auto& [name, expected] : cases) EXPECT_EQ(ConflictFolderName(name), expected) << name;
 }
 
 TEST(ConflictCopy, AWorkspaceNameOver255BytesStillGivesACopy) {
   TempFolder dir("zelvo-conflict");
-  ASSERT_TRUE(writeRemoteConflict(dir.path(), std::string(300, 'n'), "2026-01-02-03-04-05", "docs/a.md", "remoto"));
+  ASSERT_TRUE(WriteRemoteConflict(dir.path(), std::string(300, 'n'), "2026-01-02-03-04-05", "docs/a.md", "remoto"));
   EXPECT_EQ(ReadAll(dir / ("AI/Conflicts/" + std::string(80, 'n') + "/2026-01-02-03-04-05/docs/a.md")), "remoto");
 }
 

@@ -28,7 +28,7 @@ TEST(SyncRules, CleanRelativePathRefusesWhatCouldLeaveTheFolder) {
       {"a\x1b[2J.md", ""},          {"a\nb.md", ""},               {"a.md\r", ""},
       {"a\xc2\x9b" "1m.md", ""},    {"a\x7f.md", ""},              {"açúcar.md", "açúcar.md"},
   };
-  for (const auto& [given, expected] : cases) EXPECT_EQ(cleanRelativePath(given), expected) << given;
+  for (const auto& [given, expected] : cases) EXPECT_EQ(CleanRelativePath(given), expected) << given;
 }
 
 TEST(SyncRules, LocalNamesThePullWouldCleanToAnotherAreNotSent) {
@@ -44,7 +44,7 @@ TEST(SyncRules, LocalNamesThePullWouldCleanToAnotherAreNotSent) {
       {"a\tb.md", "caracteres de controle"},
   };
   for (const auto& [name, reason] : cases) {
-    const std::string_view found = unsendableNameReason(name);
+    const std::string_view found = UnsendableNameReason(name);
     if (reason.empty()) {
       EXPECT_EQ(found, "") << name;
     } else {
@@ -56,12 +56,12 @@ TEST(SyncRules, LocalNamesThePullWouldCleanToAnotherAreNotSent) {
 TEST(SyncRules, ShouldSkipFileNames) {
   for (const char* skipped : {"notes.md~", "~lock", ".#notes.md", "Image.PNG", "font.woff2", " ", "a.TMP",
                               ".stack.md.zelvo-tmp-Qq8Lsw", ".README.md.zelvo-a1B2c3", ".zelvo-write-check-XyZ123"}) {
-    EXPECT_TRUE(shouldSkipFile(skipped)) << skipped;
+    EXPECT_TRUE(ShouldSkipFile(skipped)) << skipped;
   }
   // Only the exact shape of an interrupted write: a note may mention zelvo.
   for (const char* kept : {"diagram.svg", "notes", "README.md", ".gitignore", "a.tar.gz", "stack.md.zelvo-tmp-Qq8Lsw",
                            ".stack.md.zelvo-tmp-Qq8L", ".a.zelvo-tmp-Qq8Ls!", ".zelvo-notas.md", "zelvo-abc123"}) {
-    EXPECT_FALSE(shouldSkipFile(kept)) << kept;
+    EXPECT_FALSE(ShouldSkipFile(kept)) << kept;
   }
 }
 
@@ -69,30 +69,30 @@ TEST(SyncRules, RemotePathsWhereNoSynchronisedFileCanLive) {
   for (const char* refused : {".obsidian/plugins/x/main.js", ".git/hooks/pre-commit", ".zelvo/workspace.json",
                               "docs/node_modules/a.js", "AI/Conflicts", "AI/Conflicts/ws/a.md", "tool.exe",
                               "a/notes.md~"}) {
-    EXPECT_TRUE(outsideSynchronisedFiles(refused)) << refused;
+    EXPECT_TRUE(OutsideSynchronisedFiles(refused)) << refused;
   }
   for (const char* accepted : {"AI/Context/a.md", "AI/ConflictsOld/a.md", "docs/.obsidian.md", "build.md"}) {
-    EXPECT_FALSE(outsideSynchronisedFiles(accepted)) << accepted;
+    EXPECT_FALSE(OutsideSynchronisedFiles(accepted)) << accepted;
   }
 }
 
 TEST(SyncRules, BinaryMeansAZeroAmongTheFirst4096Bytes) {
-  EXPECT_FALSE(isBinary(""));
-  EXPECT_TRUE(isBinary(std::string(4095, 'x') + '\0'));
-  EXPECT_FALSE(isBinary(std::string(4096, 'x') + '\0'));
-  EXPECT_EQ(checksumBytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_FALSE(IsBinary(""));
+  EXPECT_TRUE(IsBinary(std::string(4095, 'x') + '\0'));
+  EXPECT_FALSE(IsBinary(std::string(4096, 'x') + '\0'));
+  EXPECT_EQ(ChecksumBytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 class LocalScanTest : public ::testing::Test {
  protected:
   std::vector<std::string> Scan(const std::string& root) {
     std::vector<std::string> seen;
-    auto scanned = scanLocalFiles(ctx, root, [&](const localFile& file) -> Result<void> {
+    auto scanned = ScanLocalFiles(ctx, root, [&](const LocalFile& file) -> Result<void> {
       static const char* const kSkips[] = {"", " (nome inválido)", " (nome mudaria)", " (nomes confundidos)",
                                            " (link)"};
       seen.push_back(file.relative_path + kSkips[static_cast<int>(file.skip)]);
       if (file.skip == LocalSkip::kNone) {
-        EXPECT_EQ(file.hash, checksumBytes(file.content));
+        EXPECT_EQ(file.hash, ChecksumBytes(file.content));
       } else {
         EXPECT_TRUE(file.content.empty() && file.hash.empty()) << file.relative_path;
       }
@@ -105,7 +105,7 @@ class LocalScanTest : public ::testing::Test {
 
   Context ctx;
   TempFolder dir{"zelvo-scan"};
-  std::function<void(const localFile&)> on_visit;
+  std::function<void(const LocalFile&)> on_visit;
 };
 
 TEST_F(LocalScanTest, VisitsTextFilesInByteOrderAndLeavesTheRestAlone) {
@@ -157,7 +157,7 @@ TEST_F(LocalScanTest, AFileThatVanishesOrIsHugeIsPassedOverUnread) {
     std::ofstream huge(dir / "huge.md", std::ios::binary);
   }
   std::filesystem::resize_file(dir / "huge.md", 3ull << 30);
-  on_visit = [&](const localFile& file) {
+  on_visit = [&](const LocalFile& file) {
     if (file.relative_path == "a.md") {
       std::filesystem::remove(dir / "b.md");
       std::filesystem::remove_all(dir / "sub");
@@ -175,7 +175,7 @@ TEST_F(LocalScanTest, StopsAtCancellationAndAtTheVisitorsError) {
   WriteAll(dir / "a.md", "a");
   WriteAll(dir / "b.md", "b");
   int visits = 0;
-  auto failed = scanLocalFiles(ctx, dir.path(), [&](const localFile&) -> Result<void> {
+  auto failed = ScanLocalFiles(ctx, dir.path(), [&](const LocalFile&) -> Result<void> {
     ++visits;
     return Fail("parou");
   });
@@ -183,7 +183,7 @@ TEST_F(LocalScanTest, StopsAtCancellationAndAtTheVisitorsError) {
   EXPECT_EQ(failed.error().message(), "parou");
   EXPECT_EQ(visits, 1);
   ctx.Cancel();
-  EXPECT_FALSE(scanLocalFiles(ctx, dir.path(), [](const localFile&) -> Result<void> { return {}; }));
+  EXPECT_FALSE(ScanLocalFiles(ctx, dir.path(), [](const LocalFile&) -> Result<void> { return {}; }));
 }
 
 TEST(SyncLockTest, ASecondExclusiveRunWaitsThenFailsAndADryRunCreatesNothing) {

@@ -91,7 +91,7 @@ TEST_F(ConfinedWritesTest, EveryWriteRefusesALinkBelowTheConfinedFolder) {
     std::filesystem::remove_all(vault_);
     std::filesystem::create_directories(vault_);
     Plant(c.link, c.target);
-    auto opened = NewWriteSession({.ProjectDir = project_, .Force = true, .Now = FixedNow()});
+    auto opened = NewWriteSession({.project_dir = project_, .force = true, .now = FixedNow()});
     ASSERT_TRUE(opened.has_value());
     session = *opened;
     ConfineWrites in_vault(vault_);
@@ -103,7 +103,7 @@ TEST_F(ConfinedWritesTest, EveryWriteRefusesALinkBelowTheConfinedFolder) {
     ExpectVictimUntouched();
     EXPECT_FALSE(Exists(created));
     EXPECT_FALSE(Exists(P(".zelvo/backups")));
-    EXPECT_TRUE(session->manifest().Files.empty());
+    EXPECT_TRUE(session->manifest().files.empty());
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(ConfinedWritesTest, BackupsArePrivateAndKeepTheSourceMode) {
   std::filesystem::create_directories(P(".zelvo/backups"));
   ::chmod(P(".zelvo/backups").c_str(), 0755);
 
-  auto session = NewWriteSession({.ProjectDir = project_, .Force = true, .Now = FixedNow()});
+  auto session = NewWriteSession({.project_dir = project_, .force = true, .now = FixedNow()});
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE((*session)->WriteFile(config, "novo = 1\n", false).has_value());
 

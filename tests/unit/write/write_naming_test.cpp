@@ -133,16 +133,16 @@ TEST(SHA256Hex, LowerCaseHexOfTheBytes) {
 
 TEST(ManifestJSON, KeysInOrderAndEmptyOptionalsOmitted) {
   Manifest manifest;
-  manifest.GeneratedAt = "2026-01-01T00:00:00Z";
-  manifest.DryRun = true;
-  manifest.Files.push_back({.Path = "agents", .Strategy = "merge", .Action = "merge-directory", .Target = "agents"});
-  manifest.Files.push_back({.Path = "a.md",
-                            .Checksum = "c",
-                            .Strategy = "replace",
-                            .Action = "replace",
-                            .Backup = ".zelvo/backups/s/a.md",
-                            .Target = "a.md"});
-  manifest.Files.push_back({.Path = "", .Strategy = "append", .Action = "create-file"});
+  manifest.generated_at = "2026-01-01T00:00:00Z";
+  manifest.dry_run = true;
+  manifest.files.push_back({.path = "agents", .strategy = "merge", .action = "merge-directory", .target = "agents"});
+  manifest.files.push_back({.path = "a.md",
+                            .checksum = "c",
+                            .strategy = "replace",
+                            .action = "replace",
+                            .backup = ".zelvo/backups/s/a.md",
+                            .target = "a.md"});
+  manifest.files.push_back({.path = "", .strategy = "append", .action = "create-file"});
   EXPECT_EQ(DumpJSON(ManifestToJSON(manifest)),
             R"({"version":"1","generated_at":"2026-01-01T00:00:00Z","dry_run":true,"files":[)"
             R"({"path":"agents","strategy":"merge","action":"merge-directory","target":"agents"},)"

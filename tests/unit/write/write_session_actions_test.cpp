@@ -254,12 +254,12 @@ TEST_P(WriteSessionActionTest, RecordsDecisionAndChangesDiskAccordingly) {
   for (const auto& answer : c.dir_answers) resolver->dir_answers.emplace_back(WriteStrategy(answer));
   for (bool answer : c.confirm_answers) resolver->confirm_answers.emplace_back(answer);
 
-  auto session = NewWriteSession({.ProjectDir = project_,
-                                  .Force = c.force,
-                                  .Safe = c.safe,
-                                  .DryRun = c.dry_run,
-                                  .Resolver = c.resolver ? resolver : nullptr,
-                                  .Now = FixedNow()});
+  auto session = NewWriteSession({.project_dir = project_,
+                                  .force = c.force,
+                                  .safe = c.safe,
+                                  .dry_run = c.dry_run,
+                                  .resolver = c.resolver ? resolver : nullptr,
+                                  .now = FixedNow()});
   ASSERT_TRUE(session) << session.error().message();
   const auto before = TreeOf(root_);
 
@@ -275,35 +275,35 @@ TEST_P(WriteSessionActionTest, RecordsDecisionAndChangesDiskAccordingly) {
   }
   EXPECT_TRUE(resolver->AllAnswersUsed());
 
-  const auto& files = (*session)->manifest().Files;
+  const auto& files = (*session)->manifest().files;
   if (c.action.empty()) {
     EXPECT_TRUE(files.empty());
   } else {
     ASSERT_EQ(files.size(), 1u);
     const ManifestEntry& entry = files.front();
     const std::string shown = c.in_vault ? path : relative;
-    EXPECT_EQ(entry.Path, shown);
-    EXPECT_EQ(entry.Strategy, c.strategy);
-    EXPECT_EQ(entry.Action, c.action);
-    EXPECT_EQ(entry.Target, c.target.empty() ? shown : (c.in_vault ? base + "/" + c.target : c.target));
+    EXPECT_EQ(entry.path, shown);
+    EXPECT_EQ(entry.strategy, c.strategy);
+    EXPECT_EQ(entry.action, c.action);
+    EXPECT_EQ(entry.target, c.target.empty() ? shown : (c.in_vault ? base + "/" + c.target : c.target));
     if (c.operation == Operation::EnsureDir) {
-      EXPECT_EQ(entry.Checksum, "");
+      EXPECT_EQ(entry.checksum, "");
     } else if (c.action == "merge" || c.action == "append") {
-      EXPECT_EQ(entry.Checksum, SHA256Hex(kMerged));
+      EXPECT_EQ(entry.checksum, SHA256Hex(kMerged));
     } else {
-      EXPECT_EQ(entry.Checksum, SHA256Hex(kNew));
+      EXPECT_EQ(entry.checksum, SHA256Hex(kNew));
     }
     if (c.backup) {
       const std::string backup_part = c.in_vault ? "external" + path : relative;
-      EXPECT_EQ(entry.Backup, ".zelvo/backups/" + FixedStamp() + "/" + backup_part);
-      const std::string copy = P(entry.Backup);
+      EXPECT_EQ(entry.backup, ".zelvo/backups/" + FixedStamp() + "/" + backup_part);
+      const std::string copy = P(entry.backup);
       if (c.standing == Standing::Folder) {
         EXPECT_EQ(ReadAll(copy + "/dentro.txt"), "conteúdo da pasta\n");
       } else {
         EXPECT_EQ(ReadAll(copy), kOld);
       }
     } else {
-      EXPECT_EQ(entry.Backup, "");
+      EXPECT_EQ(entry.backup, "");
     }
   }
 

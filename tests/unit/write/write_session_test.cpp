@@ -24,8 +24,8 @@ namespace {
 class WriteSessionTest : public TempWorkspace {
  protected:
   std::shared_ptr<WriteSession> Open(WriteSessionOptions options) {
-    if (options.ProjectDir.empty()) options.ProjectDir = project_;
-    if (options.Now == TimePoint{}) options.Now = FixedNow();
+    if (options.project_dir.empty()) options.project_dir = project_;
+    if (options.now == TimePoint{}) options.now = FixedNow();
     auto session = NewWriteSession(std::move(options));
     EXPECT_TRUE(session) << session.error().message();
     return session ? *session : nullptr;
@@ -33,7 +33,7 @@ class WriteSessionTest : public TempWorkspace {
 
   static std::vector<std::string> Actions(const WriteSession& session) {
     std::vector<std::string> actions;
-    for (const auto& entry : session.manifest().Files) actions.push_back(entry.Action + " " + entry.Path);
+    for (const auto& entry : session.manifest().files) actions.push_back(entry.action + " " + entry.path);
     return actions;
   }
 
@@ -42,7 +42,7 @@ class WriteSessionTest : public TempWorkspace {
 
 TEST_F(WriteSessionTest, NewSessionNeedsAProjectFolder) {
   for (const std::string blank : {"", "   ", "\t\n"}) {
-    auto session = NewWriteSession({.ProjectDir = blank});
+    auto session = NewWriteSession({.project_dir = blank});
     ASSERT_FALSE(session);
     EXPECT_EQ(session.error().message(), "projectDir é obrigatório");
   }
@@ -51,31 +51,31 @@ TEST_F(WriteSessionTest, NewSessionNeedsAProjectFolder) {
 TEST_F(WriteSessionTest, NewSessionStoresAbsoluteProjectAndHeader) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(root_);
-  auto session = NewWriteSession({.ProjectDir = "./project/../project/", .DryRun = true, .Now = FixedNow()});
+  auto session = NewWriteSession({.project_dir = "./project/../project/", .dry_run = true, .now = FixedNow()});
   std::filesystem::current_path(cwd);
   ASSERT_TRUE(session) << session.error().message();
-  EXPECT_EQ((*session)->options().ProjectDir, project_);
+  EXPECT_EQ((*session)->options().project_dir, project_);
   const Manifest& manifest = (*session)->manifest();
-  EXPECT_EQ(manifest.Version, "1");
-  EXPECT_EQ(manifest.GeneratedAt, FormatRFC3339(FixedNow()));
-  EXPECT_TRUE(manifest.DryRun);
-  EXPECT_TRUE(manifest.Files.empty());
+  EXPECT_EQ(manifest.version, "1");
+  EXPECT_EQ(manifest.generated_at, FormatRFC3339(FixedNow()));
+  EXPECT_TRUE(manifest.dry_run);
+  EXPECT_TRUE(manifest.files.empty());
 }
 
 TEST_F(WriteSessionTest, ZeroStartMeansNow) {
   const auto before = Clock::now();
-  auto session = NewWriteSession({.ProjectDir = project_});
+  auto session = NewWriteSession({.project_dir = project_});
   ASSERT_TRUE(session);
   EXPECT_GE((*session)->started_at(), before);
   EXPECT_LE((*session)->started_at(), Clock::now());
 }
 
 TEST_F(WriteSessionTest, IdenticalContentTwiceIsCreatedThenUnchangedEvenWithForce) {
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   ASSERT_TRUE(session->WriteFile(P("a/b.txt"), "texto", true));
   ASSERT_TRUE(session->WriteFile(P("a/b.txt"), "texto", true));
   EXPECT_EQ(Actions(*session), (std::vector<std::string>{"create-file a/b.txt", "unchanged a/b.txt"}));
-  EXPECT_EQ(session->manifest().Files[1].Strategy, "preserve");
+  EXPECT_EQ(session->manifest().files[1].strategy, "preserve");
   EXPECT_FALSE(Exists(P(".zelvo/backups")));
 }
 
@@ -84,9 +84,9 @@ TEST_F(WriteSessionTest, RenamedCopyTakesTheNextFreeCounter) {
   WriteAll(P("README.zelvo-new-1.md"), "cópia anterior\n");
   auto resolver = std::make_shared<ScriptedResolver>();
   resolver->file_answers.emplace_back(StrategyRename);
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   ASSERT_TRUE(session->WriteFile(P("README.md"), "novo readme\n", false));
-  EXPECT_EQ(session->manifest().Files[0].Target, "README.zelvo-new-2.md");
+  EXPECT_EQ(session->manifest().files[0].target, "README.zelvo-new-2.md");
   EXPECT_EQ(ReadAll(P("README.zelvo-new-2.md")), "novo readme\n");
   EXPECT_EQ(ReadAll(P("README.zelvo-new-1.md")), "cópia anterior\n");
   EXPECT_EQ(ReadAll(P("README.md")), "meu readme\n");
@@ -96,14 +96,14 @@ TEST_F(WriteSessionTest, MergingContainedTextKeepsItButStillBacksUp) {
   WriteAll(P("notes.md"), "A\nB\nC\n");
   auto resolver = std::make_shared<ScriptedResolver>();
   resolver->file_answers.emplace_back(StrategyMerge);
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   ASSERT_TRUE(session->WriteFile(P("notes.md"), "B\n", false));
-  const ManifestEntry& entry = session->manifest().Files.at(0);
-  EXPECT_EQ(entry.Action, "merge");
-  EXPECT_EQ(entry.Checksum, SHA256Hex("A\nB\nC\n"));
-  EXPECT_EQ(entry.Backup, BackupDir() + "/notes.md");
+  const ManifestEntry& entry = session->manifest().files.at(0);
+  EXPECT_EQ(entry.action, "merge");
+  EXPECT_EQ(entry.checksum, SHA256Hex("A\nB\nC\n"));
+  EXPECT_EQ(entry.backup, BackupDir() + "/notes.md");
   EXPECT_EQ(ReadAll(P("notes.md")), "A\nB\nC\n");
-  EXPECT_EQ(ReadAll(P(entry.Backup)), "A\nB\nC\n");
+  EXPECT_EQ(ReadAll(P(entry.backup)), "A\nB\nC\n");
 }
 
 TEST_F(WriteSessionTest, WithoutResolverEverythingExistingIsKeptAndFilesAreSidestepped) {
@@ -130,7 +130,7 @@ TEST_F(WriteSessionTest, WithoutResolverEverythingExistingIsKeptAndFilesAreSides
                                    "create-directory hooks.zelvo-new-1/lib",
                                    "merge-directory hooks.zelvo-new-1",
                                }));
-  EXPECT_EQ(session->manifest().Files[3].Target, "hooks.zelvo-new-1");
+  EXPECT_EQ(session->manifest().files[3].target, "hooks.zelvo-new-1");
   EXPECT_EQ(ReadAll(P("config.json")), "{}\n");
   EXPECT_TRUE(IsDirectory(P("team.md")));
   EXPECT_EQ(ReadAll(P("hooks")), "sou um arquivo\n");
@@ -142,7 +142,7 @@ TEST_F(WriteSessionTest, RenamedFolderReceivesLaterWritesGivenInAnyForm) {
   MakeDirWithChild(P("prompts"));
   auto resolver = std::make_shared<ScriptedResolver>();
   resolver->dir_answers.emplace_back(StrategyRename);
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   ASSERT_TRUE(session->EnsureDir(P("prompts"), false));
   ASSERT_TRUE(session->WriteFile(project_ + "/./prompts//x/../a.md", "a\n", false));
   EXPECT_EQ(Actions(*session),
@@ -155,7 +155,7 @@ TEST_F(WriteSessionTest, OneAliasIsAppliedOnceTheLatestMatchingWinning) {
   MakeDirWithChild(P("a/x"));
   auto resolver = std::make_shared<ScriptedResolver>();
   for (int i = 0; i < 3; ++i) resolver->dir_answers.emplace_back(StrategyRename);
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   ASSERT_TRUE(session->EnsureDir(P("a/x"), false));  // a/x -> a/x.zelvo-new-1
   ASSERT_TRUE(session->EnsureDir(P("a"), false));    // a -> a.zelvo-new-1
   ASSERT_TRUE(session->EnsureDir(P("a"), false));    // lands on a.zelvo-new-1, renamed in turn
@@ -168,7 +168,7 @@ TEST_F(WriteSessionTest, OneAliasIsAppliedOnceTheLatestMatchingWinning) {
                                    "create-file a.zelvo-new-1/x/f.md",
                                    "create-file a.zelvo-new-1/g.md",
                                }));
-  EXPECT_EQ(session->manifest().Files[2].Target, "a.zelvo-new-1.zelvo-new-1");
+  EXPECT_EQ(session->manifest().files[2].target, "a.zelvo-new-1.zelvo-new-1");
   EXPECT_EQ(ReadAll(P("a.zelvo-new-1/x/f.md")), "f\n");
   EXPECT_TRUE(IsDirectory(P("a.zelvo-new-1.zelvo-new-1")));
 }
@@ -179,7 +179,7 @@ TEST_F(WriteSessionTest, DryRunTouchesNothingButSummarisesEveryDecision) {
   WriteAll(V("AI/START.md"), "início\n");
   auto resolver = std::make_shared<ScriptedResolver>();
   resolver->dir_answers.emplace_back(StrategyRename);
-  auto session = Open({.Force = true, .DryRun = true, .Resolver = resolver});
+  auto session = Open({.force = true, .dry_run = true, .resolver = resolver});
   const auto before = TreeOf(root_);
 
   ASSERT_TRUE(session->EnsureDir(P("novo"), false));
@@ -202,7 +202,7 @@ TEST_F(WriteSessionTest, DryRunTouchesNothingButSummarisesEveryDecision) {
             "- dry-run-create-renamed-directory agents (rename)\n"
             "- dry-run-create-file agents/dev.md (append)\n"
             "- dry-run-replace " + V("AI/START.md") + " (replace)\n");
-  EXPECT_EQ(session->manifest().Files[3].Target, "agents.zelvo-new-1");
+  EXPECT_EQ(session->manifest().files[3].target, "agents.zelvo-new-1");
 }
 
 TEST_F(WriteSessionTest, SummaryOfARealRunAndWithoutWriter) {
@@ -216,15 +216,15 @@ TEST_F(WriteSessionTest, SummaryOfARealRunAndWithoutWriter) {
 
 TEST_F(WriteSessionTest, FileOutsideTheProjectIsBackedUpUnderExternal) {
   WriteAll(V("AI/START.md"), "início\n");
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   ASSERT_TRUE(session->WriteFile(V("AI/START.md"), "novo início\n", false));
   ASSERT_TRUE(session->Finish());
 
   const std::string backup = BackupDir() + "/external" + V("AI/START.md");
-  const ManifestEntry& entry = session->manifest().Files.at(0);
-  EXPECT_EQ(entry.Path, V("AI/START.md"));
-  EXPECT_EQ(entry.Target, V("AI/START.md"));
-  EXPECT_EQ(entry.Backup, backup);
+  const ManifestEntry& entry = session->manifest().files.at(0);
+  EXPECT_EQ(entry.path, V("AI/START.md"));
+  EXPECT_EQ(entry.target, V("AI/START.md"));
+  EXPECT_EQ(entry.backup, backup);
   EXPECT_EQ(ReadAll(P(backup)), "início\n");
   EXPECT_EQ(ReadAll(V("AI/START.md")), "novo início\n");
 
@@ -238,21 +238,21 @@ TEST_F(WriteSessionTest, FilesInTheProjectAreBackedUpByTheirRelativePath) {
   WriteAll(P(".zelvo/config.json"), "{}\n");
   auto session = Open({});
   ASSERT_TRUE(session->WriteFile(P(".zelvo/config.json"), "{\"a\":1}\n", true));
-  EXPECT_EQ(session->manifest().Files.at(0).Backup, BackupDir() + "/.zelvo/config.json");
+  EXPECT_EQ(session->manifest().files.at(0).backup, BackupDir() + "/.zelvo/config.json");
   EXPECT_EQ(ReadAll(P(BackupDir() + "/.zelvo/config.json")), "{}\n");
 }
 
 TEST_F(WriteSessionTest, APathReplacedTwiceKeepsItsOriginalBackup) {
   WriteAll(P("settings.json"), "original\n");
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   ASSERT_TRUE(session->WriteFile(P("settings.json"), "primeira\n", false));
   ASSERT_TRUE(session->WriteFile(P("settings.json"), "segunda\n", false));
-  const auto& files = session->manifest().Files;
+  const auto& files = session->manifest().files;
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].Backup, BackupDir() + "/settings.json");
-  EXPECT_EQ(files[1].Backup, BackupDir() + "/settings.zelvo-new-1.json");
-  EXPECT_EQ(ReadAll(P(files[0].Backup)), "original\n");
-  EXPECT_EQ(ReadAll(P(files[1].Backup)), "primeira\n");
+  EXPECT_EQ(files[0].backup, BackupDir() + "/settings.json");
+  EXPECT_EQ(files[1].backup, BackupDir() + "/settings.zelvo-new-1.json");
+  EXPECT_EQ(ReadAll(P(files[0].backup)), "original\n");
+  EXPECT_EQ(ReadAll(P(files[1].backup)), "primeira\n");
   EXPECT_EQ(ReadAll(P("settings.json")), "segunda\n");
 }
 
@@ -260,7 +260,7 @@ TEST_F(WriteSessionTest, FolderBackupKeepsNestedFilesAndLinks) {
   MakeDirWithChild(P("skills"));
   WriteAll(P("skills/deep/er.md"), "fundo\n");
   std::filesystem::create_symlink("deep/er.md", P("skills/link.md"));
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   ASSERT_TRUE(session->WriteFile(P("skills"), "agora um arquivo\n", false));
   const std::string backup = P(BackupDir() + "/skills");
   EXPECT_EQ(TreeOf(backup), (std::map<std::string, std::string>{
@@ -294,7 +294,7 @@ TEST_P(WriteSessionBackupFailureTest, FailsBeforeChangingAnything) {
   }
   auto resolver = std::make_shared<ScriptedResolver>();
   if (!c.resolver_answer.empty()) resolver->file_answers.emplace_back(WriteStrategy(c.resolver_answer));
-  auto session = Open({.Force = c.resolver_answer.empty(), .Resolver = resolver});
+  auto session = Open({.force = c.resolver_answer.empty(), .resolver = resolver});
   const auto before = TreeOf(root_);
 
   auto result = c.ensure_dir ? session->EnsureDir(P("alvo"), false)
@@ -303,7 +303,7 @@ TEST_P(WriteSessionBackupFailureTest, FailsBeforeChangingAnything) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message().find("backup de"), std::string::npos) << result.error().message();
   EXPECT_EQ(TreeOf(root_), before);
-  EXPECT_TRUE(session->manifest().Files.empty());
+  EXPECT_TRUE(session->manifest().files.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, WriteSessionBackupFailureTest,
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Situations, WriteSessionBackupFailureTest,
 
 TEST_F(WriteSessionTest, AFolderHoldingTheBackupsIsNeverReplacedByAFile) {
   WriteAll(P(".zelvo/config.json"), "{}\n");
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   for (const std::string& path : {P(".zelvo"), project_}) {
     const auto before = TreeOf(root_);
     auto result = session->WriteFile(path, "arquivo\n", false);
@@ -324,7 +324,7 @@ TEST_F(WriteSessionTest, AFolderHoldingTheBackupsIsNeverReplacedByAFile) {
     EXPECT_NE(result.error().message().find("contém os backups"), std::string::npos) << result.error().message();
     EXPECT_EQ(TreeOf(root_), before);
   }
-  EXPECT_TRUE(session->manifest().Files.empty());
+  EXPECT_TRUE(session->manifest().files.empty());
 }
 
 TEST_F(WriteSessionTest, ANameNearTheLimitReplacesItsFolderAfterTheBackup) {
@@ -332,7 +332,7 @@ TEST_F(WriteSessionTest, ANameNearTheLimitReplacesItsFolderAfterTheBackup) {
   // so a valid name is never refused for the length of its temporary file.
   const std::string name(240, 'x');
   MakeDirWithChild(P(name));
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   auto result = session->WriteFile(P(name), "arquivo\n", false);
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(ReadAll(P(name)), "arquivo\n");
@@ -350,7 +350,7 @@ TEST_F(WriteSessionTest, ResolverErrorsEndTheOperationUntouched) {
   resolver->confirm_answers.emplace_back(Fail("sem terminal"));
   resolver->dir_answers.emplace_back(Fail("cancelado"));
   resolver->dir_answers.emplace_back(Fail("cancelado de novo"));
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   const auto before = TreeOf(root_);
 
   auto file = session->WriteFile(P("a.md"), "novo\n", false);
@@ -367,7 +367,7 @@ TEST_F(WriteSessionTest, ResolverErrorsEndTheOperationUntouched) {
   ASSERT_FALSE(file_for_folder);
   EXPECT_EQ(file_for_folder.error().message(), "cancelado de novo");
   EXPECT_EQ(TreeOf(root_), before);
-  EXPECT_TRUE(session->manifest().Files.empty());
+  EXPECT_TRUE(session->manifest().files.empty());
   EXPECT_EQ(resolver->questions, (std::vector<std::string>{
                                      "file " + P("a.md"),
                                      "file " + V("AI/Context/c.md") + " protected",
@@ -379,7 +379,7 @@ TEST_F(WriteSessionTest, ResolverErrorsEndTheOperationUntouched) {
 
 TEST_F(WriteSessionTest, ManifestFileForm) {
   WriteAll(P("CLAUDE.md"), "antigo\n");
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   ASSERT_TRUE(session->EnsureDir(P("agents"), false));
   ASSERT_TRUE(session->WriteFile(P("agents/dev.md"), "dev\n", false));
   ASSERT_TRUE(session->WriteFile(P("CLAUDE.md"), "novo\n", false));

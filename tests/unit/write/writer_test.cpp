@@ -28,8 +28,8 @@ class WriterTest : public TempWorkspace {
     TempWorkspace::TearDown();
   }
   std::shared_ptr<WriteSession> Open(WriteSessionOptions options = {}) {
-    if (options.ProjectDir.empty()) options.ProjectDir = project_;
-    options.Now = FixedNow();
+    if (options.project_dir.empty()) options.project_dir = project_;
+    options.now = FixedNow();
     auto session = NewWriteSession(std::move(options));
     EXPECT_TRUE(session);
     return *session;
@@ -41,7 +41,7 @@ class WriterTest : public TempWorkspace {
   }
   static std::vector<std::string> ActionsOf(const WriteSession& session) {
     std::vector<std::string> actions;
-    for (const ManifestEntry& entry : session.manifest().Files) actions.push_back(entry.Action + " " + entry.Path);
+    for (const ManifestEntry& entry : session.manifest().files) actions.push_back(entry.action + " " + entry.path);
     return actions;
   }
 
@@ -50,7 +50,7 @@ class WriterTest : public TempWorkspace {
 
 TEST_F(WriterTest, ASessionDecidesAndRecordsWhatGoesThroughItsWriter) {
   WriteAll(P("config.json"), "{}\n");
-  auto session = Open({.Force = true});
+  auto session = Open({.force = true});
   Writer& writer = *session;
   ASSERT_TRUE(writer.EnsureDir(P("agents"), false));
   EXPECT_EQ(*writer.WriteFile(P("agents/dev.md"), "dev\n", false), P("agents/dev.md"));
@@ -59,7 +59,7 @@ TEST_F(WriterTest, ASessionDecidesAndRecordsWhatGoesThroughItsWriter) {
             (std::vector<std::string>{"create-directory agents", "create-file agents/dev.md", "replace config.json"}));
   EXPECT_EQ(ReadAll(P("config.json")), "{\"a\":1}\n");
   EXPECT_FALSE(writer.DryRun());
-  EXPECT_TRUE(Open({.DryRun = true})->DryRun());
+  EXPECT_TRUE(Open({.dry_run = true})->DryRun());
 }
 
 TEST_F(WriterTest, AFileAskedForInsideARenamedFolderLandsInTheNewFolder) {
@@ -81,7 +81,7 @@ TEST_F(WriterTest, APreservedFolderIsAnAnswerNotAFailure) {
   auto resolver = std::make_shared<ScriptedResolver>();
   resolver->dir_answers.emplace_back(StrategyPreserve);
   resolver->dir_answers.emplace_back(StrategyPreserve);
-  auto session = Open({.Resolver = resolver});
+  auto session = Open({.resolver = resolver});
   auto ensured = session->EnsureDir(P("agents"), false);
   ASSERT_FALSE(ensured);
   EXPECT_TRUE(Is(ensured.error(), ErrSkipped));
@@ -158,7 +158,7 @@ TEST_F(WriterTest, ASessionGivesTheNewFileModeOnlyToAFileItCreated) {
   EXPECT_EQ(*session->WriteConfigFile(P("antigo.json"), "{\"b\":2}\n", false), P("antigo.json"));
   EXPECT_EQ(ReadAll(P("antigo.json")), "{\"a\":1}\n");
 
-  auto dry = Open({.DryRun = true});
+  auto dry = Open({.dry_run = true});
   ASSERT_TRUE(dry->WriteConfigFile(P("seco.json"), "{}\n", true, 0600));
   EXPECT_FALSE(Exists(P("seco.json")));
 }
@@ -189,9 +189,9 @@ TEST_F(WriterTest, TwoThreadsWriteIndependentlyThroughTheirOwnWriters) {
 
   for (const auto& [session, folder] : {std::pair{first, std::string("um")}, std::pair{second, std::string("dois")}}) {
     SCOPED_TRACE(folder);
-    const auto& files = session->manifest().Files;
+    const auto& files = session->manifest().files;
     ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles + 1));
-    for (const ManifestEntry& entry : files) EXPECT_TRUE(entry.Path.starts_with(folder)) << entry.Path;
+    for (const ManifestEntry& entry : files) EXPECT_TRUE(entry.path.starts_with(folder)) << entry.path;
   }
   for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadAll(P("tres/" + std::to_string(i) + ".md")), "tres\n");
 }
@@ -206,7 +206,7 @@ TEST_F(WriterTest, ANestedSessionLeavesTheCallersWriterAlone) {
   {
     const std::string nested_project = root_ + "/outro";
     std::filesystem::create_directories(nested_project);
-    auto inner = Open({.ProjectDir = nested_project});
+    auto inner = Open({.project_dir = nested_project});
     ASSERT_TRUE(inner->WriteFile(nested_project + "/dentro.md", "dentro\n", false));
     ASSERT_TRUE(inner->Finish());
     EXPECT_EQ(ActionsOf(*inner), (std::vector<std::string>{"create-file dentro.md"}));
@@ -219,7 +219,7 @@ TEST_F(WriterTest, ANestedSessionLeavesTheCallersWriterAlone) {
   ASSERT_TRUE(plain.WriteFile(P("solto.md"), "solto\n", false));
   ASSERT_TRUE(writer.WriteFile(P("fim.md"), "fim\n", false));
   EXPECT_EQ(ActionsOf(*outer).back(), "create-file fim.md");
-  EXPECT_EQ(outer->manifest().Files.size(), 3u);
+  EXPECT_EQ(outer->manifest().files.size(), 3u);
 }
 
 }  // namespace
