@@ -1,8 +1,7 @@
 #include "http/http_server.hpp"
 
-#include <sys/resource.h>
-
-#include <cerrno>
+#include <pthread.h>
+#include <sched.h>
 
 #include "http/served.hpp"
 
@@ -209,12 +208,14 @@ void ScheduleWake(const std::shared_ptr<State>& state, bool urgent) {
   });
 }
 
-// Lowers the calling thread's priority (Linux: the nice value is per
-// thread); a failure leaves it as it was.
-void LowerPriority(int nice) {
-  errno = 0;
-  const int now = ::getpriority(PRIO_PROCESS, 0);
-  if (errno == 0 && now < nice) (void)::setpriority(PRIO_PROCESS, 0, nice);
+// Marks the calling thread as throughput work (SCHED_BATCH): it keeps its
+// share of the processor, so no stream starves on a busy machine, but on
+// waking it waits for the running thread's turn to end instead of taking
+// the processor from a thread that answers a request. A failure leaves the
+// thread as it was.
+void MarkThroughputWork() {
+  sched_param parameters{};
+  (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &parameters);
 }
 
 // Ends every stream; on the streams thread. Streams handed over later are
@@ -282,7 +283,7 @@ void HttpServer::Serve() {
   Accept(state_);
   network_ = std::jthread([state = state_] { state->io.run(); });
   streams_ = std::jthread([state = state_] {
-    LowerPriority(kStreamsNice);
+    MarkThroughputWork();
     state->streamsIo.run();
   });
 }

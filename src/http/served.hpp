@@ -48,9 +48,6 @@ inline constexpr std::chrono::seconds kStreamTick{5};
 // still goes out at once, and HttpLimits::streamWakeBurst wake-ups within
 // one interval wake the streams before its end.
 inline constexpr std::chrono::milliseconds kStreamWakeInterval{50};
-// The streams thread runs at this nice value: writing streams is throughput
-// work, so a thread answering a request takes the processor from it at once.
-inline constexpr int kStreamsNice = 10;
 
 std::string LowerHeaderName(std::string_view text);
 std::string WholeAnswer(const Response& response, bool keep_alive, bool with_body);
