@@ -465,12 +465,14 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
       case RoundEnd::kPlaced:
         written = true;
         // A write that reached a replaced file between the last check and
-        // the rename (or later, through a descriptor opened before it) went
+        // the rename (or after it, through a descriptor opened before) went
         // where nobody reads: taken in, it is placed again. Every file this
-        // update replaced is kept and looked at, so two such writes, in
-        // whichever windows of the update they land, are both kept. Only a
-        // write to a replaced file after the update has finished is out of
-        // reach. What reaches the file in place stays in it.
+        // update read or replaced stays open and is looked at again after
+        // each rename, so such writes are kept however many land, in
+        // whichever windows, and the update ends only when none came. What
+        // reaches the file in place stays in it. Out of reach: a process
+        // that keeps a replaced file open and writes to it after the update
+        // has finished.
         if (!ZELVO_TRY(TakeInWrites(base, base.files.size() - 1, path))) return true;
         break;
       case RoundEnd::kRaced:
