@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <cstdlib>
@@ -109,8 +111,6 @@ class HeldTemporary {
     if (::fstat(fd_.get(), &written_) != 0) return Fail(PathError("stat", path_, errno));
     return {};
   }
-  // The descriptor, for a caller that keeps watching the file once placed.
-  OwnedDescriptor Release() && { return std::move(fd_); }
 
  private:
   std::string path_;
@@ -273,6 +273,46 @@ Result<bool> PlaceTemporary(const std::string& temporary, const std::string& pat
   return Fail(PathError(replace ? "rename" : "link", path, error));
 }
 
+// A placed file is watched through a descriptor that only reads: zelvo's
+// own writable one would count as a writer still holding it.
+Result<OwnedDescriptor> OpenForWatching(const HeldTemporary& temporary) {
+  OwnedDescriptor reader(::open(temporary.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (reader.get() < 0 || ::fstat(reader.get(), &info) != 0 || !SameInode(temporary.written(), info)) {
+    return Fail(Errorf("{} foi trocado durante a gravação; rode de novo", temporary.path()));
+  }
+  return reader;
+}
+
+// Whether another process still holds the file open for writing: the kernel
+// grants a read lease only when none does. The lease is let go at once; were
+// it broken meanwhile, the signal is one ignored by default (SIGURG), not
+// SIGIO, which would end zelvo. Where no lease is to be had (a file of
+// another owner, a file system without leases) nothing is known: false.
+bool HeldForWritingElsewhere(int fd) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN;
+}
+
+// A writer that opened a file just before the rename replaced it may not
+// have written yet (an appender between its open and its write): waits a
+// little until no replaced file is held open for writing, so that its write
+// is taken in rather than left where nobody reads. One that keeps the file
+// open longer is out of reach.
+void AwaitWritersOfReplaced(const UpdateBase& base) {
+  constexpr auto kLateWriterPatience = std::chrono::milliseconds(200);
+  const auto give_up = std::chrono::steady_clock::now() + kLateWriterPatience;
+  for (std::size_t i = 0; i + 1 < base.files.size(); ++i) {
+    while (HeldForWritingElsewhere(base.files[i].file.get()) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+}
+
 // How one change-and-place round ended.
 enum class RoundEnd { kUnchanged, kPlaced, kRaced };
 
@@ -288,15 +328,16 @@ Result<RoundEnd> UpdateOnce(const std::string& path, const FileChange& change, m
   std::optional<std::string> next = ZELVO_TRY(change(base.text));
   if (!next && base.Recovered()) next = base.text;
   if (!next) return RoundEnd::kUnchanged;
-  HeldTemporary temporary =
+  const HeldTemporary temporary =
       ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, in_place != nullptr ? &in_place->seen : nullptr));
-  if (!StillAsSeen(path, in_place)) {
+  Result<OwnedDescriptor> watched = OpenForWatching(temporary);
+  if (!watched || !StillAsSeen(path, in_place)) {
     ::unlink(temporary.path().c_str());
+    if (!watched) return Fail(watched.error());
     return RoundEnd::kRaced;
   }
   if (!ZELVO_TRY(PlaceTemporary(temporary.path(), path, in_place != nullptr))) return RoundEnd::kRaced;
-  const struct stat written = temporary.written();
-  base.files.push_back(KnownFile{std::move(temporary).Release(), written, std::move(*next)});
+  base.files.push_back(KnownFile{std::move(*watched), temporary.written(), std::move(*next)});
   base.in_place = true;
   return RoundEnd::kPlaced;
 }
@@ -468,11 +509,13 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
         // the rename (or after it, through a descriptor opened before) went
         // where nobody reads: taken in, it is placed again. Every file this
         // update read or replaced stays open and is looked at again after
-        // each rename, so such writes are kept however many land, in
-        // whichever windows, and the update ends only when none came. What
-        // reaches the file in place stays in it. Out of reach: a process
-        // that keeps a replaced file open and writes to it after the update
+        // each rename, once no other process holds it open for writing, so
+        // such writes are kept however many land, in whichever windows, and
+        // the update ends only when none came. What reaches the file in
+        // place stays in it. Out of reach: a process that keeps a replaced
+        // file open past that short wait and writes to it after the update
         // has finished.
+        AwaitWritersOfReplaced(base);
         if (!ZELVO_TRY(TakeInWrites(base, base.files.size() - 1, path))) return true;
         break;
       case RoundEnd::kRaced:

@@ -203,6 +203,29 @@ TEST_F(FileUpdateTest, AWholeRewriteDuringTheUpdateIsTheNewBase) {
   }
 }
 
+// An appender that opened the file just before the rename writes only after
+// the update has looked at the replaced file: the update waits for it to let
+// go of that file, then takes its line in.
+TEST_F(FileUpdateTest, AWriterStillHoldingTheReplacedFileIsWaitedFor) {
+  const std::string note = Path("nota.md");
+  WriteAll(note, "inicio\n");
+  std::thread late;
+  writes_before_rename.push_back([&] {
+    const int fd = ::open(note.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    late = std::thread([fd] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string line = "linha tardia\n";
+      EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      ::close(fd);
+    });
+  });
+  const auto updated = UpdateFileAtomic(note, Append("do zelvo\n"));
+  if (late.joinable()) late.join();
+  writes_before_rename.clear();
+  ASSERT_TRUE(updated) << updated.error().message();
+  EXPECT_EQ(ReadAll(note), "inicio\nlinha tardia\ndo zelvo\n");
+}
+
 // A change that gives up on the text it now sees (the file is no longer what
 // it meant to replace) still puts back a line that only reached a replaced
 // file: the file in place lacks it.
