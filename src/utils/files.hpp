@@ -61,7 +61,8 @@ using FileChange = std::function<Result<std::optional<std::string>>(const std::o
 // changed again. Every file the update read or replaced stays open until it
 // ends: what an outside writer appended to one of them after it was read
 // (even in the instant before a rename) is taken into the text changed
-// again, and a file written over whole becomes that text. The last
+// again (a writer still holding a replaced file open is waited for a
+// moment), and a file written over whole becomes that text. The last
 // component must not be a symbolic link (a link's target would be read into
 // the result); folder links above it are followed as the invoking user, so
 // the kernel refuses what the user could not write.
