@@ -38,6 +38,8 @@ WRK_SECONDS = 2
 ROUNDS = 5
 LATENCY_ROUNDS = 3
 EVENTS_PER_SECOND = 500
+# Events the bridge keeps and sends to a stream first.
+HISTORY = 500
 # Requests per phase: the p99 is the 15th slowest.
 LATENCY_REQUESTS = 1500
 
@@ -317,8 +319,16 @@ def main():
         port = int(port)
         idle_p99, loaded_p99, p99_ratios = [], [], []
         with_streams, emitted, counts, loaded_seconds = 0, 0, [], 1.0
+        emitted_before = 0
         for _ in range(LATENCY_ROUNDS):
             measured = latency_round(bridge.pid, host, port)
+            # Each stream gets the history kept when it opened, then every
+            # event emitted while it was open: a stream that lost one fails.
+            expected = min(HISTORY, emitted_before) + measured.emitted
+            if min(measured.counts) != expected or max(measured.counts) != expected:
+                raise SystemExit("fluxos receberam de %d a %d eventos em vez de %d"
+                                 % (min(measured.counts), max(measured.counts), expected))
+            emitted_before += measured.emitted
             idle_p99.append(measured.idle_p99)
             loaded_p99.append(measured.loaded_p99)
             p99_ratios.append(measured.loaded_p99 / measured.idle_p99)

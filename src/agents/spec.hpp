@@ -13,7 +13,7 @@ namespace zelvo::agents {
 
 struct Spec {
   std::string role_id;  // RoleID
-  std::string name;  // the configured name
+  std::string name;     // the configured name
   std::string description;
   std::string developer_instructions;  // DeveloperInstructions
 };

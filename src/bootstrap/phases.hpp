@@ -20,10 +20,10 @@ struct BootstrapPhase {
   int number = 0;
   std::string title;
   std::string description;
-  std::string item_key;  // ItemKey
-  std::string template_path;  // TemplatePath
-  std::vector<std::string> default_files;  // DefaultFiles; with {{project}} and {{slug}}
-  bool always_run_base = false;  // AlwaysRunBase
+  std::string item_key;                     // ItemKey
+  std::string template_path;                // TemplatePath
+  std::vector<std::string> default_files;   // DefaultFiles; with {{project}} and {{slug}}
+  bool always_run_base = false;             // AlwaysRunBase
   std::vector<std::string> default_titles;  // what the links to DefaultFiles show
 };
 

@@ -22,18 +22,18 @@ struct BootstrapFileItem {
 };
 
 struct BootstrapRequest {
-  std::string project_path;               // ProjectPath; "project_path"
-  std::string project_name;               // ProjectName; "project_name"
-  std::string runtime_asked;                   // "runtime" as asked: a runtime's text or label
-  std::string destination_asked;               // "destination" as asked: "vault", "workspace" or another name
-  std::string workspace_id;               // WorkspaceID; "workspace_id"
-  std::string workspace_name;             // WorkspaceName; "workspace_name"
-  std::string workspace_path;             // WorkspacePath; "workspace_path"
-  std::map<std::string, bool> items;     // "items": architecture, domains, flows, adrs, knowledge, memory
-  bool allow_dangerous_read_only = false;   // AllowDangerousReadOnly; "allow_dangerous_read_only"
-  std::vector<std::string> exclusions;   // "exclusions"
+  std::string project_path;                     // ProjectPath; "project_path"
+  std::string project_name;                     // ProjectName; "project_name"
+  std::string runtime_asked;                    // "runtime" as asked: a runtime's text or label
+  std::string destination_asked;                // "destination" as asked: "vault", "workspace" or another name
+  std::string workspace_id;                     // WorkspaceID; "workspace_id"
+  std::string workspace_name;                   // WorkspaceName; "workspace_name"
+  std::string workspace_path;                   // WorkspacePath; "workspace_path"
+  std::map<std::string, bool> items;            // "items": architecture, domains, flows, adrs, knowledge, memory
+  bool allow_dangerous_read_only = false;       // AllowDangerousReadOnly; "allow_dangerous_read_only"
+  std::vector<std::string> exclusions;          // "exclusions"
   std::map<std::string, std::string> metadata;  // "metadata": carried along
-  std::vector<BootstrapFileItem> files;  // "files": carried along
+  std::vector<BootstrapFileItem> files;         // "files": carried along
 
   // The two texts above as NormalizeBootstrapRequest reads them, which also
   // leaves the texts in their canonical form; the engine acts on these.

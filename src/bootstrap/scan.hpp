@@ -32,8 +32,8 @@ struct FileReference {
 
 struct ProjectInventory {
   std::string root;
-  long long file_count = 0;  // FileCount
-  long long dir_count = 0;  // DirCount
+  long long file_count = 0;     // FileCount
+  long long dir_count = 0;      // DirCount
   std::int64_t size_bytes = 0;  // SizeBytes
   std::vector<std::string> stack;
   std::vector<BootstrapAnalysisItem> categories;  // most files first

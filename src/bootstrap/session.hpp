@@ -17,29 +17,29 @@
 namespace zelvo::bootstrap {
 
 struct BootstrapSession {
-  std::string id;  // start time as 20060102-150405
+  std::string id;            // start time as 20060102-150405
   std::string project_name;  // ProjectName
   std::string project_path;  // ProjectPath
   std::string runtime;
   std::string destination;
-  std::string workspace_id;  // WorkspaceID
-  std::string workspace_name;  // WorkspaceName
-  std::string workspace_path;  // WorkspacePath
-  std::string target_path;  // TargetPath
+  std::string workspace_id;      // WorkspaceID
+  std::string workspace_name;    // WorkspaceName
+  std::string workspace_path;    // WorkspacePath
+  std::string target_path;       // TargetPath
   bool workspace_dirty = false;  // WorkspaceDirty
   std::map<std::string, bool> items;
-  bool allow_dangerous_read_only = false;  // AllowDangerousReadOnly
+  bool allow_dangerous_read_only = false;                           // AllowDangerousReadOnly
   std::vector<cloud_agents::BootstrapCloudAgentItem> cloud_agents;  // CloudAgents
-  std::string vault_path;  // VaultPath
-  int current_phase = 0;  // CurrentPhase
+  std::string vault_path;                                           // VaultPath
+  int current_phase = 0;                                            // CurrentPhase
   std::vector<std::string> completed_phase;  // CompletedPhase; "completed_phases": null until the first phase ends
   std::vector<BootstrapFileItem> files;
-  std::string readme_path;  // ReadmePath
+  std::string readme_path;    // ReadmePath
   std::string snapshot_path;  // SnapshotPath
   std::string timeline_path;  // TimelinePath
   std::string elapsed;
-  int created_files = 0;  // CreatedFiles
-  int updated_files = 0;  // UpdatedFiles
+  int created_files = 0;   // CreatedFiles
+  int updated_files = 0;   // UpdatedFiles
   std::string started_at;  // StartedAt
   std::string updated_at;  // UpdatedAt
 };

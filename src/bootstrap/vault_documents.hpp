@@ -23,8 +23,8 @@
 namespace zelvo::bootstrap {
 
 struct BootstrapCompletion {
-  std::string snapshot_path;  // SnapshotPath
-  std::string timeline_path;  // TimelinePath
+  std::string snapshot_path;             // SnapshotPath
+  std::string timeline_path;             // TimelinePath
   std::vector<BootstrapFileItem> files;  // snapshot, timeline, index
 };
 

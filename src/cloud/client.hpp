@@ -34,7 +34,7 @@ struct AuthResponse {
   std::string access_token;   // AccessToken; "accessToken"
   std::string refresh_token;  // RefreshToken; "refreshToken"
   std::string token_type;     // TokenType; "tokenType"
-  cloud::User user;          // "user"
+  cloud::User user;           // "user"
 };
 void DecodeValue(const utils::Json& value, AuthResponse& answer);
 

@@ -11,16 +11,16 @@
 namespace zelvo::cloud {
 
 struct CloudAgentSummary {
-  std::string slug;         // "slug"
-  std::string name;         // "name"
-  std::string role;         // "role"
-  std::string description;  // "description"
-  std::string version;      // "version", optional
-  std::string runtime;      // "runtime", optional
-  std::string type;         // "type", optional
-  std::string phase;        // "phase", optional
-  std::string checksum;     // "checksum", optional
-  std::string content;      // "content", optional
+  std::string slug;                         // "slug"
+  std::string name;                         // "name"
+  std::string role;                         // "role"
+  std::string description;                  // "description"
+  std::string version;                      // "version", optional
+  std::string runtime;                      // "runtime", optional
+  std::string type;                         // "type", optional
+  std::string phase;                        // "phase", optional
+  std::string checksum;                     // "checksum", optional
+  std::string content;                      // "content", optional
   std::optional<std::string> package_path;  // PackagePath; "packagePath": text, or null when absent
 };
 
@@ -31,7 +31,7 @@ struct CloudAgentFile {
 
 // The summary's members at the top level, then the package.
 struct CloudAgentDetail : CloudAgentSummary {
-  std::string instructions;                  // "instructions"
+  std::string instructions;                   // "instructions"
   std::vector<CloudAgentFile> package_files;  // PackageFiles; "packageFiles": null when there are none
   std::string global_instructions;            // GlobalInstructions; "globalInstructions"
 };

@@ -16,7 +16,7 @@ struct Session {
   std::string access_token;   // AccessToken; "access_token"
   std::string refresh_token;  // RefreshToken; "refresh_token"
   std::string token_type;     // TokenType; "token_type": "Bearer" when the service gave none
-  cloud::User user;               // "user"
+  cloud::User user;           // "user"
   std::string updated_at;     // UpdatedAt; "updated_at": RFC 3339
 
   bool operator==(const Session&) const = default;

@@ -10,16 +10,16 @@
 namespace zelvo::cloud {
 
 struct WorkspacePullFile {
-  std::string path;       // "path"
-  std::string content;    // "content"
-  std::string hash;       // "hash"
+  std::string path;        // "path"
+  std::string content;     // "content"
+  std::string hash;        // "hash"
   long long revision = 0;  // "revision"
   std::string author_id;   // AuthorID; "authorId", optional
   std::string updated_at;  // UpdatedAt; "updatedAt", optional
 };
 
 struct WorkspacePullResult {
-  std::string status;                   // "status"
+  std::string status;                    // "status"
   long long workspace_revision = 0;      // WorkspaceRevision; "workspaceRevision"
   std::vector<WorkspacePullFile> files;  // "files"
 };
@@ -32,7 +32,7 @@ struct WorkspacePushFile {
 
 // The request body of a push.
 struct WorkspacePushInput {
-  long long base_revision = 0;            // BaseRevision; "baseRevision"
+  long long base_revision = 0;           // BaseRevision; "baseRevision"
   std::vector<WorkspacePushFile> files;  // "files"
 };
 
@@ -44,19 +44,19 @@ struct WorkspacePushResultFile {
 };
 
 struct WorkspaceFileConflict {
-  std::string path;              // "path"
+  std::string path;               // "path"
   std::string local_hash;         // LocalHash; "localHash"
   std::string remote_hash;        // RemoteHash; "remoteHash"
   long long remote_revision = 0;  // RemoteRevision; "remoteRevision"
-  std::string content;           // "content": the service's current content
+  std::string content;            // "content": the service's current content
 };
 
 struct WorkspacePushResult {
-  std::string status;                           // "status"
+  std::string status;                            // "status"
   long long workspace_revision = 0;              // WorkspaceRevision; "workspaceRevision"
-  long long created = 0;                        // "created"
-  long long updated = 0;                        // "updated"
-  long long unchanged = 0;                      // "unchanged"
+  long long created = 0;                         // "created"
+  long long updated = 0;                         // "updated"
+  long long unchanged = 0;                       // "unchanged"
   std::vector<WorkspaceFileConflict> conflicts;  // "conflicts"
   std::vector<WorkspacePushResultFile> files;    // "files"
 };

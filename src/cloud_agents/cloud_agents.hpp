@@ -17,7 +17,7 @@ namespace zelvo::cloud_agents {
 
 struct BootstrapCloudAgentsBundle {
   bool enabled = false;
-  std::string reason;  // why the agents are off; empty when enabled
+  std::string reason;                           // why the agents are off; empty when enabled
   std::vector<cloud::CloudAgentDetail> agents;  // by slug, ascending byte order
 };
 

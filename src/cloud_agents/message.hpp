@@ -21,8 +21,8 @@ struct RpcRequest {
   std::optional<std::string> id;      // "id" as written, byte for byte; null is an id
   std::optional<std::string> method;  // "method"; nullopt when it is not a text
   std::optional<utils::Json> params;  // "params"
-  bool is_response = false;            // no method but a result or an error: a client's answer
-  bool not_an_object = false;           // a batch element or message that is no object: Invalid Request
+  bool is_response = false;           // no method but a result or an error: a client's answer
+  bool not_an_object = false;         // a batch element or message that is no object: Invalid Request
 };
 
 // An answer to the whole message, with id null: JSON-RPC's reply when the

@@ -17,10 +17,10 @@ namespace zelvo::cmd {
 
 // The flags of the four commands (each command binds the ones it has).
 struct AccountOptions {
-  std::string api_url;    // --api-url
-  std::string name;      // --name (register)
-  std::string email;     // --email (login, register)
-  std::string password;  // --password (login, register); never printed
+  std::string api_url;          // --api-url
+  std::string name;             // --name (register)
+  std::string email;            // --email (login, register)
+  std::string password;         // --password (login, register); never printed
   bool password_stdin = false;  // --password-stdin: the password is the first line of standard input
 };
 

@@ -23,7 +23,7 @@ namespace {
 
 struct McpCloudOptions {
   std::string api_url;  // --api-url
-  bool force = false;  // --force (configure)
+  bool force = false;   // --force (configure)
 };
 
 constexpr const char* kForceHelp = "substitui blocos MCP gerenciados pelo Zelvo";

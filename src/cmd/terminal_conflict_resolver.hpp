@@ -29,10 +29,10 @@ class TerminalConflictResolver : public write::ConflictResolver {
   Result<write::WriteStrategy> ResolveFile(const std::string& path, bool is_protected) override;
 
   bool interactive;
-  std::string projectDir;   // paths inside it are shown relative to it
-  ui::Session* screen;      // the init screen; may be null
+  std::string projectDir;        // paths inside it are shown relative to it
+  ui::Session* screen;           // the init screen; may be null
   write::WriteStrategy FileAll;  // once set, every later file conflict gets it
-  write::WriteStrategy dir_all;   // once set, every later folder conflict gets it
+  write::WriteStrategy dir_all;  // once set, every later folder conflict gets it
 
  private:
   std::string DisplayPath(const std::string& path) const;

@@ -16,16 +16,16 @@ namespace zelvo::cmd {
 
 // The flags of the six commands (each command binds the ones it has).
 struct WorkspaceOptions {
-  std::string api_url;       // --api-url
-  std::string workspaceID;  // --workspace
-  std::string name;         // --name
-  std::string slug;         // --slug
-  std::string email;        // --email
+  std::string api_url;               // --api-url
+  std::string workspaceID;           // --workspace
+  std::string name;                  // --name
+  std::string slug;                  // --slug
+  std::string email;                 // --email
   std::string role = "contributor";  // --role
-  std::string token;        // --token
-  std::string vault_path;    // --vault
-  bool dry_run = false;      // --dry-run
-  std::string config_file;   // the shell's --config (sync reads the setup it names)
+  std::string token;                 // --token
+  std::string vault_path;            // --vault
+  bool dry_run = false;              // --dry-run
+  std::string config_file;           // the shell's --config (sync reads the setup it names)
 };
 
 struct WorkspaceClient {

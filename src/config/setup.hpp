@@ -25,20 +25,20 @@ class AgentChoice {
 };
 
 struct Setup {
-  std::string supervisor_name;  // SupervisorName
-  std::string tech_lead_name;  // TechLeadName
+  std::string supervisor_name;    // SupervisorName
+  std::string tech_lead_name;     // TechLeadName
   std::string orchestrator_name;  // OrchestratorName; legacy alias of SupervisorName, read but never written
-  std::string backend_name;  // BackendName
-  std::string frontend_name;  // FrontendName
-  std::string architect_name;  // ArchitectName; legacy alias of TechLeadName, read but never written
-  std::string qa_name;  // QAName
-  std::string knowledge_name;  // KnowledgeName
-  std::string bootloader_name;  // BootloaderName
-  std::string vault_path;  // VaultPath
+  std::string backend_name;       // BackendName
+  std::string frontend_name;      // FrontendName
+  std::string architect_name;     // ArchitectName; legacy alias of TechLeadName, read but never written
+  std::string qa_name;            // QAName
+  std::string knowledge_name;     // KnowledgeName
+  std::string bootloader_name;    // BootloaderName
+  std::string vault_path;         // VaultPath
   AgentChoice agent;
   bool mcp_filesystem = false;  // MCPFilesystem
-  bool mcp_memory = false;  // MCPMemory
-  std::string project_dir;  // ProjectDir
+  bool mcp_memory = false;      // MCPMemory
+  std::string project_dir;      // ProjectDir
 
   // Fills blank fields with their defaults; the vault path and the MCP
   // switches are never changed.

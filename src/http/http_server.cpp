@@ -1,5 +1,8 @@
 #include "http/http_server.hpp"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "http/served.hpp"
 
 namespace zelvo::http {
@@ -169,9 +172,13 @@ void Accept(const std::shared_ptr<State>& state) {
   });
 }
 
-// Every open stream sends what it has; on the streams thread.
+// Every open stream sends what it has; on the streams thread. The flags
+// drop first, so a wake-up asked for during the round gets a round of its
+// own.
 void WakeEveryStream(State& state) {
   state.wake_pending = false;
+  state.urgent_wake_pending = false;
+  state.wakes_asked = 0;
   state.last_wake = std::chrono::steady_clock::now();
   const std::vector<std::shared_ptr<Link>> streams(state.streams.begin(), state.streams.end());
   for (const auto& stream : streams) stream->Pump();
@@ -184,17 +191,31 @@ void WakeEveryStream(State& state) {
   }
 }
 
-// At once when the last wake-up is an interval old, else when it is.
-void ScheduleWake(const std::shared_ptr<State>& state) {
-  if (state->wake_scheduled || state->streams_closed) return;
+// At once when urgent or when the last wake-up is an interval old, else
+// when it is.
+void ScheduleWake(const std::shared_ptr<State>& state, bool urgent) {
+  if (state->streams_closed) return;
   const auto due = state->last_wake + kStreamWakeInterval;
-  if (std::chrono::steady_clock::now() >= due) return WakeEveryStream(*state);
+  // The timer, if set, then finds the round done and waits again.
+  if (urgent || std::chrono::steady_clock::now() >= due) return WakeEveryStream(*state);
+  if (state->wake_scheduled) return;
   state->wake_scheduled = true;
   state->wake_timer.expires_at(due);
   state->wake_timer.async_wait([state](ErrorCode ec) {
     state->wake_scheduled = false;
-    if (!ec && !state->streams_closed) WakeEveryStream(*state);
+    // An urgent round since: only what was asked for after it is still due.
+    if (!ec && state->wake_pending) ScheduleWake(state, false);
   });
+}
+
+// Marks the calling thread as throughput work (SCHED_BATCH): it keeps its
+// share of the processor, so no stream starves on a busy machine, but on
+// waking it waits for the running thread's turn to end instead of taking
+// the processor from a thread that answers a request. A failure leaves the
+// thread as it was.
+void MarkThroughputWork() {
+  sched_param parameters{};
+  (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &parameters);
 }
 
 // Ends every stream; on the streams thread. Streams handed over later are
@@ -261,15 +282,20 @@ Result<HttpServer::Bound> HttpServer::Listen(const std::string& ip, int port) {
 void HttpServer::Serve() {
   Accept(state_);
   network_ = std::jthread([state = state_] { state->io.run(); });
-  streams_ = std::jthread([state = state_] { state->streams_io.run(); });
+  streams_ = std::jthread([state = state_] {
+    MarkThroughputWork();
+    state->streams_io.run();
+  });
 }
 
 void HttpServer::WakeStreams() {
-  if (state_->wake_pending.exchange(true)) return;
+  State& state = *state_;
+  const bool urgent = state.wakes_asked.fetch_add(1) + 1 >= state.limits.stream_wake_burst;
+  if ((urgent ? state.urgent_wake_pending : state.wake_pending).exchange(true)) return;
   // Held weakly: a wake-up that reaches a stopped loop must not keep the
   // state that holds the loop.
-  net::post(state_->streams_io, [weak = std::weak_ptr<State>(state_)] {
-    if (auto state = weak.lock()) ScheduleWake(state);
+  net::post(state.streams_io, [weak = std::weak_ptr<State>(state_), urgent] {
+    if (auto held = weak.lock()) ScheduleWake(held, urgent);
   });
 }
 

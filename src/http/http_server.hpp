@@ -34,6 +34,11 @@ struct HttpLimits {
   // Open connections, event streams included. Past it a new connection gets
   // 503 and is closed; a desktop's default of 1024 descriptors stays far off.
   std::size_t max_connections = 256;
+  // Wake-ups (WakeStreams) past which the streams are woken at once instead
+  // of at the end of the current batching interval: a stream's body that
+  // holds a bounded queue sets it below that queue's room, so a flood never
+  // fills the queue of a client that keeps up.
+  std::size_t stream_wake_burst = 32;
   // The 503 a connection past the ceiling is told.
   std::string busy_message = "conexões demais; tente de novo";
 };

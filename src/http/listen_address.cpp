@@ -27,7 +27,7 @@ bool IsLoopbackIP(const std::string& ip) {
   return std::equal(kLoopback.begin(), kLoopback.end(), v6.s6_addr);
 }
 
-Result<ListenAddress> ParseListenAddress(const std::string& address) {
+Result<ListenAddress> SplitListenAddress(const std::string& address) {
   const auto colon = address.rfind(':');
   if (colon == std::string::npos) return Fail(Errorf("endereço inválido: {}", address));
   std::string host = address.substr(0, colon);
@@ -48,8 +48,13 @@ Result<ListenAddress> ParseListenAddress(const std::string& address) {
   }
   // An IPv6 literal goes in brackets, so "::1:0" is not read as "::1" port 0.
   if (host.find(':') != std::string::npos && !bracketed) return Fail(Errorf("endereço inválido: {}", address));
-  if (!IsIPLiteral(host)) return Fail(Errorf("endereço inválido: {} (use um endereço IP ou localhost)", address));
   parsed.ip = host;
+  return parsed;
+}
+
+Result<ListenAddress> ParseListenAddress(const std::string& address) {
+  const ListenAddress parsed = ZELVO_TRY(SplitListenAddress(address));
+  if (!IsIPLiteral(parsed.ip)) return Fail(Errorf("endereço inválido: {} (use um endereço IP ou localhost)", address));
   return parsed;
 }
 

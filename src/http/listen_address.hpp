@@ -12,6 +12,12 @@ struct ListenAddress {
   int port = 0;
 };
 
+// "host:port" ("[v6]:port" for IPv6) taken apart: the host without its
+// brackets, "localhost" as 127.0.0.1, any other host as written, to be
+// checked by the caller. Refused with a Portuguese message without a port
+// in 0..65535 or with an IPv6 literal outside brackets.
+Result<ListenAddress> SplitListenAddress(const std::string& address);
+
 // "host:port" ("[v6]:port" for IPv6) where host is an IP literal or
 // localhost; port 0 lets the system choose. Anything else (a name to
 // resolve, a missing port) is refused with a Portuguese message.

@@ -41,11 +41,13 @@ inline constexpr std::chrono::milliseconds kDrainLimit{2000};
 // Event streams are offered a chance to send (a keep-alive comment) this often.
 inline constexpr std::chrono::seconds kStreamTick{5};
 // Streams are woken at most this often: under a flood of events each stream
-// sends what gathered meanwhile in one write, so the network thread writes
-// once per stream per interval instead of once per stream per event, and
-// the requests it also serves do not queue behind those writes. An event
-// after a quiet interval still goes out at once.
-inline constexpr std::chrono::milliseconds kStreamWakeInterval{20};
+// sends what gathered meanwhile in one write. Every write costs the streams
+// thread a system call and wakes the client's reader, which competes with
+// the requests for the processor, so the interval is as long as a desktop
+// app can wait for an event unnoticed. An event after a quiet interval
+// still goes out at once, and HttpLimits::streamWakeBurst wake-ups within
+// one interval wake the streams before its end.
+inline constexpr std::chrono::milliseconds kStreamWakeInterval{50};
 
 std::string LowerHeaderName(std::string_view text);
 std::string WholeAnswer(const Response& response, bool keep_alive, bool with_body);
@@ -106,8 +108,11 @@ struct HttpServer::State {
       served::net::make_work_guard(streams_io)};
   // Streams handed over, counted against the connection ceiling.
   std::atomic<std::size_t> streaming{0};
-  // A wake-up asked for and not yet begun: further ones join it.
+  // A wake-up asked for and not yet begun: further ones join it, until
+  // `wakesAsked` reaches the burst and one urgent wake-up is asked for.
   std::atomic<bool> wake_pending{false};
+  std::atomic<bool> urgent_wake_pending{false};
+  std::atomic<std::size_t> wakes_asked{0};
   // Touched on the streams thread only. The next wake-up waits on the timer
   // when the last one was less than kStreamWakeInterval ago.
   std::unordered_set<std::shared_ptr<served::Link>> streams;
@@ -123,15 +128,28 @@ namespace zelvo::http::served {
 
 using State = HttpServer::State;
 
-// A plain connection's event stream, on the streams thread from its first
-// byte to its close.
+// An event stream from its first byte to its close, over any stream Beast
+// writes to. A plain one lives on the streams thread; a TLS one stays on the
+// network thread, where its TLS state was made.
+template <class Stream>
 class StreamLink final : public Link {
  public:
-  StreamLink(State& state, tcp::socket socket, std::shared_ptr<StreamBody> body, std::string head)
-      : state_(state), stream_(std::move(socket)), tick_(state.streams_io), body_(std::move(body)), head_(std::move(head)) {}
+  static constexpr bool kSecure = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  StreamLink(State& state, Stream stream, std::shared_ptr<StreamBody> body, std::string head)
+      : state_(state),
+        stream_(std::move(stream)),
+        tick_(stream_.get_executor()),
+        body_(std::move(body)),
+        head_(std::move(head)) {}
 
   void Start() {
-    state_.streams.insert(shared_from_this());
+    if constexpr (kSecure) {
+      state_.connections.insert(shared_from_this());
+      state_.open = state_.connections.size();
+    } else {
+      state_.streams.insert(shared_from_this());
+    }
     // An empty chunk would end the body: only a non-empty one goes out.
     const std::string first = body_->Take();
     WriteStream(std::move(head_) + (first.empty() ? "" : Chunk(first)));
@@ -163,22 +181,28 @@ class StreamLink final : public Link {
     if (closed_) return;
     closed_ = true;
     ErrorCode ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
+    Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Lowest().close();
     tick_.cancel();
     body_->Close();
     auto self = shared_from_this();  // the set may hold the last reference
-    state_.streams.erase(self);
-    --state_.streaming;
+    if constexpr (kSecure) {
+      state_.connections.erase(self);
+      state_.open = state_.connections.size();
+    } else {
+      state_.streams.erase(self);
+      --state_.streaming;
+    }
   }
 
  private:
   std::shared_ptr<StreamLink> Self() { return std::static_pointer_cast<StreamLink>(shared_from_this()); }
+  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
   void WriteStream(std::string bytes) {
     writing_ = true;
     pending_ = std::move(bytes);
-    stream_.expires_after(state_.limits.write_deadline);
+    Lowest().expires_after(state_.limits.write_deadline);
     net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
       self->writing_ = false;
       if (ec || self->closed_ || self->finishing_) return self->Close();
@@ -188,9 +212,10 @@ class StreamLink final : public Link {
     });
   }
 
-  // A stream's client sends nothing more; reading tells when it has gone.
+  // A stream's client sends nothing more; reading (below TLS: nothing read
+  // is kept) tells when it has gone.
   void WatchPeer() {
-    stream_.socket().async_read_some(net::buffer(scratch_), [self = Self()](ErrorCode ec, std::size_t) {
+    Lowest().socket().async_read_some(net::buffer(scratch_), [self = Self()](ErrorCode ec, std::size_t) {
       if (ec) return self->Close();
       self->WatchPeer();
     });
@@ -206,7 +231,7 @@ class StreamLink final : public Link {
   }
 
   State& state_;
-  beast::tcp_stream stream_;
+  Stream stream_;
   net::steady_timer tick_;
   std::shared_ptr<StreamBody> body_;
   std::string head_;
@@ -243,7 +268,9 @@ inline void HandOverStream(State& state, tcp::socket& socket, std::shared_ptr<St
       --state.streaming;
       return;
     }
-    std::make_shared<StreamLink>(state, std::move(moved), std::move(body), std::move(head))->Start();
+    std::make_shared<StreamLink<beast::tcp_stream>>(state, beast::tcp_stream(std::move(moved)), std::move(body),
+                                                    std::move(head))
+        ->Start();
   });
 }
 
@@ -256,7 +283,7 @@ class Connection final : public Link {
   static constexpr bool kSecure = !std::is_same_v<Stream, beast::tcp_stream>;
 
   template <class... Args>
-  Connection(State& state, Args&&... args) : state_(state), stream_(std::forward<Args>(args)...), tick_(state.io) {}
+  Connection(State& state, Args&&... args) : state_(state), stream_(std::forward<Args>(args)...) {}
 
   void Start() {
     ErrorCode ec;
@@ -274,23 +301,8 @@ class Connection final : public Link {
     }
   }
 
-  void Pump() override {
-    if (closed_ || !body_) return;
-    if (writing_) {
-      // Sent as soon as the write on its way has ended.
-      pumpAfterWrite_ = true;
-      return;
-    }
-    pumpAfterWrite_ = false;
-    std::string data = body_->Take();
-    if (data.empty()) {
-      if (!body_->Finished()) return;
-      finishing_ = true;
-      WriteStream("0\r\n\r\n");
-      return;
-    }
-    WriteStream(Chunk(data));
-  }
+  // Its stream, if any, is a StreamLink of its own.
+  void Pump() override {}
 
   void Wind() override {
     keepAlive_ = false;
@@ -303,14 +315,7 @@ class Connection final : public Link {
     ErrorCode ignored;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
     Lowest().close();
-    tick_.cancel();
-    if (body_) {
-      body_->Close();
-      body_.reset();
-    }
-    auto self = shared_from_this();  // the set may hold the last reference
-    state_.connections.erase(self);
-    state_.open = state_.connections.size();
+    LetGo();
   }
 
  private:
@@ -455,54 +460,26 @@ class Connection final : public Link {
     });
   }
 
+  // The stream goes on in a StreamLink, which takes the connection over:
+  // this side only lets go.
   void StartStream(Response response) {
-    if constexpr (!kSecure) {
-      HandOverStream(state_, Lowest().socket(), std::move(response.stream), StreamHead(response));
-      // The socket now belongs to the streams thread: this side only lets go.
+    if constexpr (kSecure) {
+      auto link = std::make_shared<StreamLink<Stream>>(state_, std::move(stream_), std::move(response.stream),
+                                                       StreamHead(response));
       closed_ = true;
-      tick_.cancel();
-      auto self = shared_from_this();
-      state_.connections.erase(self);
-      state_.open = state_.connections.size();
-      return;
+      LetGo();
+      link->Start();
+    } else {
+      HandOverStream(state_, Lowest().socket(), std::move(response.stream), StreamHead(response));
+      closed_ = true;
+      LetGo();
     }
-    body_ = std::move(response.stream);
-    // An empty chunk would end the body: only a non-empty one goes out.
-    const std::string first = body_->Take();
-    WriteStream(StreamHead(response) + (first.empty() ? "" : Chunk(first)));
-    WatchPeer();
-    Tick();
   }
 
-  void WriteStream(std::string bytes) {
-    writing_ = true;
-    pending_ = std::move(bytes);
-    Lowest().expires_after(state_.limits.write_deadline);
-    net::async_write(stream_, net::buffer(pending_), [self = Self()](ErrorCode ec, std::size_t) {
-      self->writing_ = false;
-      if (ec || self->closed_) return self->Close();
-      if (self->finishing_) return self->Close();
-      // What came meanwhile waits for the wake-up that announced it, so a
-      // finished write does not start another per event.
-      if (self->pumpAfterWrite_) self->Pump();
-    });
-  }
-
-  // A stream's client sends nothing more; reading tells when it has gone.
-  void WatchPeer() {
-    Lowest().socket().async_read_some(net::buffer(scratch_), [self = Self()](ErrorCode ec, std::size_t) {
-      if (ec) return self->Close();
-      self->WatchPeer();
-    });
-  }
-
-  void Tick() {
-    tick_.expires_after(kStreamTick);
-    tick_.async_wait([self = Self()](ErrorCode ec) {
-      if (ec || self->closed_) return;
-      self->Pump();
-      self->Tick();
-    });
+  void LetGo() {
+    auto self = shared_from_this();  // the set may hold the last reference
+    state_.connections.erase(self);
+    state_.open = state_.connections.size();
   }
 
   State& state_;
@@ -513,14 +490,9 @@ class Connection final : public Link {
   std::string pending_;
   std::array<char, 4096> scratch_{};
   std::size_t drained_ = 0;
-  net::steady_timer tick_;
-  std::shared_ptr<StreamBody> body_;
   bool keepAlive_ = false;
   bool headRequest_ = false;
   bool busy_ = false;
-  bool writing_ = false;
-  bool pumpAfterWrite_ = false;
-  bool finishing_ = false;
   bool closed_ = false;
 };
 

@@ -23,10 +23,10 @@ struct NpmTool;
 using Confirmer = std::function<Result<bool>(const InstallPlan&)>;
 
 struct Options {
-  bool skip_install = false;  // SkipInstall
-  bool assume_yes = false;  // AssumeYes
+  bool skip_install = false;     // SkipInstall
+  bool assume_yes = false;       // AssumeYes
   bool non_interactive = false;  // NonInteractive
-  Confirmer confirm;  // may be empty
+  Confirmer confirm;             // may be empty
   // The command line to show when an install fails for want of rights
   // ("sudo zelvo repair --install-tools").
   std::string elevated_command;
@@ -37,8 +37,8 @@ class Installer {
   // Starts the programs; where the output of installing processes goes
   // (terminal or events).
   edges::Runner runner;
-  bool skip_install = false;  // SkipInstall
-  bool assume_yes = false;  // AssumeYes
+  bool skip_install = false;     // SkipInstall
+  bool assume_yes = false;       // AssumeYes
   bool non_interactive = false;  // NonInteractive
   Confirmer confirm;
   std::string elevated_command;

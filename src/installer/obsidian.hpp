@@ -13,9 +13,9 @@ namespace zelvo::installer {
 bool IsObsidianInstalled(const edges::ProcessRunner& programs);
 
 struct ObsidianPlaces {
-  std::string folder;    // <home>/.local/bin
+  std::string folder;     // <home>/.local/bin
   std::string app_image;  // <home>/.local/bin/obsidian.AppImage
-  std::string link;      // <home>/.local/bin/obsidian
+  std::string link;       // <home>/.local/bin/obsidian
 };
 
 ObsidianPlaces ObsidianPlacesIn(const std::string& home);

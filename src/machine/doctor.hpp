@@ -21,7 +21,7 @@ struct Check {
   std::string status;
   std::string detail;
   bool non_blocking = false;  // NonBlocking; a missing result does not count as a failure
-  std::string fix;           // for a missing row: the one command or step that mends it
+  std::string fix;            // for a missing row: the one command or step that mends it
 
   bool operator==(const Check&) const = default;
 };

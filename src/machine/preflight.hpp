@@ -14,23 +14,23 @@
 namespace zelvo::machine {
 
 struct Info {
-  std::string os;    // the build's operating system, "linux"
-  std::string arch;  // the build's processor, "amd64"
-  std::string username;  // may be empty
-  std::string home_dir;   // HomeDir; may be empty
-  bool is_elevated = false;       // IsElevated; effective user id 0
-  bool sudo_available = false;    // SudoAvailable; sudo on the search path
+  std::string os;                                           // the build's operating system, "linux"
+  std::string arch;                                         // the build's processor, "amd64"
+  std::string username;                                     // may be empty
+  std::string home_dir;                                     // HomeDir; may be empty
+  bool is_elevated = false;                                 // IsElevated; effective user id 0
+  bool sudo_available = false;                              // SudoAvailable; sudo on the search path
   bool project_writable = false;  // ProjectWritable; a file can be created in the project folder
   std::vector<installer::PackageManager> package_managers;  // PackageManagers; all five, in table order
   // Found on the search path; nothing is run to tell.
-  bool node_installed = false;  // NodeInstalled
+  bool node_installed = false;    // NodeInstalled
   bool claude_installed = false;  // ClaudeInstalled
-  bool codex_installed = false;  // CodexInstalled
-  bool obsidian_found = false;  // ObsidianFound
+  bool codex_installed = false;   // CodexInstalled
+  bool obsidian_found = false;    // ObsidianFound
   // Some runtime configuration file of the project or the user mentions the
   // published server.
   bool filesystem_mcp = false;  // FilesystemMCP
-  bool memory_mcp = false;  // MemoryMCP
+  bool memory_mcp = false;      // MemoryMCP
 };
 
 // Widens the search path, then probes, looking programs up through

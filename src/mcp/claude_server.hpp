@@ -17,7 +17,7 @@ inline constexpr const char* kServersKey = "mcpServers";
 struct ClaudeServer {
   std::string type;  // omitted when empty
   std::string command;
-  std::vector<std::string> args;            // omitted when empty
+  std::vector<std::string> args;           // omitted when empty
   std::map<std::string, std::string> env;  // omitted when empty
 };
 

@@ -1,23 +1,7 @@
 #include "studio/listen_address.hpp"
 
-#include <arpa/inet.h>
-
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
-
 namespace zelvo::studio {
 namespace {
-
-bool IsLoopbackIP(const std::string& ip) {
-  in_addr v4{};
-  if (::inet_pton(AF_INET, ip.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (::inet_pton(AF_INET6, ip.c_str(), &v6) != 1) return false;
-  static constexpr std::array<unsigned char, 16> kLoopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  return std::equal(kLoopback.begin(), kLoopback.end(), v6.s6_addr);
-}
 
 Error NotLoopback(const std::string& address) {
   return Errorf(
@@ -29,31 +13,11 @@ Error NotLoopback(const std::string& address) {
 }  // namespace
 
 Result<ListenAddress> ParseLoopbackAddress(const std::string& address) {
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos) return Fail(Errorf("endereço inválido: {}", address));
-  std::string host = address.substr(0, colon);
-  const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
-  if (bracketed) host = host.substr(1, host.size() - 2);
-  ListenAddress parsed;
-  const std::string port = address.substr(colon + 1);
-  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), parsed.port);
-  if (port.empty() || error != std::errc() || end != port.data() + port.size() || parsed.port < 0 ||
-      parsed.port > 65535) {
-    return Fail(Errorf("endereço inválido: {}", address));
-  }
-  std::string lowered = host;
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lowered == "localhost") {
-    parsed.ip = "127.0.0.1";
-    return parsed;
-  }
-  // An IPv6 literal goes in brackets, so "::1:0" is not read as "::1" port 0.
-  if (host.find(':') != std::string::npos && !bracketed) return Fail(Errorf("endereço inválido: {}", address));
-  if (!IsLoopbackIP(host)) return Fail(NotLoopback(address));
-  parsed.ip = host;
+  const ListenAddress parsed = ZELVO_TRY(http::SplitListenAddress(address));
+  // A name other than localhost, an empty host (every interface) or any
+  // address outside loopback gets the same refusal.
+  if (!http::IsLoopbackIP(parsed.ip)) return Fail(NotLoopback(address));
   return parsed;
 }
-
-std::string URLHost(const std::string& ip) { return ip.find(':') != std::string::npos ? "[" + ip + "]" : ip; }
 
 }  // namespace zelvo::studio

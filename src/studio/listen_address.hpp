@@ -5,21 +5,17 @@
 
 #include <string>
 
+#include "http/listen_address.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::studio {
 
-struct ListenAddress {
-  std::string ip;  // an IP literal: "localhost" is taken as 127.0.0.1
-  int port = 0;
-};
+using http::ListenAddress;
+using http::URLHost;
 
 // "host:port" ("[v6]:port" for IPv6) where host is localhost, an address of
 // 127.0.0.0/8 or ::1; port 0 lets the system choose. Every other host, an
 // empty one (every interface) included, is refused with a Portuguese message.
 Result<ListenAddress> ParseLoopbackAddress(const std::string& address);
-
-// The host as it goes into a URL: IPv6 literals in brackets.
-std::string URLHost(const std::string& ip);
 
 }  // namespace zelvo::studio

@@ -76,6 +76,15 @@ bool Server::AnswerAtOnce(const http::Request& request, http::Response& response
   return true;
 }
 
+http::HttpLimits Server::Limits() {
+  http::HttpLimits limits;
+  limits.max_body_bytes = kMaxBodyBytes;
+  limits.busy_message = "conexões demais com o bridge; tente de novo";
+  // Half a subscriber's queue: a flood wakes the streams before it fills.
+  limits.stream_wake_burst = events::EventQueue::kCapacity / 2;
+  return limits;
+}
+
 bool Server::claim(bool& flag) {
   std::lock_guard lock(mu);
   if (flag) return false;
@@ -117,15 +126,12 @@ void Server::Route(const http::Request& request, http::Response& response) {
 Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std::string& address) {
   const ListenAddress listen = ZELVO_TRY(ParseLoopbackAddress(address));
   lifetime = context;
-  http::HttpLimits limits;
-  limits.max_body_bytes = kMaxBodyBytes;
-  limits.busy_message = "conexões demais com o bridge; tente de novo";
   http::HttpHandlers handlers;
   handlers.answerAtOnce = [this](const http::Request& request, http::Response& response) {
     return AnswerAtOnce(request, response);
   };
   handlers.answer = [this](const http::Request& request, http::Response& response) { Route(request, response); };
-  listener = std::make_unique<http::HttpServer>(std::move(handlers), limits);
+  listener = std::make_unique<http::HttpServer>(std::move(handlers), Limits());
   auto bound = listener->Listen(listen.ip, listen.port);
   if (!bound) {
     listener.reset();

@@ -12,13 +12,10 @@
 #include "edges/engine_edges.hpp"
 #include "events/hub.hpp"
 #include "http/http_exchange.hpp"
+#include "http/http_server.hpp"
 #include "studio/event_stream.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
-
-namespace zelvo::http {
-class HttpServer;
-}
 
 namespace zelvo::studio {
 
@@ -41,6 +38,9 @@ class Server {
   bool AnswerAtOnce(const http::Request& request, http::Response& response) const;
   // Answers one request that passed the caller checks.
   void Route(const http::Request& request, http::Response& response);
+
+  // The HTTP server's limits for the bridge.
+  static http::HttpLimits Limits();
 
   // Listens on `address` (a loopback "host:port"; port 0 picks a free one),
   // serves on the server's own threads and returns "http://ip:port", the

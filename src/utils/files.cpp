@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -68,62 +71,6 @@ void KeepOwner(int fd, const struct stat& previous) {
   (void)::fchown(fd, static_cast<uid_t>(-1), previous.st_gid);
 }
 
-// A temporary file beside its target, kept open and locked until it has been
-// placed (or removed): RemoveStaleTemporaries takes only the ones nobody
-// holds, so it never removes a file another run is about to rename.
-class HeldTemporary {
- public:
-  HeldTemporary(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  HeldTemporary(HeldTemporary&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
-  HeldTemporary(const HeldTemporary&) = delete;
-  HeldTemporary& operator=(const HeldTemporary&) = delete;
-  HeldTemporary& operator=(HeldTemporary&&) = delete;
-  ~HeldTemporary() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  const std::string& path() const { return path_; }
-  int get() const { return fd_; }
-
- private:
-  std::string path_;
-  int fd_;
-};
-
-// Writes `content` whole to a new temporary file beside `target` and syncs
-// it: the held file, or nothing left behind. `previous` is the file it will
-// replace, whose owner it keeps.
-Result<HeldTemporary> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
-                                           const struct stat* previous) {
-  std::string temporary = TemporaryTemplateBeside(target);
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(PathError("open", temporary, errno));
-  HeldTemporary held(temporary, fd);
-  (void)::flock(fd, LOCK_EX | LOCK_NB);  // new and unnamed to anyone else: it cannot be taken
-  auto written = WriteAll(fd, content, temporary);
-  if (written && previous != nullptr) KeepOwner(fd, *previous);
-  if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
-  if (written && ::fsync(fd) != 0) written = Fail(PathError("sync", temporary, errno));
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return Fail(written.error());
-  }
-  return held;
-}
-
-// Writes a temporary file beside `target` and renames it over: a reader (or
-// the next run after a kill) finds the old content or the new one, never a
-// part. The temporary file is removed when any step fails.
-Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
-                                     const struct stat* previous) {
-  const HeldTemporary temporary = ZELVO_TRY(WriteTemporaryBeside(target, content, mode, previous));
-  if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.path().c_str());
-    return Fail(PathError("rename", target, error));
-  }
-  return {};
-}
-
 // A descriptor closed with its owner.
 class OwnedDescriptor {
  public:
@@ -148,20 +95,80 @@ class OwnedDescriptor {
   int fd_ = -1;
 };
 
-// What an update read: the file's text, the identity that tells whether
-// someone replaced or changed it since, and the file itself kept open, so
-// that a write which reached it after the last check is still seen once
-// the new file has replaced it.
-struct FileSnapshot {
-  bool exists = false;
-  struct stat info {};
-  std::string text;
-  OwnedDescriptor file;
+// A temporary file beside its target, kept open and locked until it has been
+// placed (or removed): RemoveStaleTemporaries takes only the ones nobody
+// holds, so it never removes a file another run is about to rename.
+class HeldTemporary {
+ public:
+  HeldTemporary(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  const std::string& path() const { return path_; }
+  int get() const { return fd_.get(); }
+  // The file as written and synced, before anyone else could reach it.
+  const struct stat& written() const { return written_; }
+
+  Result<void> Sync() {
+    if (::fsync(fd_.get()) != 0) return Fail(PathError("sync", path_, errno));
+    if (::fstat(fd_.get(), &written_) != 0) return Fail(PathError("stat", path_, errno));
+    return {};
+  }
+
+ private:
+  std::string path_;
+  OwnedDescriptor fd_;
+  struct stat written_ {};
 };
 
+// Writes `content` whole to a new temporary file beside `target` and syncs
+// it: the held file, or nothing left behind. `previous` is the file it will
+// replace, whose owner it keeps.
+Result<HeldTemporary> WriteTemporaryBeside(const std::string& target, std::string_view content, mode_t mode,
+                                           const struct stat* previous) {
+  std::string temporary = TemporaryTemplateBeside(target);
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(PathError("open", temporary, errno));
+  HeldTemporary held(temporary, fd);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);  // new and unnamed to anyone else: it cannot be taken
+  auto written = WriteAll(fd, content, temporary);
+  if (written && previous != nullptr) KeepOwner(fd, *previous);
+  if (written && ::fchmod(fd, mode) != 0) written = Fail(PathError("chmod", temporary, errno));
+  if (written) written = held.Sync();
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return Fail(written.error());
+  }
+  return held;
+}
+
+// Writes a temporary file beside `target` and renames it over: a reader (or
+// the next run after a kill) finds the old content or the new one, never a
+// part. The temporary file is removed when any step fails.
+Result<void> ReplaceThroughTemporary(const std::string& target, std::string_view content, mode_t mode,
+                                     const struct stat* previous) {
+  const HeldTemporary temporary = ZELVO_TRY(WriteTemporaryBeside(target, content, mode, previous));
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.path().c_str());
+    return Fail(PathError("rename", target, error));
+  }
+  return {};
+}
+
+// A file an update read or placed, kept open: a write that reaches it after
+// its text was taken in (an appender opened it just before a rename) is
+// still found there once another file has replaced it at the path.
+struct KnownFile {
+  OwnedDescriptor file;
+  struct stat seen {};  // as it was when `text` was taken in
+  std::string text;
+};
+
+bool SameInode(const struct stat& before, const struct stat& now) {
+  return before.st_dev == now.st_dev && before.st_ino == now.st_ino;
+}
+
 bool SameFile(const struct stat& before, const struct stat& now) {
-  return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
-         before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+  return SameInode(before, now) && before.st_size == now.st_size && before.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+         before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
 }
 
 Result<std::string> ReadFrom(int fd, const std::string& path) {
@@ -179,50 +186,80 @@ Result<std::string> ReadFrom(int fd, const std::string& path) {
   }
 }
 
-Result<FileSnapshot> ReadSnapshot(const std::string& path) {
-  FileSnapshot snapshot;
-  snapshot.file = OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (snapshot.file.get() < 0) {
-    if (errno == ENOENT) return snapshot;
+// The file at `path` as it is now; nothing when there is none.
+Result<std::optional<KnownFile>> ReadKnownFile(const std::string& path) {
+  OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return std::optional<KnownFile>();
     if (errno == ELOOP) return Fail(Errorf("{} é um link simbólico: o Zelvo não grava através dele", path));
     return Fail(PathError("open", path, errno));
   }
-  if (::fstat(snapshot.file.get(), &snapshot.info) != 0 || !S_ISREG(snapshot.info.st_mode)) {
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return Fail(Errorf("{} não é um arquivo comum", path));
   }
-  snapshot.exists = true;
-  snapshot.text = ZELVO_TRY(ReadFrom(snapshot.file.get(), path));
-  return snapshot;
+  std::string text = ZELVO_TRY(ReadFrom(file.get(), path));
+  return std::optional<KnownFile>(KnownFile{std::move(file), info, std::move(text)});
 }
 
-// Whether `path` is still the file `before` read (or still absent).
-bool StillAsRead(const std::string& path, const FileSnapshot& before) {
+// What an update changes, and every file it read or placed, oldest first.
+// Writes that reach those files are taken in in that order: a file that
+// only grew adds what was appended to it; one written over whole is the new
+// base, since its writer saw what was there.
+struct UpdateBase {
+  std::optional<std::string> text;  // nothing: no file
+  std::vector<KnownFile> files;
+  bool in_place = false;  // files.back() stands at the path; otherwise the path was free
+
+  const KnownFile* InPlace() const { return in_place ? &files.back() : nullptr; }
+  // Whether the base holds text the file in place lacks (a write taken in
+  // from a replaced file): it must be written even when the change keeps it.
+  bool Recovered() const { return in_place ? text != files.back().text : text.has_value(); }
+};
+
+// Takes in what was written to the first `count` known files since their
+// text was taken in. True when that changed the base.
+Result<bool> TakeInWrites(UpdateBase& base, std::size_t count, const std::string& path) {
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    KnownFile& known = base.files[i];
+    struct stat now {};
+    if (::fstat(known.file.get(), &now) != 0) return Fail(PathError("stat", path, errno));
+    if (SameFile(known.seen, now)) continue;
+    std::string text = ZELVO_TRY(ReadFrom(known.file.get(), path));
+    if (!text.starts_with(known.text)) {
+      changed = changed || base.text != text;
+      base.text = text;
+    } else if (text.size() > known.text.size()) {
+      base.text = base.text.value_or("") + text.substr(known.text.size());
+      changed = true;
+    }
+    known.seen = now;
+    known.text = std::move(text);
+  }
+  return changed;
+}
+
+// Takes in the file now at the path when it is not the one in place (an
+// editor saved by renaming over it): the newest base. No file there: no base.
+Result<void> FollowPath(UpdateBase& base, const std::string& path) {
   struct stat now {};
-  if (::lstat(path.c_str(), &now) != 0) return !before.exists && errno == ENOENT;
-  return before.exists && SameFile(before.info, now);
+  if (base.in_place && ::lstat(path.c_str(), &now) == 0 && SameInode(base.files.back().seen, now)) return {};
+  std::optional<KnownFile> found = ZELVO_TRY(ReadKnownFile(path));
+  base.in_place = found.has_value();
+  base.text.reset();
+  if (found) {
+    base.text = found->text;
+    base.files.push_back(std::move(*found));
+  }
+  return {};
 }
 
-// After the rename: when the replaced file was written between the last
-// check and the rename, that text went to a file nobody will read again.
-// The snapshot to change once more: that file's text, with the identity of
-// the file just placed, so the next round replaces it only if it is still
-// ours. Nothing when no write was missed.
-Result<std::optional<FileSnapshot>> MissedWrite(const std::string& path, const FileSnapshot& before,
-                                                const HeldTemporary& placed) {
-  struct stat old_file {};
-  if (::fstat(before.file.get(), &old_file) != 0 || SameFile(before.info, old_file)) {
-    return std::optional<FileSnapshot>();
-  }
-  FileSnapshot again;
-  again.exists = true;
-  again.text = ZELVO_TRY(ReadFrom(before.file.get(), path));
-  again.file = OwnedDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat ours {};
-  if (again.file.get() < 0 || ::fstat(again.file.get(), &again.info) != 0 || ::fstat(placed.get(), &ours) != 0 ||
-      again.info.st_ino != ours.st_ino || again.info.st_dev != ours.st_dev) {
-    return Fail(Errorf("{} foi substituído durante a gravação; rode de novo", path));
-  }
-  return std::optional<FileSnapshot>(std::move(again));
+// Whether the path still holds the file in place as last seen (or is still free).
+bool StillAsSeen(const std::string& path, const KnownFile* in_place) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) != 0) return in_place == nullptr && errno == ENOENT;
+  return in_place != nullptr && SameFile(in_place->seen, now);
 }
 
 // Puts the written temporary file in place: over the file that was read, or
@@ -236,35 +273,73 @@ Result<bool> PlaceTemporary(const std::string& temporary, const std::string& pat
   return Fail(PathError(replace ? "rename" : "link", path, error));
 }
 
-// How one read-change-write round ended.
-struct Round {
-  enum class End { kUnchanged, kDone, kRaced, kMissed } end;
-  std::optional<FileSnapshot> again;  // with kMissed: what to change next
-};
+// A placed file is watched through a descriptor that only reads: zelvo's
+// own writable one would count as a writer still holding it.
+Result<OwnedDescriptor> OpenForWatching(const HeldTemporary& temporary) {
+  OwnedDescriptor reader(::open(temporary.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (reader.get() < 0 || ::fstat(reader.get(), &info) != 0 || !SameInode(temporary.written(), info)) {
+    return Fail(Errorf("{} foi trocado durante a gravação; rode de novo", temporary.path()));
+  }
+  return reader;
+}
 
-// `again` is true when `before` holds a missed write's text: that text must
-// reach the file even when the change leaves it as it is.
-Result<Round> UpdateOnce(const std::string& path, const FileChange& change, mode_t new_mode,
-                         const FileSnapshot& before, bool again) {
-  const mode_t mode = before.exists ? before.info.st_mode & 07777 : new_mode;
-  if (before.exists && (mode & 0222) == 0) {
+// Whether another process still holds the file open for writing: the kernel
+// grants a read lease only when none does. The lease is let go at once; were
+// it broken meanwhile, the signal is one ignored by default (SIGURG), not
+// SIGIO, which would end zelvo. Where no lease is to be had (a file of
+// another owner, a file system without leases) nothing is known: false.
+bool HeldForWritingElsewhere(int fd) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN;
+}
+
+// A writer that opened a file just before the rename replaced it may not
+// have written yet (an appender between its open and its write): waits a
+// little until no replaced file is held open for writing, so that its write
+// is taken in rather than left where nobody reads. One that keeps the file
+// open longer is out of reach.
+void AwaitWritersOfReplaced(const UpdateBase& base) {
+  constexpr auto kLateWriterPatience = std::chrono::milliseconds(200);
+  const auto give_up = std::chrono::steady_clock::now() + kLateWriterPatience;
+  for (std::size_t i = 0; i + 1 < base.files.size(); ++i) {
+    while (HeldForWritingElsewhere(base.files[i].file.get()) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+}
+
+// How one change-and-place round ended.
+enum class RoundEnd { kUnchanged, kPlaced, kRaced };
+
+// Changes the base and puts the result at the path, unless the path no
+// longer holds the file in place as last seen. A placed file joins the
+// known ones.
+Result<RoundEnd> UpdateOnce(const std::string& path, const FileChange& change, mode_t new_mode, UpdateBase& base) {
+  const KnownFile* in_place = base.InPlace();
+  const mode_t mode = in_place != nullptr ? in_place->seen.st_mode & 07777 : new_mode;
+  if (in_place != nullptr && (mode & 0222) == 0) {
     return Fail(ErrReadOnly.Wrapped(fmt::format("{} é somente leitura (modo {:04o}): %w", path, mode)));
   }
-  const std::optional<std::string> current = before.exists ? std::optional<std::string>(before.text) : std::nullopt;
-  std::optional<std::string> next = ZELVO_TRY(change(current));
-  if (!next && again) next = before.text;
-  if (!next) return Round{Round::End::kUnchanged, {}};
+  std::optional<std::string> next = ZELVO_TRY(change(base.text));
+  if (!next && base.Recovered()) next = base.text;
+  if (!next) return RoundEnd::kUnchanged;
   const HeldTemporary temporary =
-      ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, before.exists ? &before.info : nullptr));
-  if (!StillAsRead(path, before)) {
+      ZELVO_TRY(WriteTemporaryBeside(path, *next, mode, in_place != nullptr ? &in_place->seen : nullptr));
+  Result<OwnedDescriptor> watched = OpenForWatching(temporary);
+  if (!watched || !StillAsSeen(path, in_place)) {
     ::unlink(temporary.path().c_str());
-    return Round{Round::End::kRaced, {}};
+    if (!watched) return Fail(watched.error());
+    return RoundEnd::kRaced;
   }
-  if (!ZELVO_TRY(PlaceTemporary(temporary.path(), path, before.exists))) return Round{Round::End::kRaced, {}};
-  if (!before.exists) return Round{Round::End::kDone, {}};
-  std::optional<FileSnapshot> missed = ZELVO_TRY(MissedWrite(path, before, temporary));
-  if (!missed) return Round{Round::End::kDone, {}};
-  return Round{Round::End::kMissed, std::move(missed)};
+  if (!ZELVO_TRY(PlaceTemporary(temporary.path(), path, in_place != nullptr))) return RoundEnd::kRaced;
+  base.files.push_back(KnownFile{std::move(*watched), temporary.written(), std::move(*next)});
+  base.in_place = true;
+  return RoundEnd::kPlaced;
 }
 
 // Removes a temporary file that no live writer holds (its lock went with the
@@ -415,29 +490,40 @@ Result<bool> UpdateFileAtomic(const std::string& path, const FileChange& change,
   // a millisecond, but a loaded machine can stretch it past the gaps of a
   // busy writer, so rounds go on for a while rather than a fixed few times.
   constexpr auto kPatience = std::chrono::seconds(10);
+  // Each file kept for late writes holds a descriptor: a writer that keeps
+  // hitting the windows runs out of rounds before the process runs out of
+  // descriptors.
+  constexpr std::size_t kKnownFilesLimit = 64;
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   int rounds = 0;
-  FileSnapshot before = ZELVO_TRY(ReadSnapshot(path));
-  bool missed = false;
+  bool written = false;
+  UpdateBase base;
+  ZELVO_TRY(FollowPath(base, path));
   do {
     ++rounds;
-    Round round = ZELVO_TRY(UpdateOnce(path, change, new_mode, before, missed));
-    switch (round.end) {
-      case Round::End::kUnchanged: return false;
-      case Round::End::kDone: return true;
-      case Round::End::kRaced:
-        // After a missed write this starts again from the file as it is now,
-        // which no longer holds the missed text: two writes landing in the
-        // two microsecond windows of one update are not recovered.
-        before = ZELVO_TRY(ReadSnapshot(path));
-        missed = false;
+    switch (ZELVO_TRY(UpdateOnce(path, change, new_mode, base))) {
+      case RoundEnd::kUnchanged: return written;
+      case RoundEnd::kPlaced:
+        written = true;
+        // A write that reached a replaced file between the last check and
+        // the rename (or after it, through a descriptor opened before) went
+        // where nobody reads: taken in, it is placed again. Every file this
+        // update read or replaced stays open and is looked at again after
+        // each rename, once no other process holds it open for writing, so
+        // such writes are kept however many land, in whichever windows, and
+        // the update ends only when none came. What reaches the file in
+        // place stays in it. Out of reach: a process that keeps a replaced
+        // file open past that short wait and writes to it after the update
+        // has finished.
+        AwaitWritersOfReplaced(base);
+        if (!ZELVO_TRY(TakeInWrites(base, base.files.size() - 1, path))) return true;
         break;
-      case Round::End::kMissed:
-        before = std::move(*round.again);
-        missed = true;
+      case RoundEnd::kRaced:
+        ZELVO_TRY(TakeInWrites(base, base.files.size(), path));
+        ZELVO_TRY(FollowPath(base, path));
         break;
     }
-  } while (std::chrono::steady_clock::now() < deadline);
+  } while (std::chrono::steady_clock::now() < deadline && base.files.size() < kKnownFilesLimit);
   return Fail(Errorf("{} mudou {} vezes durante a gravação; nada foi gravado, rode de novo", path, rounds));
 }
 

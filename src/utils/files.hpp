@@ -58,9 +58,14 @@ using FileChange = std::function<Result<std::optional<std::string>>(const std::o
 // zelvo runs take the lock of the file's folder for the whole update, and
 // just before the rename the file is checked to still be what was read
 // (identity, size and modification time); when it changed, it is read and
-// changed again. The last component must not be a symbolic link (a link's
-// target would be read into the result); folder links above it are followed
-// as the invoking user, so the kernel refuses what the user could not write.
+// changed again. Every file the update read or replaced stays open until it
+// ends: what an outside writer appended to one of them after it was read
+// (even in the instant before a rename) is taken into the text changed
+// again (a writer still holding a replaced file open is waited for a
+// moment), and a file written over whole becomes that text. The last
+// component must not be a symbolic link (a link's target would be read into
+// the result); folder links above it are followed as the invoking user, so
+// the kernel refuses what the user could not write.
 // An existing file keeps its owner, group and mode; one without any write
 // permission is refused with ErrReadOnly; a new one gets `new_mode`. True
 // when the file was written.

@@ -20,15 +20,15 @@ struct BootstrapRecordFile {
 struct BootstrapRecord {
   std::string id;              // bootstrap session identifier
   std::string project_name;
-  std::string project_path;    // the analysed codebase
-  std::string runtime;         // as recorded in the bootstrap session
+  std::string project_path;  // the analysed codebase
+  std::string runtime;       // as recorded in the bootstrap session
   std::string workspace_id;
   std::string workspace_name;
-  std::string target_path;     // the folder written into
-  std::string readme_path;     // left out when empty
-  std::string snapshot_path;   // left out when empty
-  std::string timeline_path;   // left out when empty
-  std::string elapsed;         // display form of the run's duration; left out when empty
+  std::string target_path;    // the folder written into
+  std::string readme_path;    // left out when empty
+  std::string snapshot_path;  // left out when empty
+  std::string timeline_path;  // left out when empty
+  std::string elapsed;        // display form of the run's duration; left out when empty
   long long created_files = 0;
   long long updated_files = 0;
   std::vector<BootstrapRecordFile> files;  // in the session's file order

@@ -12,7 +12,7 @@ namespace zelvo::workspace {
 inline constexpr std::string_view kManifestFile = ".zelvo/files-manifest.json";
 
 struct ManifestEntry {
-  std::string hash;       // "hash": SHA-256, lower-case hexadecimal
+  std::string hash;        // "hash": SHA-256, lower-case hexadecimal
   long long revision = 0;  // "revision"
   std::string updated_at;  // "updatedAt"
 };

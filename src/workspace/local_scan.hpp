@@ -13,10 +13,10 @@ namespace zelvo::workspace {
 // Why a local file is met but neither read nor sent.
 enum class LocalSkip {
   kNone,
-  kInvalidName,    // the relative path is not valid UTF-8: it cannot travel in JSON unchanged
-  kUnsendableName, // the service would clean the name to another one (see UnsendableNameReason)
-  kNameClash,      // another local name cleans to this one: the pull could not tell them apart
-  kSymbolicLink,   // a link, to a file or a folder: never read through, never followed
+  kInvalidName,     // the relative path is not valid UTF-8: it cannot travel in JSON unchanged
+  kUnsendableName,  // the service would clean the name to another one (see UnsendableNameReason)
+  kNameClash,       // another local name cleans to this one: the pull could not tell them apart
+  kSymbolicLink,    // a link, to a file or a folder: never read through, never followed
 };
 
 // One local file as a visitor sees it. `content` is valid only during the

@@ -16,12 +16,12 @@ namespace zelvo::workspace {
 
 // What both answers work on during one run.
 struct SyncRun {
-  std::string root;              // the expanded folder
-  const WorkspaceState* state;   // its workspace name names the conflict folder
+  std::string root;             // the expanded folder
+  const WorkspaceState* state;  // its workspace name names the conflict folder
   FilesManifest* manifest;
   SyncOptions options;
   SyncSummary* summary;
-  std::string stamp;             // local time of the run, for conflict copies
+  std::string stamp;                              // local time of the run, for conflict copies
   std::chrono::system_clock::time_point started;  // temporaries older than this are a killed run's
   // Local files kept against a remote version in this run: not sent.
   std::set<std::string> conflicted;

@@ -23,12 +23,12 @@ struct SyncEvent {
 };
 
 struct SyncSummary {
-  long long created = 0;    // "created"
-  long long updated = 0;    // "updated"
-  long long pulled = 0;     // "pulled"
-  long long conflicts = 0;  // "conflicts"
-  long long unchanged = 0;  // "unchanged"
-  long long skipped = 0;    // "skipped"
+  long long created = 0;          // "created"
+  long long updated = 0;          // "updated"
+  long long pulled = 0;           // "pulled"
+  long long conflicts = 0;        // "conflicts"
+  long long unchanged = 0;        // "unchanged"
+  long long skipped = 0;          // "skipped"
   std::vector<SyncEvent> events;  // "events", in the order they happened
 
   void Add(std::string status, std::string path, std::string message) {

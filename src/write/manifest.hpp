@@ -21,7 +21,7 @@ struct ManifestEntry {
 struct Manifest {
   std::string version = "1";
   std::string generated_at;  // GeneratedAt; RFC 3339, the session start
-  bool dry_run = false;  // DryRun
+  bool dry_run = false;      // DryRun
   std::vector<ManifestEntry> files;
 };
 

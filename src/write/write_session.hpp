@@ -22,12 +22,12 @@
 namespace zelvo::write {
 
 struct WriteSessionOptions {
-  std::string project_dir;  // ProjectDir; required; stored absolute
-  bool force = false;      // overwrite managed files without asking
-  bool safe = false;       // never overwrite anything; wins over Force and the per-call force
-  bool dry_run = false;     // DryRun; decide and record, write nothing
+  std::string project_dir;                     // ProjectDir; required; stored absolute
+  bool force = false;                          // overwrite managed files without asking
+  bool safe = false;                           // never overwrite anything; wins over Force and the per-call force
+  bool dry_run = false;                        // DryRun; decide and record, write nothing
   std::shared_ptr<ConflictResolver> resolver;  // may be null: conflicts take the safe defaults
-  utils::TimePoint now{};  // the session start; the epoch (zero) means the current time
+  utils::TimePoint now{};                      // the session start; the epoch (zero) means the current time
   // The vault whose knowledge areas need a confirmation; stored absolute.
   // Empty: the knowledge-area test looks at whole paths.
   std::string vault_dir;

@@ -21,14 +21,14 @@ struct ToolStatus {
 };
 
 struct EnvironmentStatus {
-  std::string os;                            // "os"
-  std::string arch;                          // "arch"
-  std::string username;                      // "username"
+  std::string os;                             // "os"
+  std::string arch;                           // "arch"
+  std::string username;                       // "username"
   bool is_elevated = false;                   // IsElevated; "is_elevated"
   std::string project_dir;                    // ProjectDir; "project_dir"
   std::string vault_path;                     // VaultPath; "vault_path"
   std::vector<std::string> package_managers;  // PackageManagers; "package_managers", never null
-  std::vector<ToolStatus> tools;             // "tools": always six rows
+  std::vector<ToolStatus> tools;              // "tools": always six rows
 };
 
 void to_json(utils::OrderedJson& json, const ToolStatus& tool);

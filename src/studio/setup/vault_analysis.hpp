@@ -15,7 +15,7 @@ namespace zelvo::studio::setup {
 struct VaultAnalysis {
   std::string path;           // "path": expanded and absolute
   bool exists = false;        // "exists"
-  bool is_directory = false;   // IsDirectory; "is_directory"
+  bool is_directory = false;  // IsDirectory; "is_directory"
   bool writable = false;      // "writable"
   bool complete = false;      // "complete"
   // "missing": the template paths that are missing; null when the folder

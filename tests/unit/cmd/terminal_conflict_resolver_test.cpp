@@ -90,9 +90,9 @@ TEST_F(ConflictResolverTest, RememberedAnswersAreGivenWithoutAQuestion) {
 
 struct AnswerCase {
   std::string name;
-  bool file;             // a file conflict, else a folder conflict
-  std::string keys;      // typed at the question
-  std::string strategy;  // the answer
+  bool file;               // a file conflict, else a folder conflict
+  std::string keys;        // typed at the question
+  std::string strategy;    // the answer
   std::string remembered;  // fileAll (or dirAll) afterwards
 };
 

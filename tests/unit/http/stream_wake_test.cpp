@@ -1,7 +1,6 @@
 // The server's event streams: a flood of wake-ups is gathered into a few
 // writes, nothing is lost or reordered, and a quiet stream still sends an
 // event at once.
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "http/http_server.hpp"
+#include "../support/loopback.hpp"
 
 namespace zelvo::http {
 namespace {
@@ -50,17 +50,11 @@ class LineStream final : public StreamBody {
 
 class Client {
  public:
-  explicit Client(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    timeval timeout{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  explicit Client(int port) : fd_(testing::ConnectLoopback(port)) {}
+  ~Client() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~Client() { ::close(fd_); }
-  bool Connected() const { return connected_; }
+  bool Connected() const { return fd_ >= 0; }
   void Send(std::string_view text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
   // Reads until `text` has arrived or nothing comes for five seconds.
   bool ReadUntil(std::string_view text) {
@@ -77,11 +71,10 @@ class Client {
 
  private:
   int fd_;
-  bool connected_ = false;
 };
 
 struct StreamingServer {
-  StreamingServer() : server(Handlers(stream), HttpLimits{}) {
+  explicit StreamingServer(HttpLimits limits = {}) : server(Handlers(stream), std::move(limits)) {
     auto bound = server.Listen("127.0.0.1", 0);
     if (bound) port = bound->port;
     server.Serve();
@@ -102,15 +95,21 @@ struct StreamingServer {
   int port = 0;
 };
 
+// The batching interval of the server's streams.
+constexpr auto kWakeInterval = 50ms;
+
 TEST(StreamWake, AFloodOfWakeUpsIsSentInFewWritesInOrder) {
-  StreamingServer serving;
+  constexpr int kLines = 300;
+  HttpLimits limits;
+  // No early wake-up: the interval alone bounds the writes.
+  limits.stream_wake_burst = kLines + 1;
+  StreamingServer serving(limits);
   ASSERT_NE(serving.port, 0);
   Client client(serving.port);
   ASSERT_TRUE(client.Connected());
   client.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_TRUE(client.ReadUntil("\r\n\r\n"));
 
-  constexpr int kLines = 300;
   const auto started = Clock::now();
   for (int i = 0; i < kLines; ++i) {
     serving.stream->Push("line " + std::to_string(i) + ";");
@@ -132,7 +131,7 @@ TEST(StreamWake, AFloodOfWakeUpsIsSentInFewWritesInOrder) {
   }
   EXPECT_EQ(sent, expected);
   // One write per wake-up interval at most, whatever the number of events.
-  EXPECT_LE(serving.stream->writes.load(), elapsed.count() / 20 + 3) << "em " << elapsed.count() << " ms";
+  EXPECT_LE(serving.stream->writes.load(), elapsed / kWakeInterval + 3) << "em " << elapsed.count() << " ms";
 }
 
 TEST(StreamWake, AnEventAfterAQuietSpellGoesOutAtOnce) {
@@ -142,7 +141,7 @@ TEST(StreamWake, AnEventAfterAQuietSpellGoesOutAtOnce) {
   ASSERT_TRUE(client.Connected());
   client.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_TRUE(client.ReadUntil("\r\n\r\n"));
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(kWakeInterval);
   for (const std::string line : {"primeiro;", "segundo;"}) {
     const auto started = Clock::now();
     serving.stream->Push(line);
@@ -150,7 +149,7 @@ TEST(StreamWake, AnEventAfterAQuietSpellGoesOutAtOnce) {
     ASSERT_TRUE(client.ReadUntil(line));
     // Far below the heartbeat: the wake-up sent it, not the tick.
     EXPECT_LT(Clock::now() - started, 1s);
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(kWakeInterval);
   }
 }
 

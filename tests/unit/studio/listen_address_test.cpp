@@ -47,5 +47,30 @@ TEST(ParseLoopbackAddress, EveryInterfaceIsRefusedInPortuguese) {
   EXPECT_NE(parsed.error().message().find("só escuta em loopback"), std::string::npos) << parsed.error().message();
 }
 
+TEST(ParseLoopbackAddress, EachRefusalSaysWhyInTheBridgesWords) {
+  const std::string not_loopback =
+      "o bridge do Zelvo Studio não tem login e só escuta em loopback (127.0.0.1, [::1] ou localhost): ";
+  struct Case {
+    const char* address;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0.0.0.0:0", not_loopback + "0.0.0.0:0 não é aceito"},
+      {":0", not_loopback + ":0 não é aceito"},
+      {"[::]:0", not_loopback + "[::]:0 não é aceito"},
+      {"example.com:0", not_loopback + "example.com:0 não é aceito"},
+      {"192.168.1.10:80", not_loopback + "192.168.1.10:80 não é aceito"},
+      {"::1:0", "endereço inválido: ::1:0"},
+      {"127.0.0.1", "endereço inválido: 127.0.0.1"},
+      {"127.0.0.1:x", "endereço inválido: 127.0.0.1:x"},
+      {"[::1]:65536", "endereço inválido: [::1]:65536"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseLoopbackAddress(c.address);
+    ASSERT_FALSE(parsed.has_value()) << c.address;
+    EXPECT_EQ(parsed.error().message(), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::studio

@@ -2,12 +2,16 @@
 // and the temporary names every writer uses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +20,23 @@
 #include "../support/scoped_env.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
+
+// An outside write that lands between an update's last check and its rename
+// hits a window of microseconds, too short to aim at from another process:
+// the test program's own rename() makes the queued write there first, one
+// per rename.
+namespace {
+std::deque<std::function<void()>> writes_before_rename;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (!writes_before_rename.empty()) {
+    const std::function<void()> write = std::move(writes_before_rename.front());
+    writes_before_rename.pop_front();
+    write();
+  }
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace zelvo::utils {
 namespace {
@@ -89,6 +110,154 @@ TEST_F(FileUpdateTest, AChangeMadeDuringTheUpdateIsKept) {
   ASSERT_EQ(UpdateFileAtomic(note, change), true);
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(ReadAll(note), "inicio\ndo editor\ndo zelvo\n");
+}
+
+// Appends the way a logger does: open, write at the end, close.
+void AppendTo(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// An appender writes to the file in place while an update replaces it:
+// lines that reach a file after zelvo's last look at it, in whatever order
+// the windows come, end up in the note once, and so does zelvo's own line.
+TEST_F(FileUpdateTest, LinesAppendedInTheWindowsOfOneUpdateAreAllKept) {
+  struct Case {
+    const char* name;
+    int window_writes;  // appends made between a check and its rename
+    int appended_in_round;  // the round whose change also appends (0: none)
+  };
+  const std::vector<Case> cases = {
+      {"one window", 1, 0},
+      {"a window, then an append to the file placed", 1, 2},
+      {"a window, then another window on the file placed", 2, 0},
+      {"an append, then a window", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string note = Path("nota.md");
+    WriteAll(note, "inicio\n");
+    const int descriptors = OpenDescriptors();
+    int line = 0;
+    auto append_next = [&] { AppendTo(note, fmt::format("linha {}\n", ++line)); };
+    for (int i = 0; i < c.window_writes; ++i) writes_before_rename.push_back(append_next);
+    int rounds = 0;
+    auto change = [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+      if (++rounds == c.appended_in_round) append_next();
+      return current.value_or("") + "do zelvo\n";
+    };
+    const auto updated = UpdateFileAtomic(note, change);
+    writes_before_rename.clear();
+    ASSERT_TRUE(updated) << updated.error().message();
+    EXPECT_TRUE(*updated);
+    std::string expected = "inicio\n";
+    for (int n = 1; n <= line; ++n) expected += fmt::format("linha {}\n", n);
+    EXPECT_EQ(ReadAll(note), expected + "do zelvo\n");
+    EXPECT_EQ(Listing(root_), std::vector<std::string>{"nota.md"}) << "no temporary file stays";
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "every file the update held is closed";
+    std::filesystem::remove(note);
+  }
+}
+
+// A writer that saves the whole file in the middle of an update saw what was
+// in place: its text is the new base, changed once more, whether it wrote the
+// file over or put a new one in its place.
+TEST_F(FileUpdateTest, AWholeRewriteDuringTheUpdateIsTheNewBase) {
+  const std::string note = Path("nota.md");
+  const std::vector<std::pair<std::string, std::function<void()>>> rewrites = {
+      {"written over", [&] { WriteAll(note, "do editor\n"); }},
+      {"put in its place",
+       [&] {
+         WriteAll(Path("salvo"), "do editor\n");
+         std::filesystem::rename(Path("salvo"), note);
+       }},
+  };
+  for (const auto& [name, rewrite] : rewrites) {
+    SCOPED_TRACE(name);
+    WriteAll(note, "inicio\n");
+    writes_before_rename.push_back([&] { AppendTo(note, "linha 1\n"); });
+    int rounds = 0;
+    auto change = [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+      if (++rounds == 2) rewrite();
+      return current.value_or("") + "do zelvo\n";
+    };
+    const auto updated = UpdateFileAtomic(note, change);
+    writes_before_rename.clear();
+    ASSERT_TRUE(updated) << updated.error().message();
+    EXPECT_EQ(ReadAll(note), "do editor\ndo zelvo\n");
+    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ(Listing(root_), std::vector<std::string>{"nota.md"});
+  }
+}
+
+// An appender that opened the file just before the rename writes only after
+// the update has looked at the replaced file: the update waits for it to let
+// go of that file, then takes its line in.
+TEST_F(FileUpdateTest, AWriterStillHoldingTheReplacedFileIsWaitedFor) {
+  const std::string note = Path("nota.md");
+  WriteAll(note, "inicio\n");
+  std::thread late;
+  writes_before_rename.push_back([&] {
+    const int fd = ::open(note.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    late = std::thread([fd] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string line = "linha tardia\n";
+      EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      ::close(fd);
+    });
+  });
+  const auto updated = UpdateFileAtomic(note, Append("do zelvo\n"));
+  if (late.joinable()) late.join();
+  writes_before_rename.clear();
+  ASSERT_TRUE(updated) << updated.error().message();
+  EXPECT_EQ(ReadAll(note), "inicio\nlinha tardia\ndo zelvo\n");
+}
+
+// A change that gives up on the text it now sees (the file is no longer what
+// it meant to replace) still puts back a line that only reached a replaced
+// file: the file in place lacks it.
+TEST_F(FileUpdateTest, ALineTakenInIsWrittenEvenWhenTheChangeGivesUp) {
+  const std::string note = Path("nota.md");
+  WriteAll(note, "inicio\n");
+  writes_before_rename.push_back([&] { AppendTo(note, "linha 1\n"); });
+  auto change = [](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+    if (current != "inicio\n") return std::nullopt;
+    return std::optional<std::string>("da nuvem\n");
+  };
+  const auto updated = UpdateFileAtomic(note, change);
+  writes_before_rename.clear();
+  ASSERT_TRUE(updated) << updated.error().message();
+  EXPECT_TRUE(*updated);
+  EXPECT_EQ(ReadAll(note), "inicio\nlinha 1\n");
+}
+
+// A writer that hits every window would keep an update going, and each file
+// it replaced holds a descriptor: the update gives up with a clear error,
+// closing them all and leaving no temporary file behind.
+TEST_F(FileUpdateTest, AWriterInEveryWindowEndsTheUpdateWithoutLeaks) {
+  const std::string note = Path("nota.md");
+  WriteAll(note, "inicio\n");
+  const int descriptors = OpenDescriptors();
+  for (int i = 0; i < 1000; ++i) writes_before_rename.push_back([&] { AppendTo(note, "mais\n"); });
+  const auto updated = UpdateFileAtomic(note, Append("do zelvo\n"));
+  writes_before_rename.clear();
+  ASSERT_FALSE(updated);
+  EXPECT_NE(updated.error().message().find("rode de novo"), std::string::npos) << updated.error().message();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(Listing(root_), std::vector<std::string>{"nota.md"});
 }
 
 TEST_F(FileUpdateTest, ParallelAppendsAllLand) {
