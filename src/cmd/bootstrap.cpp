@@ -76,8 +76,8 @@ void ConfigureBootstrap(const GlobalFlags& globals, Command& command) {
   command.StringFlag("name", 'n', options->name, "nome do projeto no Vault");
   command.StringFlag("runtime", 0, options->runtime, "runtime local: claude ou codex");
   command.StringFlag("destination", 0, options->destination, "destino dos documentos: vault ou workspace");
-  command.StringFlag("workspace-id", 0, options->workspaceID, "ID do Workspace de destino");
-  command.StringFlag("workspace-name", 0, options->workspaceName, "nome do Workspace de destino");
+  command.StringFlag("workspace-id", 0, options->workspace_id, "ID do Workspace de destino");
+  command.StringFlag("workspace-name", 0, options->workspace_name, "nome do Workspace de destino");
   command.StringFlag("workspace-path", 0, options->workspace_path, "pasta local do Workspace de destino");
   command.StringFlag("generate", 0, options->generate,
                      "documentos a gerar: architecture,domains,flows,adrs,knowledge,memory");

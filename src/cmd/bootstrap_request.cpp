@@ -82,7 +82,7 @@ std::optional<bootstrap::BootstrapDestination> NamedDestination(std::string_view
 Result<Destination> CollectBootstrapDestination(const Edges& edges, bool interactive,
                                                 const BootstrapOptions& options, const config::Setup& setup,
                                                 std::ostream& out) {
-  Destination d{Trimmed(options.destination), Trimmed(options.workspaceID), Trimmed(options.workspaceName),
+  Destination d{Trimmed(options.destination), Trimmed(options.workspace_id), Trimmed(options.workspace_name),
                 Trimmed(options.workspace_path)};
   if (d.destination.empty() && !d.id.empty()) d.destination = "workspace";
   if (d.destination.empty() && (!interactive || options.dry_run)) return Destination{"vault", "", d.name, d.path};

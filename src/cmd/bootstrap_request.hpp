@@ -21,8 +21,8 @@ struct BootstrapOptions {
   std::string name;
   std::string runtime;
   std::string destination;
-  std::string workspaceID;
-  std::string workspaceName;
+  std::string workspace_id;
+  std::string workspace_name;
   std::string workspace_path;
   std::string generate;
   std::string only;

@@ -50,7 +50,7 @@ Result<WorkspaceClient> WorkspaceCloudClient(const Edges& edges, const Workspace
 }
 
 Result<std::string> RequiredWorkspaceID(const WorkspaceOptions& options) {
-  return FlagOrAsk(options.workspaceID, "ID do workspace:");
+  return FlagOrAsk(options.workspace_id, "ID do workspace:");
 }
 
 void PrintMapValue(std::ostream& out, const utils::Json& object, std::string_view key) {
@@ -195,7 +195,7 @@ void ConfigureWorkspaceCreate(Command& command) {
 
 void ConfigureWorkspaceInvite(Command& command) {
   auto options = CloudOptions(command);
-  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.StringFlag("workspace", 0, options->workspace_id, kWorkspaceHelp);
   command.StringFlag("email", 0, options->email, "e-mail do convidado");
   command.StringFlag("role", 0, options->role, "papel do convidado: admin, contributor ou reader");
   command.SetAction([options](const Edges& edges) { return RunWorkspaceInvite(edges, *options); });
@@ -209,13 +209,13 @@ void ConfigureWorkspaceAccept(Command& command) {
 
 void ConfigureWorkspaceMembers(Command& command) {
   auto options = CloudOptions(command);
-  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.StringFlag("workspace", 0, options->workspace_id, kWorkspaceHelp);
   command.SetAction([options](const Edges& edges) { return RunWorkspaceMembers(edges, *options); });
 }
 
 void ConfigureWorkspaceSync(const GlobalFlags& globals, Command& command) {
   auto options = CloudOptions(command);
-  command.StringFlag("workspace", 0, options->workspaceID, kWorkspaceHelp);
+  command.StringFlag("workspace", 0, options->workspace_id, kWorkspaceHelp);
   command.StringFlag("vault", 0, options->vault_path, "caminho do Vault local");
   command.BoolFlag("dry-run", 0, options->dry_run, "mostra o que seria sincronizado sem alterar Vault nem Cloud");
   command.SetAction([options, &globals](const Edges& edges) {

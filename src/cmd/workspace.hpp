@@ -17,7 +17,7 @@ namespace zelvo::cmd {
 // The flags of the six commands (each command binds the ones it has).
 struct WorkspaceOptions {
   std::string api_url;               // --api-url
-  std::string workspaceID;           // --workspace
+  std::string workspace_id;           // --workspace
   std::string name;                  // --name
   std::string slug;                  // --slug
   std::string email;                 // --email
