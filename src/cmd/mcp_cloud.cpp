@@ -57,7 +57,7 @@ Result<void> RunConfigure(const Edges& edges, const McpCloudOptions& options) {
   std::ostream& out = edges.out;
   ZELVO_TRY(RequireLogin(edges, options, kLoginToConfigure));
   write::PlainWriter plain;
-  ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, options.force));
+  ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, edges.environment, options.force));
   PrintTitle(out, "MCP Cloud configurado");
   out << "- Claude: zelvo-cloud-agents\n"
       << "- Codex: zelvo_cloud_agents\n\n"

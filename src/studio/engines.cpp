@@ -45,9 +45,9 @@ Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
 }
 
-Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start) {
+Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment, BootstrapStart& start) {
   for (std::string* path : {&start.request.project_path, &start.request.workspace_path}) {
-    if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(*path));
+    if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(environment, *path));
   }
   return {};
 }

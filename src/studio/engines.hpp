@@ -37,7 +37,7 @@ Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::C
 struct BootstrapStart;
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
 // The project and workspace folders expanded as received paths are.
-Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start);
+Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment, BootstrapStart& start);
 Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
                           const config::Setup& setup, const BootstrapStart& request, events::Emitter& emitter);
 Result<utils::OrderedJson> BootstrapHistory(const std::string& project_dir);

@@ -65,8 +65,8 @@ std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPt
 
 // Expanded as a received path, existing and a directory; the result is
 // absolute. Errors name the path as received.
-Result<std::string> ValidateWorkspaceLocalPath(const std::string& path) {
-  std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
+Result<std::string> ValidateWorkspaceLocalPath(const edges::Environment& environment, const std::string& path) {
+  std::string expanded = ZELVO_TRY(ExpandReceivedPath(environment, path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
     return Fail(Errorf("stat {}: {}", utils::TrimSpace(path), utils::SystemReason(errno)));
@@ -125,7 +125,7 @@ void Server::workspaces(const http::Request& request, http::Response& response) 
   if (!body) return WriteError(response, 400, body.error().message());
   std::string folder;
   if (!utils::IsBlank(body->local_path)) {
-    auto validated = ValidateWorkspaceLocalPath(body->local_path);
+    auto validated = ValidateWorkspaceLocalPath(engine_edges.environment, body->local_path);
     if (!validated) return WriteError(response, 400, validated.error().message());
     folder = *validated;
   }
@@ -154,12 +154,12 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
   if (!body) return WriteError(response, 400, body.error().message());
   std::string vault_path;
   if (!utils::IsBlank(body->vault_path)) {
-    auto validated = ValidateWorkspaceLocalPath(body->vault_path);
+    auto validated = ValidateWorkspaceLocalPath(engine_edges.environment, body->vault_path);
     if (!validated) return WriteError(response, 400, validated.error().message());
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = setup::LoadStudioSetup(projectDir);
+    auto setup = setup::LoadStudioSetup(engine_edges.environment, projectDir);
     if (!setup) return WriteError(response, 400, setup.error().message());
     vault_path = setup->vault_path;
   }
@@ -196,7 +196,7 @@ void Server::WorkspaceResource(const http::Request& request, http::Response& res
   if (segments.size() == 2 && resource == "local-path" && method == "PATCH") {
     auto body = DecodeBody<WorkspaceLocalPathRequest>(request.body);
     if (!body) return WriteError(response, 400, body.error().message());
-    auto folder = ValidateWorkspaceLocalPath(body->local_path);
+    auto folder = ValidateWorkspaceLocalPath(engine_edges.environment, body->local_path);
     if (!folder) return WriteError(response, 400, folder.error().message());
     auto listed = client.ListWorkspaces(ctx, call->session);
     call->SaveIfChanged();
