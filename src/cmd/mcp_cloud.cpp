@@ -87,7 +87,7 @@ Result<void> RunStatus(const Edges& edges, const McpCloudOptions& options) {
 }
 
 Result<void> RunServe(const Edges& edges, const McpCloudOptions& options) {
-  return cloud_agents::Serve(*edges.context, options.api_url);
+  return cloud_agents::Serve(*edges.context, edges.Cloud(), options.api_url);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "bootstrap/request.hpp"
 #include "bootstrap/run.hpp"
 #include "bootstrap/session.hpp"
+#include "edges/http_transport.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
 #include "utils/trim_space.hpp"
@@ -22,12 +23,14 @@ Result<void> BindWorkspaceFolder(const std::string& folder, const std::string& w
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
-Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::EngineEdges& engine,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
-  const workspace::SyncOptions options{.dry_run = dry_run, .clock = clock};
-  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, options, summary));
+  const workspace::SyncOptions options{.dry_run = dry_run, .clock = engine.clock};
+  // The session and the service address are those of the bridge's environment.
+  const cloud::Access access{engine.environment, edges::CurlTransport()};
+  ZELVO_TRY(workspace::SyncVault(*ctx, access, vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
   outcome.summary = workspace::SummaryJSON(summary);
   for (const auto& event : summary.events) {

@@ -29,8 +29,9 @@ struct SyncOutcome {
   std::vector<SyncEntry> events;
 };
 
-// The sync's stamps come from `clock`.
-Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+// The sync's stamps come from the engine's clock, its session and service
+// from the engine's environment.
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::EngineEdges& engine,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run);
 
 // A decoded bootstrap request, opaque to the routes.

@@ -163,7 +163,7 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
     if (!setup) return WriteError(response, 400, setup.error().message());
     vault_path = setup->vault_path;
   }
-  auto synced = SyncWorkspaceVault(lifetime, engine_edges.clock, vault_path, body->workspace_id, body->dry_run);
+  auto synced = SyncWorkspaceVault(lifetime, engine_edges, vault_path, body->workspace_id, body->dry_run);
   if (!synced) return WriteError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->events) {
     emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,
