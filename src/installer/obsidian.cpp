@@ -66,7 +66,7 @@ Error ObsidianDownloadFailed(const Error& cause) {
 }  // namespace
 
 Result<void> Installer::InstallObsidianLinux(const ContextPtr& context) const {
-  auto found = LatestObsidianAsset(context, &IsAppImage);
+  auto found = LatestObsidianAsset(context, environment, &IsAppImage);
   if (!found) return Fail(ObsidianDownloadFailed(found.error()));
   const ReleaseAsset asset = std::move(*found);
   std::string home = ZELVO_TRY(edges::HomeFolder(environment));
