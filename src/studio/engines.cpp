@@ -23,14 +23,16 @@ Result<void> BindWorkspaceFolder(const std::string& folder, const std::string& w
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
+cloud::Access CloudAccess(const edges::EngineEdges& engine) {
+  return cloud::Access{engine.environment, edges::CurlTransport()};
+}
+
 Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::EngineEdges& engine,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
   const workspace::SyncOptions options{.dry_run = dry_run, .clock = engine.clock};
-  // The session and the service address are those of the bridge's environment.
-  const cloud::Access access{engine.environment, edges::CurlTransport()};
-  ZELVO_TRY(workspace::SyncVault(*ctx, access, vault_path, workspace_id, options, summary));
+  ZELVO_TRY(workspace::SyncVault(*ctx, CloudAccess(engine), vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
   outcome.summary = workspace::SummaryJSON(summary);
   for (const auto& event : summary.events) {

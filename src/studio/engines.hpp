@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/access.hpp"
 #include "config/setup.hpp"
 #include "edges/engine_edges.hpp"
 #include "events/emitter.hpp"
@@ -28,6 +29,10 @@ struct SyncOutcome {
   utils::OrderedJson summary;  // the summary as the app receives it
   std::vector<SyncEntry> events;
 };
+
+// What the bridge reaches the cloud through: its environment (the session's
+// place, the service address) and libcurl.
+cloud::Access CloudAccess(const edges::EngineEdges& engine);
 
 // The sync's stamps come from the engine's clock, its session and service
 // from the engine's environment.

@@ -24,6 +24,7 @@ namespace {
 // The stored login and a client for its service, shared by every workspace
 // route; `done` tells that the route has already been answered.
 struct CloudCall {
+  cloud::Access access;
   cloud::Session loaded;
   cloud::Session session;
   std::optional<cloud::Client> client;
@@ -33,7 +34,7 @@ struct CloudCall {
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
   void SaveIfChanged() const {
-    (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
+    (void)cloud::SaveSessionIfChanged(access.environment, loaded, session, [this](const Error& reason) {
       events->Emit(events::Event{.kind = events::EventKind::kCloudSession,
                                  .step = "cloud",
                                  .target = "session",
@@ -44,8 +45,9 @@ struct CloudCall {
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, events::Emitter& events) {
-  auto loaded = cloud::LoadSession();
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const cloud::Access& access, const ContextPtr& context,
+                                       events::Emitter& events) {
+  auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
       WriteError(response, 401, "login Zelvo Cloud obrigatório");
@@ -55,10 +57,11 @@ std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPt
     return std::nullopt;
   }
   CloudCall call;
+  call.access = access;
   call.events = &events;
   call.loaded = *loaded;
   call.session = *loaded;
-  call.client.emplace(cloud::NewClient(loaded->base_url));
+  call.client.emplace(cloud::NewClient(access, loaded->base_url));
   call.context = context;
   return call;
 }
@@ -110,7 +113,7 @@ void AnswerCloud(http::Response& response, const CloudCall& call, const Result<T
 }  // namespace
 
 void Server::workspaces(const http::Request& request, http::Response& response) {
-  auto call = OpenCloudCall(response, lifetime, emitter);
+  auto call = OpenCloudCall(response, CloudAccess(engine_edges), lifetime, emitter);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
@@ -177,7 +180,7 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
 }
 
 void Server::WorkspaceResource(const http::Request& request, http::Response& response) {
-  auto call = OpenCloudCall(response, lifetime, emitter);
+  auto call = OpenCloudCall(response, CloudAccess(engine_edges), lifetime, emitter);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
   if (segments.empty() || segments.size() > 3) return WriteError(response, 404, "rota inválida");
