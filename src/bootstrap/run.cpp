@@ -170,8 +170,8 @@ class Run {
   void LoadCloudAgents() {
     // The session is the one the command's environment names.
     const cloud::Access access{edges_.environment, edges::CurlTransport()};
-    auto bundle =
-        cloud_agents::LoadBootstrapCloudAgents(ctx_, access, project_dir_, config::RuntimeText(request_.runtime), events_);
+    auto bundle = cloud_agents::LoadBootstrapCloudAgents(ctx_, access, project_dir_,
+                                                         config::RuntimeText(request_.runtime), events_);
     agents_ = std::move(bundle.agents);
     session_.cloud_agents = cloud_agents::BootstrapCloudAgentItems(agents_);
     Save();

@@ -67,7 +67,9 @@ std::optional<std::string> Server::handle(const Context& ctx, const RpcRequest& 
   if (method == "initialize") return EncodedResultResponse(id, InitializeResult());
   if (method == "ping") return EncodedResultResponse(id, "{}");
   if (method == "tools/list") return EncodedResultResponse(id, ToolsListResult());
-  if (method == "tools/call") return EncodedResultResponse(id, BoundedResult(CallTool(ctx, access_, client(), req.params)));
+  if (method == "tools/call") {
+    return EncodedResultResponse(id, BoundedResult(CallTool(ctx, access_, client(), req.params)));
+  }
   return ErrorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 

@@ -36,7 +36,8 @@ struct RepairFlags {
 Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(edges.context, *edges.runner, edges.environment, project, setup, {.mcp_packages = true});
+  auto checks =
+      machine::Doctor(edges.context, *edges.runner, edges.environment, project, setup, {.mcp_packages = true});
   PrintChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};

@@ -39,7 +39,8 @@ struct DoctorOptions {
 // Programs are looked up and asked their version through `programs`; the
 // runtimes' folders and the home are where the command's environment puts them.
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
-                          const edges::Environment& environment, const std::string& project_dir, const config::Setup& setup, DoctorOptions options = {});
+                          const edges::Environment& environment, const std::string& project_dir,
+                          const config::Setup& setup, DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);

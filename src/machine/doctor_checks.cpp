@@ -113,7 +113,8 @@ Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& progra
 }
 
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
-                          const edges::Environment& environment, const std::string& project_dir, const config::Setup& setup, DoctorOptions options) {
+                          const edges::Environment& environment, const std::string& project_dir,
+                          const config::Setup& setup, DoctorOptions options) {
   const machine::Info info = machine::Preflight(context, programs, environment, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
@@ -138,10 +139,12 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
   checks.push_back(ServerCheck(context, programs, environment, "Memory MCP", setup.mcp_memory, setup,
                                mcp::kMemoryPackage, options.mcp_packages));
   checks.push_back(VaultCheck(setup.vault_path));
-  checks.push_back(setup.agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)
-                                             : Check{"Claude Config", kSkip, "", false});
-  checks.push_back(setup.agent.WantsCodex() ? Present("Codex Config", runtimes::IsCodexComplete(environment), fix::kRepair)
-                                            : Check{"Codex Config", kSkip, "", false});
+  checks.push_back(setup.agent.WantsClaude()
+                       ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)
+                       : Check{"Claude Config", kSkip, "", false});
+  checks.push_back(setup.agent.WantsCodex()
+                       ? Present("Codex Config", runtimes::IsCodexComplete(environment), fix::kRepair)
+                       : Check{"Codex Config", kSkip, "", false});
   checks.push_back(ProjectFileCheck(project_dir));
   return checks;
 }
