@@ -14,6 +14,7 @@
 #include "bootstrap/vault_documents.hpp"
 #include "bootstrap/workspace_record.hpp"
 #include "cloud_agents/cloud_agents.hpp"
+#include "edges/http_transport.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/paths.hpp"
@@ -167,8 +168,10 @@ class Run {
   }
 
   void LoadCloudAgents() {
-    auto bundle =
-        cloud_agents::LoadBootstrapCloudAgents(ctx_, project_dir_, config::RuntimeText(request_.runtime), events_);
+    // The session is the one the command's environment names.
+    const cloud::Access access{edges_.environment, edges::CurlTransport()};
+    auto bundle = cloud_agents::LoadBootstrapCloudAgents(ctx_, access, project_dir_,
+                                                         config::RuntimeText(request_.runtime), events_);
     agents_ = std::move(bundle.agents);
     session_.cloud_agents = cloud_agents::BootstrapCloudAgentItems(agents_);
     Save();

@@ -9,6 +9,7 @@
 #include "cloud/base_url.hpp"
 #include "cloud/json_decode.hpp"
 #include "cloud/text.hpp"
+#include "edges/home_folder.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
 #include "utils/invoking_user.hpp"
@@ -23,8 +24,8 @@ constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
 // $HOME; under sudo, the home of the account that ran it (sudo's HOME is root's).
-std::string HomeFolder(const edges::Environment& environment) {
-  if (utils::InvokingUser()) return utils::HomeDir().value_or("");
+std::string SessionHomeFolder(const edges::Environment& environment) {
+  if (auto user = edges::InvokingUserIn(environment)) return user->home;
   return environment.Text("HOME");
 }
 
@@ -35,7 +36,7 @@ Result<std::string> ConfigFolder(const edges::Environment& environment) {
     if (!xdg.starts_with('/')) return Fail("pasta de configuração indeterminada: $XDG_CONFIG_HOME não é um caminho absoluto");
     return xdg;
   }
-  const std::string home = HomeFolder(environment);
+  const std::string home = SessionHomeFolder(environment);
   if (home.empty()) return Fail("pasta de configuração indeterminada: nem $XDG_CONFIG_HOME nem $HOME estão definidos");
   return utils::JoinPath(home, ".config");
 }
@@ -70,7 +71,7 @@ Result<std::string> SessionPath(const edges::Environment& environment) {
   if (!configured.empty()) return utils::AbsolutePath(configured);
   auto config = ConfigFolder(environment);
   if (config && !IsBlank(*config)) return utils::JoinPath(utils::JoinPath(*config, "Zelvo Ruvek"), "cloud-session.json");
-  const std::string home = HomeFolder(environment);
+  const std::string home = SessionHomeFolder(environment);
   if (!home.empty()) return utils::JoinPath(utils::JoinPath(home, ".zelvo"), "cloud-session.json");
   if (!config) return Fail(config.error());
   return Fail("pasta pessoal indeterminada: $HOME não está definido");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/access.hpp"
 #include "cloud/cloud_agent_records.hpp"
 #include "cloud_agents/agent_item.hpp"
 #include "events/emitter.hpp"
@@ -30,8 +31,10 @@ struct CloudAgentPhase {
 
 // Never fails: every problem is a warning event and a disabled (or smaller)
 // bundle. `runtime` is the run's runtime id, shown in the agent events.
-BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
-                                                    std::string_view runtime, events::Emitter& emit);
+// The session is read and saved where `access`'s environment puts it.
+BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const cloud::Access& access,
+                                                    const std::string& project_dir, std::string_view runtime,
+                                                    events::Emitter& emit);
 
 // manifest.json and one file per agent under <project>/.zelvo/cloud-agents
 // (folder 0700, files 0600); the first failure is returned.

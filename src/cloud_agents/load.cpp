@@ -33,20 +33,21 @@ BootstrapCloudAgentsBundle Disabled(events::Emitter& emit, const std::string& re
 
 }  // namespace
 
-BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const std::string& project_dir,
-                                                    std::string_view runtime, events::Emitter& emit) {
-  auto loaded = cloud::LoadSession();
+BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const cloud::Access& access,
+                                                    const std::string& project_dir, std::string_view runtime,
+                                                    events::Emitter& emit) {
+  auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) return Disabled(emit, kNoSession);
     return Disabled(emit, kNoSession, loaded.error().message());
   }
   cloud::Session session = *loaded;
-  const cloud::Client client = cloud::NewClient(session.base_url);
+  const cloud::Client client = cloud::NewClient(access, session.base_url);
 
   cloud::Session before = session;
   auto catalogue = client.ListCloudAgents(*ctx, session);
   if (!catalogue) return Disabled(emit, kNoCatalogue);
-  cloud::SaveSessionIfChanged(before, session);
+  cloud::SaveSessionIfChanged(access.environment, before, session);
 
   std::vector<cloud::CloudAgentDetail> agents;
   for (const auto& entry : *catalogue) {
@@ -57,7 +58,7 @@ BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const
           events::EventLevel::kWarning);
       continue;
     }
-    cloud::SaveSessionIfChanged(before, session);
+    cloud::SaveSessionIfChanged(access.environment, before, session);
     agents.push_back(std::move(*detail));
   }
   if (agents.empty()) return Disabled(emit, kNoAgents);

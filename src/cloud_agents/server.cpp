@@ -50,11 +50,11 @@ std::string BoundedResult(const utils::OrderedJson& result) {
 
 }  // namespace
 
-Server::Server(ReadFunc in, WriteFunc out, std::string_view base_url)
-    : in_(std::move(in)), out_(std::move(out)), base_url_(base_url) {}
+Server::Server(ReadFunc in, WriteFunc out, cloud::Access access, std::string_view base_url)
+    : in_(std::move(in)), out_(std::move(out)), access_(std::move(access)), base_url_(base_url) {}
 
 cloud::Client& Server::client() {
-  if (!client_) client_ = cloud::NewClient(base_url_);
+  if (!client_) client_ = cloud::NewClient(access_, base_url_);
   return *client_;
 }
 
@@ -67,7 +67,9 @@ std::optional<std::string> Server::handle(const Context& ctx, const RpcRequest& 
   if (method == "initialize") return EncodedResultResponse(id, InitializeResult());
   if (method == "ping") return EncodedResultResponse(id, "{}");
   if (method == "tools/list") return EncodedResultResponse(id, ToolsListResult());
-  if (method == "tools/call") return EncodedResultResponse(id, BoundedResult(CallTool(ctx, client(), req.params)));
+  if (method == "tools/call") {
+    return EncodedResultResponse(id, BoundedResult(CallTool(ctx, access_, client(), req.params)));
+  }
   return ErrorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 
@@ -112,8 +114,8 @@ Result<void> Server::Run(const Context& ctx) {
   return out_.Flush();
 }
 
-Result<void> Serve(const Context& ctx, std::string_view base_url) {
-  Server server(DescriptorReader(STDIN_FILENO, ctx), DescriptorWriter(STDOUT_FILENO), base_url);
+Result<void> Serve(const Context& ctx, const cloud::Access& access, std::string_view base_url) {
+  Server server(DescriptorReader(STDIN_FILENO, ctx), DescriptorWriter(STDOUT_FILENO), access, base_url);
   return server.Run(ctx);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cloud/access.hpp"
 #include "cloud/client.hpp"
 #include "cloud_agents/framing.hpp"
 #include "cloud_agents/message.hpp"
@@ -23,7 +24,8 @@ inline constexpr std::size_t kMaxReplyBytes = 8u << 20;
 class Server {
  public:
   // `base_url` empty: the environment's or the built-in address.
-  Server(ReadFunc in, WriteFunc out, std::string_view base_url);
+  // The session and the service are reached through `access`.
+  Server(ReadFunc in, WriteFunc out, cloud::Access access, std::string_view base_url);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -45,11 +47,12 @@ class Server {
   // initialize, ping and tools/list never loads the network library (the
   // client resolves its address through it); replaced when the stored
   // session names another service.
+  cloud::Access access_;
   std::string base_url_;
   std::optional<cloud::Client> client_;
 };
 
 // Runs a server on standard input and output until the input ends.
-Result<void> Serve(const Context& ctx, std::string_view base_url);
+Result<void> Serve(const Context& ctx, const cloud::Access& access, std::string_view base_url);
 
 }  // namespace zelvo::cloud_agents

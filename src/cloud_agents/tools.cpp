@@ -85,32 +85,33 @@ utils::OrderedJson ToolResult(std::string_view text, bool is_error) {
   return result;
 }
 
-utils::OrderedJson CallTool(const Context& ctx, cloud::Client& client, const std::optional<utils::Json>& params) {
+utils::OrderedJson CallTool(const Context& ctx, const cloud::Access& access, cloud::Client& client,
+                            const std::optional<utils::Json>& params) {
   auto call = DecodeParams(params);
   if (!call) return ToolResult(kInvalidParams, true);
 
   // Any failure, an unreadable session file included, asks for a login.
-  auto loaded = cloud::LoadSession();
+  auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) return ToolResult(kLoginRequired, true);
   // The stored session's service wins over the address given at start.
-  if (loaded->base_url != client.BaseURL()) client = cloud::NewClient(loaded->base_url);
+  if (loaded->base_url != client.BaseURL()) client = cloud::NewClient(access, loaded->base_url);
 
   cloud::Session session = *loaded;
   auto status = client.Status(ctx, session);
-  cloud::SaveSessionIfChanged(*loaded, session);
+  cloud::SaveSessionIfChanged(access.environment, *loaded, session);
   if (!status) return ToolResult(status.error().message(), true);
 
   const cloud::Session confirmed = session;
   if (call->name == kListTool) {
     auto agents = client.ListCloudAgents(ctx, session);
-    cloud::SaveSessionIfChanged(confirmed, session);
+    cloud::SaveSessionIfChanged(access.environment, confirmed, session);
     return RecordResult(agents);
   }
   if (call->name == kReadTool) {
     auto slug = SlugArgument(call->arguments);
     if (!slug) return ToolResult(kSlugRequired, true);
     auto agent = client.GetCloudAgent(ctx, session, *slug);
-    cloud::SaveSessionIfChanged(confirmed, session);
+    cloud::SaveSessionIfChanged(access.environment, confirmed, session);
     return RecordResult(agent);
   }
   return ToolResult(kUnknownTool, true);

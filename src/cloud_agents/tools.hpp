@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cloud/access.hpp"
 #include "cloud/client.hpp"
 #include "utils/context.hpp"
 #include "utils/json.hpp"
@@ -22,7 +23,9 @@ utils::OrderedJson ToolResult(std::string_view text, bool is_error = false);
 
 // Runs one tools/call. Every failure is a result with isError, never an
 // error of the exchange. `client` is replaced by one for the stored
-// session's service when the session names another one.
-utils::OrderedJson CallTool(const Context& ctx, cloud::Client& client, const std::optional<utils::Json>& params);
+// session's service when the session names another one. The session is
+// read and saved where `access`'s environment puts it.
+utils::OrderedJson CallTool(const Context& ctx, const cloud::Access& access, cloud::Client& client,
+                            const std::optional<utils::Json>& params);
 
 }  // namespace zelvo::cloud_agents

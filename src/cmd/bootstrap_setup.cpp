@@ -1,6 +1,7 @@
 #include "cmd/bootstrap_setup.hpp"
 
 #include "cmd/setup_loading.hpp"
+#include "edges/home_folder.hpp"
 #include "studio/setup/studio_setup.hpp"
 #include "utils/paths.hpp"
 #include "utils/trim_space.hpp"
@@ -18,7 +19,7 @@ Result<std::string> BootstrapConfigProjectDir(const edges::Environment& environm
   }
   const std::string current = ZELVO_TRY(utils::WorkingDir());
   if (!HasConfig(current)) {
-    if (auto home = utils::HomeDir(); home && HasConfig(*home)) return *home;
+    if (auto home = edges::HomeFolder(environment); home && HasConfig(*home)) return *home;
   }
   return current;
 }
@@ -31,7 +32,7 @@ Result<BootstrapSetup> LoadBootstrapSetup(const edges::Environment& environment,
     loaded.setup = from_file.setup;
   } else {
     loaded.project_dir = ZELVO_TRY(BootstrapConfigProjectDir(environment));
-    loaded.setup = ZELVO_TRY(studio::setup::LoadStudioSetup(loaded.project_dir));
+    loaded.setup = ZELVO_TRY(studio::setup::LoadStudioSetup(environment, loaded.project_dir));
   }
   loaded.setup.ApplyDefaults(loaded.project_dir);
   return loaded;

@@ -36,7 +36,8 @@ struct RepairFlags {
 Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
   const std::string project = ZELVO_TRY(utils::WorkingDir());
   const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
-  auto checks = machine::Doctor(edges.context, *edges.runner, project, setup, {.mcp_packages = true});
+  auto checks =
+      machine::Doctor(edges.context, *edges.runner, edges.environment, project, setup, {.mcp_packages = true});
   PrintChecks(edges.out, checks);
   if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
   return {};
@@ -67,7 +68,7 @@ class RepairLines final : public events::Emitter {
 };
 
 installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
-  return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err),
+  return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err), edges.environment,
                                    {.skip_install = false,
                                     .assume_yes = flags.yes,
                                     .non_interactive = false,
@@ -77,10 +78,12 @@ installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flag
 
 // Repair rewrites the vault before installing anything and never installs
 // Obsidian; it keeps no manifest of its own.
-provision::Request RepairRequest(const RepairFlags& flags, const std::string& project, const config::Setup& setup,
+provision::Request RepairRequest(const edges::Environment& environment, const RepairFlags& flags,
+                                 const std::string& project, const config::Setup& setup,
                                  std::shared_ptr<write::WriteSession> session) {
   return provision::Request{
       .project_dir = project,
+      .environment = environment,
       .setup = setup,
       .force = flags.force,
       .installs = {.enabled = flags.install_tools, .order = provision::InstallOrder::kAfterVault},
@@ -101,8 +104,8 @@ Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
         {.project_dir = project, .force = true, .now = edges.clock->Now(), .vault_dir = setup.vault_path}));
   }
   RepairLines lines(edges.out);
-  ZELVO_TRY(provision::Run(edges.context, RepairRequest(flags, project, setup, session), RepairInstaller(edges, flags),
-                           &lines));
+  ZELVO_TRY(provision::Run(edges.context, RepairRequest(edges.environment, flags, project, setup, session),
+                           RepairInstaller(edges, flags), &lines));
   if (session) {
     for (const auto& entry : session->manifest().files) {
       if (!entry.backup.empty()) edges.out << "Backup: " << entry.path << " -> " << entry.backup << "\n";

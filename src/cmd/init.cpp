@@ -94,12 +94,12 @@ class InitRun {
   void Diagnose() {
     Step(1, "Diagnóstico inicial");
     Show("Executando verificação inicial...");
-    info_ = machine::Preflight(edges_.context, *edges_.runner, project_);
+    info_ = machine::Preflight(edges_.context, *edges_.runner, edges_.environment, project_);
     RenderInitDiagnosis(&screen_, info_);
   }
 
   Result<CollectedSetup> Setup(const InitResumeState* resumed) {
-    if (resumed == nullptr) return CollectSetup(options_, project_, *edges_.runner, &screen_);
+    if (resumed == nullptr) return CollectSetup(options_, project_, edges_.Engine(), &screen_);
     ui::Logf(&screen_, "Retomando instalação a partir da sessão {}", options_.resume);
     // The file's setup is used as it stands, but checked before anything is
     // written: a blank agent name would otherwise reach the vault and the
@@ -121,7 +121,7 @@ class InitRun {
       out = out_.get();
       err = err_.get();
     }
-    return installer::NewWithOptions(edges::NewRunner(edges_.runner, out, err),
+    return installer::NewWithOptions(edges::NewRunner(edges_.runner, out, err), edges_.environment,
                                      {.skip_install = options_.skip_install,
                                       .assume_yes = options_.yes,
                                       .non_interactive = options_.non_interactive,
@@ -134,12 +134,13 @@ class InitRun {
   provision::Request Request(std::shared_ptr<write::WriteSession> session, bool obsidian_wanted) const {
     return provision::Request{
         .project_dir = project_,
+        .environment = edges_.environment,
         .setup = setup_,
         .force = options_.force,
         .dry_run = options_.dry_run,
         .installs = {.enabled = Installs(),
                      .order = provision::InstallOrder::kWithEachTool,
-                     .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(*edges_.runner),
+                     .obsidian = obsidian_wanted && !installer::IsObsidianInstalled(*edges_.runner, edges_.environment),
                      .verify_runtimes = true,
                      .obsidian_optional = true},
         .session = std::move(session),

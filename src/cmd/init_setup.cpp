@@ -33,9 +33,11 @@ Result<void> CreateVault(const std::string& path) {
   return CheckWritable(path);
 }
 
-Result<CollectedSetup> WithoutQuestions(const InitOptions& options, config::Setup setup, ui::Session* screen) {
-  const std::string vault = options.vault.find_first_not_of(" \t") == std::string::npos ? vault::DefaultVaultPath()
-                                                                                        : options.vault;
+Result<CollectedSetup> WithoutQuestions(const InitOptions& options, const edges::Environment& environment,
+                                        config::Setup setup, ui::Session* screen) {
+  const std::string vault = options.vault.find_first_not_of(" \t") == std::string::npos
+                                ? vault::DefaultVaultPath(environment)
+                                : options.vault;
   setup.vault_path = ZELVO_TRY(utils::ExpandPath(vault));
   ZELVO_TRY(EnsureVaultPath(setup.vault_path, true, options.dry_run, screen));
   ui::SetStatus(screen, "Vault", "planejado");
@@ -60,10 +62,11 @@ Result<void> AskNames(config::Setup& setup, ui::Session* screen) {
   return {};
 }
 
-Result<void> AskVault(const InitOptions& options, config::Setup& setup, ui::Session* screen) {
+Result<void> AskVault(const InitOptions& options, const edges::Environment& environment, config::Setup& setup,
+                      ui::Session* screen) {
   ui::SetStep(screen, 4, kTotalSteps, "Vault");
   std::string answer = ZELVO_TRY(
-      ui::AskInput(screen, "Caminho do Vault Obsidian:", vault::DefaultVaultPath(), ui::ValidateRequired));
+      ui::AskInput(screen, "Caminho do Vault Obsidian:", vault::DefaultVaultPath(environment), ui::ValidateRequired));
   std::string vault = ZELVO_TRY(utils::ExpandPath(answer));
   ZELVO_TRY(EnsureVaultPath(vault, false, options.dry_run, screen));
   setup.vault_path = vault;
@@ -94,20 +97,22 @@ Result<void> AskMCP(config::Setup& setup, ui::Session* screen) {
   return {};
 }
 
-Result<bool> AskObsidian(const InitOptions& options, const edges::ProcessRunner& programs, ui::Session* screen) {
-  if (options.skip_install || options.dry_run || installer::IsObsidianInstalled(programs)) return false;
+Result<bool> AskObsidian(const InitOptions& options, const edges::EngineEdges& engine, ui::Session* screen) {
+  if (options.skip_install || options.dry_run || installer::IsObsidianInstalled(*engine.runner, engine.environment)) {
+    return false;
+  }
   ui::SetStep(screen, 6, kTotalSteps, "MCP e Obsidian");
   ui::SetStatus(screen, "Obsidian", "ausente");
   return ui::AskConfirmWithDetails(screen, "Deseja instalar automaticamente?", true, {"Obsidian não encontrado."});
 }
 
-Result<CollectedSetup> WithQuestions(const InitOptions& options, config::Setup setup,
-                                     const edges::ProcessRunner& programs, ui::Session* screen) {
+Result<CollectedSetup> WithQuestions(const InitOptions& options, config::Setup setup, const edges::EngineEdges& engine,
+                                     ui::Session* screen) {
   ZELVO_TRY(AskNames(setup, screen));
-  ZELVO_TRY(AskVault(options, setup, screen));
+  ZELVO_TRY(AskVault(options, engine.environment, setup, screen));
   ZELVO_TRY(AskRuntime(setup, screen));
   ZELVO_TRY(AskMCP(setup, screen));
-  CollectedSetup collected{setup, ZELVO_TRY(AskObsidian(options, programs, screen))};
+  CollectedSetup collected{setup, ZELVO_TRY(AskObsidian(options, engine, screen))};
   ZELVO_TRY(collected.setup.Validate());
   return collected;
 }
@@ -126,11 +131,11 @@ Result<void> EnsureVaultPath(const std::string& path, bool create_without_asking
 }
 
 Result<CollectedSetup> CollectSetup(const InitOptions& options, const std::string& project_dir,
-                                    const edges::ProcessRunner& programs, ui::Session* screen) {
+                                    const edges::EngineEdges& engine, ui::Session* screen) {
   config::Setup setup = SetupFromFlags(options, project_dir);
   setup.agent = ZELVO_TRY(config::ParseAgentChoice(options.runtime));
-  if (!options.Asks()) return WithoutQuestions(options, setup, screen);
-  return WithQuestions(options, setup, programs, screen);
+  if (!options.Asks()) return WithoutQuestions(options, engine.environment, setup, screen);
+  return WithQuestions(options, setup, engine, screen);
 }
 
 }  // namespace zelvo::cmd

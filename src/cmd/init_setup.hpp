@@ -5,7 +5,7 @@
 
 #include "cmd/init_options.hpp"
 #include "config/setup.hpp"
-#include "edges/process_runner.hpp"
+#include "edges/engine_edges.hpp"
 #include "machine/preflight.hpp"
 #include "ui/session.hpp"
 #include "utils/error.hpp"
@@ -17,9 +17,10 @@ struct CollectedSetup {
   bool install_obsidian = false;
 };
 
-// `programs` tells whether Obsidian is there to be offered.
+// The engine's programs tell whether Obsidian is there to be offered; its
+// environment gives the default vault.
 Result<CollectedSetup> CollectSetup(const InitOptions& options, const std::string& project_dir,
-                                    const edges::ProcessRunner& programs, ui::Session* screen);
+                                    const edges::EngineEdges& engine, ui::Session* screen);
 
 // Makes sure the vault folder exists and is writable: in a dry run a missing
 // folder is accepted as it is; otherwise it is created, after asking unless

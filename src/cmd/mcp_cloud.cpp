@@ -57,7 +57,7 @@ Result<void> RunConfigure(const Edges& edges, const McpCloudOptions& options) {
   std::ostream& out = edges.out;
   ZELVO_TRY(RequireLogin(edges, options, kLoginToConfigure));
   write::PlainWriter plain;
-  ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, options.force));
+  ZELVO_TRY(mcp::WriteCloudAgentsConfig(plain, edges.environment, options.force));
   PrintTitle(out, "MCP Cloud configurado");
   out << "- Claude: zelvo-cloud-agents\n"
       << "- Codex: zelvo_cloud_agents\n\n"
@@ -87,7 +87,7 @@ Result<void> RunStatus(const Edges& edges, const McpCloudOptions& options) {
 }
 
 Result<void> RunServe(const Edges& edges, const McpCloudOptions& options) {
-  return cloud_agents::Serve(*edges.context, options.api_url);
+  return cloud_agents::Serve(*edges.context, edges.Cloud(), options.api_url);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cmd/families.hpp"
+#include "edges/home_folder.hpp"
 #include "studio/caller_check.hpp"
 #include "studio/engines.hpp"
 #include "studio/server.hpp"
@@ -62,7 +63,7 @@ Result<std::string> StudioServerProjectDir(const edges::Environment& environment
   for (const char* name : {"ZELVO_STUDIO_PROJECT_DIR", "ZELVO_PROJECT_DIR"}) {
     if (std::string value = environment.Trimmed(name); !value.empty()) return utils::AbsolutePath(value);
   }
-  if (auto home = utils::HomeDir(); home && !utils::IsBlank(*home)) return *home;
+  if (auto home = edges::HomeFolder(environment); home && !utils::IsBlank(*home)) return *home;
   return utils::AbsolutePath(".");
 }
 

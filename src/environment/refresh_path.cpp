@@ -18,6 +18,11 @@ std::optional<std::string> PathUnderLock() {
 
 }  // namespace
 
+// The one place that still reads and rewrites the process's own environment,
+// on purpose: a program installed a moment ago (node, npm, the runtimes) must
+// be found by the very next lookup and by the children started after it, and
+// those look in the process's PATH. The home it widens with is the process's
+// too, for the same reason.
 void RefreshProcessPath() {
   // The home folder and the widened path are found before the lock: both
   // read the environment, which takes the lock too.

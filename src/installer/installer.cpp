@@ -2,9 +2,10 @@
 
 namespace zelvo::installer {
 
-Installer NewWithOptions(edges::Runner runner, Options options) {
+Installer NewWithOptions(edges::Runner runner, edges::Environment environment, Options options) {
   Installer installer;
   installer.runner = runner;
+  installer.environment = std::move(environment);
   installer.skip_install = options.skip_install;
   installer.assume_yes = options.assume_yes;
   installer.non_interactive = options.non_interactive;

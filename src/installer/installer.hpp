@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edges/environment.hpp"
 #include "edges/runner.hpp"
 #include "installer/plan.hpp"
 #include "utils/context.hpp"
@@ -37,6 +38,8 @@ class Installer {
   // Starts the programs; where the output of installing processes goes
   // (terminal or events).
   edges::Runner runner;
+  // The command's environment: the home the Obsidian AppImage goes under.
+  edges::Environment environment;
   bool skip_install = false;     // SkipInstall
   bool assume_yes = false;       // AssumeYes
   bool non_interactive = false;  // NonInteractive
@@ -68,6 +71,6 @@ class Installer {
   Result<void> InstallObsidianLinux(const ContextPtr& context) const;
 };
 
-Installer NewWithOptions(edges::Runner runner, Options options);
+Installer NewWithOptions(edges::Runner runner, edges::Environment environment, Options options);
 
 }  // namespace zelvo::installer

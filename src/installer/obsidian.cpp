@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/home_folder.hpp"
 #include "edges/runner.hpp"
 #include "installer/download.hpp"
 #include "installer/installer.hpp"
@@ -32,12 +33,12 @@ ObsidianPlaces ObsidianPlacesIn(const std::string& home) {
   return {folder, utils::JoinPath(folder, "obsidian.AppImage"), utils::JoinPath(folder, "obsidian")};
 }
 
-bool IsObsidianInstalled(const edges::ProcessRunner& programs) {
+bool IsObsidianInstalled(const edges::ProcessRunner& programs, const edges::Environment& environment) {
   if (edges::CommandExists(programs, "obsidian")) return true;
   for (const char* place : {"/usr/bin/obsidian", "/usr/local/bin/obsidian", "/snap/bin/obsidian"}) {
     if (Exists(place)) return true;
   }
-  auto home = utils::HomeDir();
+  auto home = edges::HomeFolder(environment);
   if (!home || home->empty()) return false;
   ObsidianPlaces places = ObsidianPlacesIn(*home);
   return Exists(places.link) || Exists(places.app_image);
@@ -46,7 +47,7 @@ bool IsObsidianInstalled(const edges::ProcessRunner& programs) {
 // Deliberately no search-path refresh: <home>/.local/bin is among the
 // folders the refresh adds, and the AppImage is looked for there directly.
 Result<void> Installer::EnsureObsidian(const ContextPtr& context) const {
-  if (IsObsidianInstalled(Programs())) return {};
+  if (IsObsidianInstalled(Programs(), environment)) return {};
   if (skip_install) return Fail("obsidian não está instalado");
   return InstallObsidianLinux(context);
 }
@@ -65,10 +66,10 @@ Error ObsidianDownloadFailed(const Error& cause) {
 }  // namespace
 
 Result<void> Installer::InstallObsidianLinux(const ContextPtr& context) const {
-  auto found = LatestObsidianAsset(context, &IsAppImage);
+  auto found = LatestObsidianAsset(context, environment, &IsAppImage);
   if (!found) return Fail(ObsidianDownloadFailed(found.error()));
   const ReleaseAsset asset = std::move(*found);
-  std::string home = ZELVO_TRY(utils::HomeDir());
+  std::string home = ZELVO_TRY(edges::HomeFolder(environment));
   ObsidianPlaces places = ObsidianPlacesIn(ZELVO_TRY(utils::AbsolutePath(home)));
   ZELVO_TRY(ConfirmPlan(ObsidianPlan(asset.url, places.app_image)));
   ZELVO_TRY(utils::EnsureDir(places.folder));

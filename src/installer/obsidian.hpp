@@ -3,14 +3,15 @@
 
 #include <string>
 
+#include "edges/environment.hpp"
 #include "edges/process_runner.hpp"
 
 namespace zelvo::installer {
 
 // `obsidian` on the search path, or one of the usual install places exists
 // (nothing is run): /usr/bin, /usr/local/bin, /snap/bin, then the AppImage
-// and its link in <home>/.local/bin.
-bool IsObsidianInstalled(const edges::ProcessRunner& programs);
+// and its link in <home>/.local/bin, the home the environment names.
+bool IsObsidianInstalled(const edges::ProcessRunner& programs, const edges::Environment& environment);
 
 struct ObsidianPlaces {
   std::string folder;     // <home>/.local/bin

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "installer/http_get.hpp"
 #include "utils/json.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::installer {
@@ -50,8 +48,8 @@ Result<std::vector<ReleaseAsset>> DecodeRelease(std::string_view body) {
 
 }  // namespace
 
-std::string ReleaseAPIBase() {
-  std::string base = utils::TrimmedEnvironment("ZELVO_GITHUB_API_URL");
+std::string ReleaseAPIBase(const edges::Environment& environment) {
+  std::string base = environment.Trimmed("ZELVO_GITHUB_API_URL");
   if (base.empty()) base = kDefaultReleaseAPI;
   while (base.ends_with('/')) base.pop_back();
   return base;
@@ -65,9 +63,9 @@ Result<std::vector<ReleaseAsset>> ParseReleaseAssets(std::string_view body) {
 
 bool IsAppImage(const ReleaseAsset& asset) { return LowerASCII(asset.name).ends_with(".appimage"); }
 
-Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context,
+Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context, const edges::Environment& environment,
                                          const std::function<bool(const ReleaseAsset&)>& accept) {
-  auto answer = HttpGet(context, ReleaseAPIBase() + kLatestReleasePath);
+  auto answer = HttpGet(context, ReleaseAPIBase(environment) + kLatestReleasePath);
   if (!answer) return Fail(Wrap(answer.error(), "falha ao consultar releases Obsidian: %w"));
   if (!IsSuccessStatus(answer->status)) {
     return Fail(fmt::format("falha ao consultar releases Obsidian: HTTP {}", answer->status));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edges/environment.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
 
@@ -31,9 +32,9 @@ struct ReleaseAsset {
   std::string digest;  // "digest", e.g. "sha256:<hex>"; may be empty
 };
 
-// $ZELVO_GITHUB_API_URL when not blank, else the public API; without a
-// trailing "/".
-std::string ReleaseAPIBase();
+// ZELVO_GITHUB_API_URL of the command's environment when not blank, else the
+// public API; without a trailing "/".
+std::string ReleaseAPIBase(const edges::Environment& environment);
 
 // The assets of a release document in their order. A document that is not
 // JSON, not an object, or whose members have the wrong types is an error.
@@ -43,8 +44,9 @@ Result<std::vector<ReleaseAsset>> ParseReleaseAssets(std::string_view body);
 // ".appimage". No choice by processor: the first one listed wins.
 bool IsAppImage(const ReleaseAsset& asset);
 
-// The first asset of the latest Obsidian release that `accept` takes.
-Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context,
+// The first asset of the latest Obsidian release that `accept` takes, asked
+// of the release service the environment names.
+Result<ReleaseAsset> LatestObsidianAsset(const ContextPtr& context, const edges::Environment& environment,
                                          const std::function<bool(const ReleaseAsset&)>& accept);
 
 // The expected SHA-256 of a digest of the form "sha256:<hex>" (hex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "edges/process_runner.hpp"
 #include "utils/context.hpp"
 
@@ -35,9 +36,11 @@ struct DoctorOptions {
 
 // The rows in their fixed order. Package managers absent from a system that
 // has another one are "SKIP": they are not what this system lacks.
-// Programs are looked up and asked their version through `programs`.
+// Programs are looked up and asked their version through `programs`; the
+// runtimes' folders and the home are where the command's environment puts them.
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
-                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options = {});
+                          const edges::Environment& environment, const std::string& project_dir,
+                          const config::Setup& setup, DoctorOptions options = {});
 
 // True when a blocking row is missing.
 bool HasFailure(const std::vector<Check>& checks);

@@ -74,10 +74,11 @@ Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessR
 // A server switched on must be in the file of every runtime that is wanted
 // (MISSING names the files that lack it) and, when asked, its package must
 // be installed.
-Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& name, bool on,
+Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const edges::Environment& environment,
+                  const std::string& name, bool on,
                   const config::Setup& setup, std::string_view package, bool check_package) {
   if (!on) return Check{name, kSkip, "", false};
-  const std::vector<std::string> missing = mcp::RuntimeFilesMissing(setup, package);
+  const std::vector<std::string> missing = mcp::RuntimeFilesMissing(environment, setup, package);
   std::string detail;
   for (const auto& path : missing) detail += (detail.empty() ? "" : ", ") + path;
   if (check_package && !installer::NpmPackageInstalled(programs, context, std::string(package))) {
@@ -112,8 +113,9 @@ Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& progra
 }
 
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
-                          const std::string& project_dir, const config::Setup& setup, DoctorOptions options) {
-  const machine::Info info = machine::Preflight(context, programs, project_dir);
+                          const edges::Environment& environment, const std::string& project_dir,
+                          const config::Setup& setup, DoctorOptions options) {
+  const machine::Info info = machine::Preflight(context, programs, environment, project_dir);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
@@ -126,20 +128,23 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
       RuntimeCheck(setup.agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
   checks.push_back(
       RuntimeCheck(setup.agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
-  const bool obsidian_found = installer::IsObsidianInstalled(programs);
+  const bool obsidian_found = installer::IsObsidianInstalled(programs, environment);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
   if (obsidian_found && !utils::IsBlank(setup.vault_path)) {
-    checks.push_back(Present("Obsidian Vault", obsidian::IsVaultConfigured(setup.vault_path), fix::kRepair));
+    checks.push_back(
+        Present("Obsidian Vault", obsidian::IsVaultConfigured(environment, setup.vault_path), fix::kRepair));
   }
-  checks.push_back(ServerCheck(context, programs, "Filesystem MCP", setup.mcp_filesystem, setup, mcp::kFilesystemPackage,
-                               options.mcp_packages));
-  checks.push_back(
-      ServerCheck(context, programs, "Memory MCP", setup.mcp_memory, setup, mcp::kMemoryPackage, options.mcp_packages));
+  checks.push_back(ServerCheck(context, programs, environment, "Filesystem MCP", setup.mcp_filesystem, setup,
+                               mcp::kFilesystemPackage, options.mcp_packages));
+  checks.push_back(ServerCheck(context, programs, environment, "Memory MCP", setup.mcp_memory, setup,
+                               mcp::kMemoryPackage, options.mcp_packages));
   checks.push_back(VaultCheck(setup.vault_path));
-  checks.push_back(setup.agent.WantsClaude() ? Present("Claude Config", runtimes::IsClaudeComplete(project_dir), fix::kRepair)
-                                             : Check{"Claude Config", kSkip, "", false});
-  checks.push_back(setup.agent.WantsCodex() ? Present("Codex Config", runtimes::IsCodexComplete(project_dir), fix::kRepair)
-                                            : Check{"Codex Config", kSkip, "", false});
+  checks.push_back(setup.agent.WantsClaude()
+                       ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)
+                       : Check{"Claude Config", kSkip, "", false});
+  checks.push_back(setup.agent.WantsCodex()
+                       ? Present("Codex Config", runtimes::IsCodexComplete(environment), fix::kRepair)
+                       : Check{"Codex Config", kSkip, "", false});
   checks.push_back(ProjectFileCheck(project_dir));
   return checks;
 }

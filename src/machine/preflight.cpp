@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "edges/home_folder.hpp"
 #include "edges/runner.hpp"
 #include "environment/refresh_path.hpp"
 #include "installer/obsidian.hpp"
@@ -11,14 +10,13 @@
 #include "mcp/mcp.hpp"
 #include "utils/invoking_user.hpp"
 #include "utils/paths.hpp"
-#include "utils/process_environment.hpp"
 
 namespace zelvo::machine {
 namespace {
 
 // The account zelvo works for: the one that ran sudo, else the effective one.
-std::optional<Account> LookupAccount() {
-  std::optional<utils::UserAccount> account = utils::InvokingUser();
+std::optional<Account> LookupAccount(const edges::Environment& environment) {
+  std::optional<utils::UserAccount> account = edges::InvokingUserIn(environment);
   if (!account) account = utils::LookupAccount(::geteuid());
   if (!account) return std::nullopt;
   return Account{account->name, account->home};
@@ -37,13 +35,14 @@ std::string ChooseHomeDir(const std::optional<Account>& account, const std::stri
   return home_env;
 }
 
-Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& programs, const std::string& project_dir) {
+Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& programs, const edges::Environment& environment,
+               const std::string& project_dir) {
   environment::RefreshProcessPath();
-  std::optional<Account> account = LookupAccount();
+  std::optional<Account> account = LookupAccount(environment);
 
   Info info;
-  info.username = ChooseUsername(utils::EnvironmentText("USER"), utils::EnvironmentText("USERNAME"), account);
-  info.home_dir = ChooseHomeDir(account, utils::EnvironmentText("HOME"));
+  info.username = ChooseUsername(environment.Text("USER"), environment.Text("USERNAME"), account);
+  info.home_dir = ChooseHomeDir(account, environment.Text("HOME"));
   info.project_writable = utils::IsWritableDir(project_dir).has_value();
   info.is_elevated = ::geteuid() == 0;
   info.sudo_available = edges::CommandExists(programs, "sudo");
@@ -51,9 +50,9 @@ Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& progra
   info.node_installed = edges::CommandExists(programs, "node");
   info.claude_installed = edges::CommandExists(programs, "claude");
   info.codex_installed = edges::CommandExists(programs, "codex");
-  info.obsidian_found = installer::IsObsidianInstalled(programs);
-  info.filesystem_mcp = mcp::HasFilesystem(project_dir);
-  info.memory_mcp = mcp::HasMemory(project_dir);
+  info.obsidian_found = installer::IsObsidianInstalled(programs, environment);
+  info.filesystem_mcp = mcp::HasFilesystem(environment, project_dir);
+  info.memory_mcp = mcp::HasMemory(environment, project_dir);
   info.os = installer::kBuildOS;
   info.arch = installer::kBuildArch;
   return info;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edges/environment.hpp"
 #include "edges/process_runner.hpp"
 #include "installer/package_manager.hpp"
 #include "utils/context.hpp"
@@ -37,7 +38,8 @@ struct Info {
 // `programs`. Never fails: a probe that cannot be answered leaves its field
 // false or empty. The context is the caller's; no probe waits long enough to
 // need it.
-Info Preflight(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& project_dir);
+Info Preflight(const ContextPtr& context, const edges::ProcessRunner& programs, const edges::Environment& environment,
+               const std::string& project_dir);
 
 // The user's account as the system's user database has it.
 struct Account {

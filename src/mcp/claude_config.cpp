@@ -9,9 +9,9 @@
 
 namespace zelvo::mcp {
 
-Result<void> WriteClaudeConfig(write::Writer& writer, const std::string& /*project_dir*/, bool force,
+Result<void> WriteClaudeConfig(write::Writer& writer, const edges::Environment& environment, bool force,
                                const config::Setup& setup) {
-  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
@@ -19,7 +19,7 @@ Result<void> WriteClaudeConfig(write::Writer& writer, const std::string& /*proje
     // (a forced run backs the old file up). .claude.json is Claude Code's
     // own file and always keeps them.
     ClaudeMCPFile file = force ? ClaudeMCPFile{} : ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-    return RegisterClaudeServers(writer, path, std::move(file), ManagedClaudeServers(setup), force);
+    return RegisterClaudeServers(writer, environment, path, std::move(file), ManagedClaudeServers(setup), force);
   });
 }
 

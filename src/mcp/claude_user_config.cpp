@@ -22,9 +22,9 @@ Error InvalidFile(const std::string& path, std::string_view reason) {
 
 }  // namespace
 
-Result<ClaudeUserConfig> ClaudeUserConfig::Load() {
+Result<ClaudeUserConfig> ClaudeUserConfig::Load(const edges::Environment& environment) {
   ClaudeUserConfig config;
-  config.path_ = ZELVO_TRY(runtimes::ClaudeUserConfigFile());
+  config.path_ = ZELVO_TRY(runtimes::ClaudeUserConfigFile(environment));
   const std::string text = ZELVO_TRY(ReadIfPresent(config.path_));
   if (utils::IsBlank(text)) return config;
   auto parsed = utils::ParseOrderedJSON(text);
@@ -56,14 +56,15 @@ Result<void> ClaudeUserConfig::Save(write::Writer& writer) const {
   return {};
 }
 
-Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp_path, ClaudeMCPFile mcp_file,
+Result<void> RegisterClaudeServers(write::Writer& writer, const edges::Environment& environment,
+                                   const std::string& mcp_path, ClaudeMCPFile mcp_file,
                                    const std::map<std::string, ClaudeServer>& servers, bool force_mcp_file) {
   // Claude Code and other zelvo runs change .claude.json too: read, change
   // and write it under its lock (taken after the caller's lock of mcp.json,
   // always in that order).
-  const std::string user_path = ZELVO_TRY(runtimes::ClaudeUserConfigFile());
+  const std::string user_path = ZELVO_TRY(runtimes::ClaudeUserConfigFile(environment));
   return utils::UpdateLocked(user_path, [&]() -> Result<void> {
-    ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load());
+    ClaudeUserConfig user_config = ZELVO_TRY(ClaudeUserConfig::Load(environment));
     for (const auto& [name, server] : servers) mcp_file.SetServer(name, server);
     user_config.SetServers(servers);
     // Without force only zelvo's entries changed: the others are kept, so the

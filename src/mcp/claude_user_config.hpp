@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "edges/environment.hpp"
 #include "mcp/claude_server.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
@@ -20,8 +21,8 @@ class ClaudeUserConfig {
   // Reads the file (none, or a blank one, is an empty object). Invalid JSON,
   // anything but an object, or an "mcpServers" that is neither an object
   // nor null fails with "<path> não é uma configuração válida do Claude
-  // Code: <reason>".
-  static Result<ClaudeUserConfig> Load();
+  // Code: <reason>". The file is where the environment puts it.
+  static Result<ClaudeUserConfig> Load(const edges::Environment& environment);
 
   // Puts each server under its name: an existing entry of that name is
   // replaced where it stands, a new one is added after the others.
@@ -45,7 +46,8 @@ class ClaudeUserConfig {
 // content of <ClaudeDir>/mcp.json, written to `mcp_path` with the per-call
 // `force_mcp_file`) and .claude.json. .claude.json is read and checked
 // first, so a broken one changes neither file.
-Result<void> RegisterClaudeServers(write::Writer& writer, const std::string& mcp_path, ClaudeMCPFile mcp_file,
+Result<void> RegisterClaudeServers(write::Writer& writer, const edges::Environment& environment,
+                                   const std::string& mcp_path, ClaudeMCPFile mcp_file,
                                    const std::map<std::string, ClaudeServer>& servers, bool force_mcp_file);
 
 }  // namespace zelvo::mcp

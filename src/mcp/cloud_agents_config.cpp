@@ -10,18 +10,19 @@
 namespace zelvo::mcp {
 namespace {
 
-Result<void> WriteClaudeCloudAgents(write::Writer& writer, bool force) {
-  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
+Result<void> WriteClaudeCloudAgents(write::Writer& writer, const edges::Environment& environment, bool force) {
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   const std::string path = utils::JoinPath(claude_dir, "mcp.json");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
     ClaudeMCPFile file = ZELVO_TRY(ClaudeMCPFile::Parse(ZELVO_TRY(ReadIfPresent(path))));
-    return RegisterClaudeServers(writer, path, std::move(file), {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
+    return RegisterClaudeServers(writer, environment, path, std::move(file),
+                                 {{"zelvo-cloud-agents", CloudAgentsClaudeServer()}}, true);
   });
 }
 
-Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
-  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
+Result<void> WriteCodexCloudAgents(write::Writer& writer, const edges::Environment& environment, bool force) {
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {
@@ -35,9 +36,9 @@ Result<void> WriteCodexCloudAgents(write::Writer& writer, bool force) {
 
 }  // namespace
 
-Result<void> WriteCloudAgentsConfig(write::Writer& writer, bool force) {
-  ZELVO_TRY(WriteClaudeCloudAgents(writer, force));
-  return WriteCodexCloudAgents(writer, force);
+Result<void> WriteCloudAgentsConfig(write::Writer& writer, const edges::Environment& environment, bool force) {
+  ZELVO_TRY(WriteClaudeCloudAgents(writer, environment, force));
+  return WriteCodexCloudAgents(writer, environment, force);
 }
 
 }  // namespace zelvo::mcp

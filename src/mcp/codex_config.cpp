@@ -43,8 +43,8 @@ std::string CodexCloudAgentsBlock() {
          "# zelvo-ruvek-cloud-agents:end\n";
 }
 
-Result<void> WriteCodexConfig(write::Writer& writer, const std::string& /*project_dir*/, const config::Setup& setup) {
-  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
+Result<void> WriteCodexConfig(write::Writer& writer, const edges::Environment& environment, const config::Setup& setup) {
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, false))) return {};
   const std::string path = utils::JoinPath(codex_dir, "config.toml");
   return utils::UpdateLocked(path, [&]() -> Result<void> {

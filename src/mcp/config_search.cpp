@@ -1,11 +1,9 @@
-#include <cstdlib>
 #include <set>
 
+#include "edges/home_folder.hpp"
 #include "mcp/mcp.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/files.hpp"
-#include "utils/paths.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::mcp {
@@ -30,43 +28,43 @@ constexpr std::size_t kMaxConfigBytes = 8 << 20;
 
 }  // namespace
 
-std::vector<std::string> configSourcePaths(const std::string& project_dir) {
+std::vector<std::string> configSourcePaths(const edges::Environment& environment, const std::string& project_dir) {
   PathList list;
   std::vector<std::string> roots = {project_dir};
-  if (auto home = utils::HomeDir()) roots.push_back(*home);
+  if (auto home = edges::HomeFolder(environment)) roots.push_back(*home);
   for (const std::string& root : roots) {
     for (std::string_view file : {".mcp.json", ".claude.json", ".claude/settings.json", ".claude/mcp.json",
                                   ".claude/config.json", ".codex/config.toml"}) {
       list.Add(root, file);
     }
   }
-  const std::string claude_home = utils::TrimmedEnvironment("ZELVO_CLAUDE_HOME");
+  const std::string claude_home = environment.Trimmed("ZELVO_CLAUDE_HOME");
   for (std::string_view file : {"settings.json", "mcp.json", "config.json"}) list.Add(claude_home, file);
   // Claude Code's own folder, when moved, holds its .claude.json as well.
-  const std::string claude_config = utils::TrimmedEnvironment("CLAUDE_CONFIG_DIR");
+  const std::string claude_config = environment.Trimmed("CLAUDE_CONFIG_DIR");
   for (std::string_view file : {".claude.json", "settings.json", "mcp.json", "config.json"}) {
     list.Add(claude_config, file);
   }
-  list.Add(utils::TrimmedEnvironment("CODEX_HOME"), "config.toml");
-  const std::string appdata = utils::TrimmedEnvironment("APPDATA");
+  list.Add(environment.Trimmed("CODEX_HOME"), "config.toml");
+  const std::string appdata = environment.Trimmed("APPDATA");
   for (std::string_view file : {"Claude/settings.json", "Claude/mcp.json"}) list.Add(appdata, file);
   return list.Take();
 }
 
-bool configContains(const std::string& project_dir, std::string_view needle) {
-  for (const std::string& path : configSourcePaths(project_dir)) {
+bool configContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle) {
+  for (const std::string& path : configSourcePaths(environment, project_dir)) {
     auto text = utils::ReadRegularFile(path, kMaxConfigBytes);
     if (text && text->find(needle) != std::string::npos) return true;
   }
   return false;
 }
 
-bool HasFilesystem(const std::string& project_dir) {
-  return configContains(project_dir, "@modelcontextprotocol/server-filesystem");
+bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir) {
+  return configContains(environment, project_dir, "@modelcontextprotocol/server-filesystem");
 }
 
-bool HasMemory(const std::string& project_dir) {
-  return configContains(project_dir, "@modelcontextprotocol/server-memory");
+bool HasMemory(const edges::Environment& environment, const std::string& project_dir) {
+  return configContains(environment, project_dir, "@modelcontextprotocol/server-memory");
 }
 
 }  // namespace zelvo::mcp

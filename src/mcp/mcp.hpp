@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 #include "write/writer.hpp"
 
@@ -19,26 +20,27 @@ namespace zelvo::mcp {
 
 // WriteClaudeConfig when the setup's runtime choice wants Claude Code, then
 // WriteCodexConfig when it wants Codex CLI; the first error is returned.
-// Every file goes through `writer`.
-Result<void> Ensure(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+// Every file goes through `writer`; the runtimes' folders are where the
+// command's environment puts them.
+Result<void> Ensure(write::Writer& writer, const edges::Environment& environment, bool force, const config::Setup& setup);
 
 // Puts the servers the setup switches on into <ClaudeDir>/mcp.json, keeping
 // the file's other servers (with `force`, dropping them), and into
 // .claude.json, keeping everything else there.
-Result<void> WriteClaudeConfig(write::Writer& writer, const std::string& project_dir, bool force,
+Result<void> WriteClaudeConfig(write::Writer& writer, const edges::Environment& environment, bool force,
                                const config::Setup& setup);
 
 // Replaces the "zelvo-ruvek" block of <CodexDir>/config.toml.
-Result<void> WriteCodexConfig(write::Writer& writer, const std::string& project_dir, const config::Setup& setup);
+Result<void> WriteCodexConfig(write::Writer& writer, const edges::Environment& environment, const config::Setup& setup);
 
 // Registers `zelvo mcp-cloud serve` with Claude Code, then with Codex CLI.
 // `force` only governs the runtime folders; both files are always written.
-Result<void> WriteCloudAgentsConfig(write::Writer& writer, bool force);
+Result<void> WriteCloudAgentsConfig(write::Writer& writer, const edges::Environment& environment, bool force);
 
 // Whether a known agent configuration file mentions the published
 // filesystem / memory server.
-bool HasFilesystem(const std::string& project_dir);
-bool HasMemory(const std::string& project_dir);
+bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir);
+bool HasMemory(const edges::Environment& environment, const std::string& project_dir);
 
 inline constexpr std::string_view kFilesystemPackage = "@modelcontextprotocol/server-filesystem";
 inline constexpr std::string_view kMemoryPackage = "@modelcontextprotocol/server-memory";
@@ -46,7 +48,8 @@ inline constexpr std::string_view kMemoryPackage = "@modelcontextprotocol/server
 // The MCP files of the runtimes `setup` wants (<ClaudeDir>/mcp.json for
 // Claude Code, <CodexDir>/config.toml for Codex CLI) that do not mention
 // `package`, in that order: each runtime reads only its own file.
-std::vector<std::string> RuntimeFilesMissing(const config::Setup& setup, std::string_view package);
+std::vector<std::string> RuntimeFilesMissing(const edges::Environment& environment, const config::Setup& setup,
+                                             std::string_view package);
 
 // `existing` with the block between "# <marker>:start" and "# <marker>:end"
 // replaced by `block`, or `block` appended after one empty line when the
@@ -71,10 +74,11 @@ std::string CodexCloudAgentsBlock();
 // The runtime configuration files that may register MCP servers, in search
 // order, cleaned and without repeats: six under the project folder and six
 // under the home folder, then those under ZELVO_CLAUDE_HOME,
-// CLAUDE_CONFIG_DIR, CODEX_HOME and APPDATA when set.
-std::vector<std::string> configSourcePaths(const std::string& project_dir);
+// CLAUDE_CONFIG_DIR, CODEX_HOME and APPDATA when set, all as the command's
+// environment has them.
+std::vector<std::string> configSourcePaths(const edges::Environment& environment, const std::string& project_dir);
 
 // Whether one of those files can be read and contains `needle`.
-bool configContains(const std::string& project_dir, std::string_view needle);
+bool configContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle);
 
 }  // namespace zelvo::mcp

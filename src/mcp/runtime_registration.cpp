@@ -18,14 +18,15 @@ bool Mentions(const std::string& path, std::string_view package) {
 
 }  // namespace
 
-std::vector<std::string> RuntimeFilesMissing(const config::Setup& setup, std::string_view package) {
+std::vector<std::string> RuntimeFilesMissing(const edges::Environment& environment, const config::Setup& setup,
+                                             std::string_view package) {
   std::vector<std::string> missing;
   auto check = [&](const Result<std::string>& folder, const char* file) {
     const std::string path = folder ? utils::JoinPath(*folder, file) : std::string(file);
     if (!folder || !Mentions(path, package)) missing.push_back(path);
   };
-  if (setup.agent.WantsClaude()) check(runtimes::ClaudeDir(), "mcp.json");
-  if (setup.agent.WantsCodex()) check(runtimes::CodexDir(), "config.toml");
+  if (setup.agent.WantsClaude()) check(runtimes::ClaudeDir(environment), "mcp.json");
+  if (setup.agent.WantsCodex()) check(runtimes::CodexDir(environment), "config.toml");
   return missing;
 }
 

@@ -31,11 +31,11 @@ std::int64_t NowUnixMillis() {
 
 }  // namespace
 
-Result<void> EnsureVaultConfigured(const std::string& vault_path) {
+Result<void> EnsureVaultConfigured(const edges::Environment& environment, const std::string& vault_path) {
   const std::string path = ZELVO_TRY(NormalizeVaultPath(vault_path));
   ZELVO_TRY(RequireDirectory(path));
 
-  const std::string registry_path = ZELVO_TRY(ConfigPath());
+  const std::string registry_path = ZELVO_TRY(ConfigPath(environment));
   ZELVO_TRY(utils::EnsureDir(utils::DirName(registry_path)));
   return utils::UpdateLocked(registry_path, [&]() -> Result<void> {
     utils::Json registry = ZELVO_TRY(ReadRegistry(registry_path));
@@ -53,10 +53,10 @@ Result<void> EnsureVaultConfigured(const std::string& vault_path) {
   });
 }
 
-bool IsVaultConfigured(const std::string& vault_path) {
+bool IsVaultConfigured(const edges::Environment& environment, const std::string& vault_path) {
   auto path = NormalizeVaultPath(vault_path);
   if (!path) return false;
-  auto registry_path = ConfigPath();
+  auto registry_path = ConfigPath(environment);
   if (!registry_path) return false;
   auto registry = ReadRegistry(*registry_path);
   if (!registry) return false;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::obsidian {
@@ -15,11 +16,12 @@ namespace zelvo::obsidian {
 // error when the folder cannot be examined, "Vault do Obsidian não é um
 // diretório: <path>" when it is not a folder, and "configuração do Obsidian
 // inválida em <file>: <reason>" for a malformed registry. A failed
-// registration leaves the registry file as it was.
-Result<void> EnsureVaultConfigured(const std::string& vault_path);
+// registration leaves the registry file as it was. The registry is where
+// the command's environment puts it (ConfigPath).
+Result<void> EnsureVaultConfigured(const edges::Environment& environment, const std::string& vault_path);
 
 // Whether obsidian.json has an entry for the vault folder; any error (blank
 // path, unreadable or malformed registry) answers false.
-bool IsVaultConfigured(const std::string& vault_path);
+bool IsVaultConfigured(const edges::Environment& environment, const std::string& vault_path);
 
 }  // namespace zelvo::obsidian

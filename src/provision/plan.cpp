@@ -167,9 +167,11 @@ class PlanBuilder {
   void AddObsidianRegistration() {
     Add(
         StepKind::kConfigure, target::kObsidian, "Obsidian",
-        [&request = request_] { return obsidian::EnsureVaultConfigured(request.setup.vault_path); },
+        [&request = request_] {
+          return obsidian::EnsureVaultConfigured(request.environment, request.setup.vault_path);
+        },
         [&request = request_, &tools = tools_] {
-          return !request.dry_run && installer::IsObsidianInstalled(tools.Programs());
+          return !request.dry_run && installer::IsObsidianInstalled(tools.Programs(), request.environment);
         });
   }
 
@@ -190,12 +192,12 @@ class PlanBuilder {
     if (IsClaude(runtime)) {
       Add(StepKind::kConfigure, target::kClaudeConfig, "Claude Code",
           Writing([](write::Writer& writer, const Request& request) {
-            return runtimes::EnsureClaude(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureClaude(writer, request.environment, request.force, request.setup);
           }));
     } else {
       Add(StepKind::kConfigure, target::kCodexConfig, "Codex",
           Writing([](write::Writer& writer, const Request& request) {
-            return runtimes::EnsureCodex(writer, request.project_dir, request.force, request.setup);
+            return runtimes::EnsureCodex(writer, request.environment, request.force, request.setup);
           }));
     }
   }
@@ -209,7 +211,7 @@ class PlanBuilder {
     AddMCPPackageCheck();
     Add(StepKind::kConfigure, target::kMCPConfig, "MCP",
         Writing([](write::Writer& writer, const Request& request) {
-          return mcp::Ensure(writer, request.project_dir, request.force, request.setup);
+          return mcp::Ensure(writer, request.environment, request.force, request.setup);
         }));
   }
 
@@ -226,7 +228,8 @@ class PlanBuilder {
   void AddValidation() {
     Announce(target::kValidation, "Validação final", kNoticeRunning);
     AddQuiet([&outcome = outcome_, &request = request_, &tools = tools_, context = context_]() -> Result<void> {
-      outcome.checks = machine::Doctor(context, tools.Programs(), request.project_dir, request.setup);
+      outcome.checks =
+          machine::Doctor(context, tools.Programs(), request.environment, request.project_dir, request.setup);
       return {};
     });
   }

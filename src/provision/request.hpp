@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "machine/doctor.hpp"
 #include "write/write_session.hpp"
 
@@ -39,6 +40,9 @@ struct InstallChoice {
 
 struct Request {
   std::string project_dir;
+  // The command's environment: where the runtimes' folders, Obsidian's
+  // registry and the home are.
+  edges::Environment environment;
   config::Setup setup;
   bool force = false;    // overwrite files zelvo manages
   bool dry_run = false;  // no readiness checks and no Obsidian registration

@@ -79,10 +79,10 @@ templates::TransformFunc NameTransform(const config::Setup& setup) {
 
 }  // namespace
 
-Result<void> EnsureClaude(write::Writer& writer, const std::string& /*project_dir*/, bool force,
-                   const config::Setup& setup) {
+Result<void> EnsureClaude(write::Writer& writer, const edges::Environment& environment, bool force,
+                          const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
-  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir());
+  const std::string claude_dir = ZELVO_TRY(runtimes::ClaudeDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, claude_dir, force))) return {};
   ZELVO_TRY(templates::WriteRendered(writer, "claude/CLAUDE.md.tmpl", utils::JoinPath(claude_dir, "CLAUDE.md"),
                                      force, data));
@@ -95,8 +95,8 @@ Result<void> EnsureClaude(write::Writer& writer, const std::string& /*project_di
   return WriteSettings(writer, claude_dir, hooks_dir, setup);
 }
 
-bool IsClaudeComplete(const std::string& /*project_dir*/) {
-  auto claude_dir = runtimes::ClaudeDir();
+bool IsClaudeComplete(const edges::Environment& environment) {
+  auto claude_dir = runtimes::ClaudeDir(environment);
   if (!claude_dir) return false;
   static constexpr std::string_view kRequired[] = {
       "CLAUDE.md",           "settings.json",          "agents/supervisor.md",

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 #include "write/writer.hpp"
 
@@ -13,10 +14,11 @@ namespace zelvo::runtimes {
 // Writes everything through `writer`. `force` governs
 // the folders, instructions, agents, command and hooks; settings.json is
 // merged and written on its own terms. A preserved Claude folder is a
-// silent success. The project folder is not used: all goes to ClaudeDir().
-Result<void> EnsureClaude(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+// silent success. All goes to ClaudeDir(environment).
+Result<void> EnsureClaude(write::Writer& writer, const edges::Environment& environment, bool force,
+                          const config::Setup& setup);
 
 // Whether the 13 files are there and settings.json names the three hooks.
-bool IsClaudeComplete(const std::string& project_dir);
+bool IsClaudeComplete(const edges::Environment& environment);
 
 }  // namespace zelvo::runtimes

@@ -30,10 +30,10 @@ Result<std::string> RenderCodexAgentFile(const agents::Spec& spec) {
   return templates::RenderAny("codex/agents/" + spec.role_id + ".toml.tmpl", data);
 }
 
-Result<void> EnsureCodex(write::Writer& writer, const std::string& /*project_dir*/, bool force,
-                   const config::Setup& setup) {
+Result<void> EnsureCodex(write::Writer& writer, const edges::Environment& environment, bool force,
+                         const config::Setup& setup) {
   const templates::Data data = templates::NewData(setup);
-  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir());
+  const std::string codex_dir = ZELVO_TRY(runtimes::CodexDir(environment));
   if (!ZELVO_TRY(write::EnsureWritableDir(writer, codex_dir, force))) return {};
   const std::string prompts_dir = utils::JoinPath(codex_dir, "prompts");
   const bool write_prompts = ZELVO_TRY(write::EnsureWritableDir(writer, prompts_dir, force));
@@ -46,8 +46,8 @@ Result<void> EnsureCodex(write::Writer& writer, const std::string& /*project_dir
   return {};
 }
 
-bool IsCodexComplete(const std::string& /*project_dir*/) {
-  auto codex_dir = runtimes::CodexDir();
+bool IsCodexComplete(const edges::Environment& environment) {
+  auto codex_dir = runtimes::CodexDir(environment);
   if (!codex_dir) return false;
   static constexpr std::string_view kRequired[] = {
       "AGENTS.md",        "agents/supervisor.toml", "agents/backend.toml",

@@ -7,6 +7,7 @@
 
 #include "agents/spec.hpp"
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 #include "write/writer.hpp"
 
@@ -14,12 +15,12 @@ namespace zelvo::runtimes {
 
 // Writes everything through `writer`. A preserved
 // Codex folder is a silent success; a preserved prompts or agents folder
-// skips only that part. The project folder is not used: all goes to
-// CodexDir().
-Result<void> EnsureCodex(write::Writer& writer, const std::string& project_dir, bool force, const config::Setup& setup);
+// skips only that part. All goes to CodexDir(environment).
+Result<void> EnsureCodex(write::Writer& writer, const edges::Environment& environment, bool force,
+                         const config::Setup& setup);
 
 // Whether AGENTS.md, the seven agent files and prompts/RFC.md are there.
-bool IsCodexComplete(const std::string& project_dir);
+bool IsCodexComplete(const edges::Environment& environment);
 
 // The three-line agent file of a persona: name, description and
 // developer_instructions, each a one-line quoted TOML string.

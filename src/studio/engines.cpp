@@ -4,6 +4,7 @@
 #include "bootstrap/request.hpp"
 #include "bootstrap/run.hpp"
 #include "bootstrap/session.hpp"
+#include "edges/http_transport.hpp"
 #include "studio/received_path.hpp"
 #include "studio/request_records.hpp"
 #include "utils/trim_space.hpp"
@@ -22,12 +23,16 @@ Result<void> BindWorkspaceFolder(const std::string& folder, const std::string& w
   return workspace::Bind(folder, workspace_id, workspace_name);
 }
 
-Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+cloud::Access CloudAccess(const edges::EngineEdges& engine) {
+  return cloud::Access{engine.environment, edges::CurlTransport()};
+}
+
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::EngineEdges& engine,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run) {
   workspace::SyncSummary summary;
   const ContextPtr ctx = context ? context : Context::Background();
-  const workspace::SyncOptions options{.dry_run = dry_run, .clock = clock};
-  ZELVO_TRY(workspace::SyncVault(*ctx, vault_path, workspace_id, options, summary));
+  const workspace::SyncOptions options{.dry_run = dry_run, .clock = engine.clock};
+  ZELVO_TRY(workspace::SyncVault(*ctx, CloudAccess(engine), vault_path, workspace_id, options, summary));
   SyncOutcome outcome;
   outcome.summary = workspace::SummaryJSON(summary);
   for (const auto& event : summary.events) {
@@ -45,9 +50,9 @@ Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
 }
 
-Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start) {
+Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment, BootstrapStart& start) {
   for (std::string* path : {&start.request.project_path, &start.request.workspace_path}) {
-    if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(*path));
+    if (!utils::IsBlank(*path)) *path = ZELVO_TRY(ExpandReceivedPath(environment, *path));
   }
   return {};
 }

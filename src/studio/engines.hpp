@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/access.hpp"
 #include "config/setup.hpp"
 #include "edges/engine_edges.hpp"
 #include "events/emitter.hpp"
@@ -29,15 +30,20 @@ struct SyncOutcome {
   std::vector<SyncEntry> events;
 };
 
-// The sync's stamps come from `clock`.
-Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::ClockPtr& clock,
+// What the bridge reaches the cloud through: its environment (the session's
+// place, the service address) and libcurl.
+cloud::Access CloudAccess(const edges::EngineEdges& engine);
+
+// The sync's stamps come from the engine's clock, its session and service
+// from the engine's environment.
+Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::EngineEdges& engine,
                                        const std::string& vault_path, const std::string& workspace_id, bool dry_run);
 
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;
 Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
 // The project and workspace folders expanded as received paths are.
-Result<void> ExpandReceivedBootstrapPaths(BootstrapStart& start);
+Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment, BootstrapStart& start);
 Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
                           const config::Setup& setup, const BootstrapStart& request, events::Emitter& emitter);
 Result<utils::OrderedJson> BootstrapHistory(const std::string& project_dir);

@@ -18,8 +18,9 @@ namespace {
 const char* kPermissionDenied = "permission denied";
 
 // `shown` names the path in errors as the caller wrote it, never expanded.
-Result<std::string> ExistingOpenPath(const std::string& path, const std::string& shown) {
-  std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
+Result<std::string> ExistingOpenPath(const edges::Environment& environment, const std::string& path,
+                                     const std::string& shown) {
+  std::string expanded = ZELVO_TRY(ExpandReceivedPath(environment, path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
     return Fail(Errorf("stat {}: {}", shown, utils::SystemReason(errno)));
@@ -43,21 +44,21 @@ bool isWithin(const std::string& root, const std::string& target) {
   return relative == "." || (relative != ".." && !relative.starts_with("../"));
 }
 
-Result<std::string> ResolveOpenPath(const std::string& project_dir, const std::string& path, const std::string& base) {
+Result<std::string> ResolveOpenPath(const edges::Environment& environment, const std::string& project_dir, const std::string& path, const std::string& base) {
   const std::string trimmed(utils::TrimSpace(path));
   if (trimmed.empty()) return Fail("invalid argument");
-  if (base != "vault") return ExistingOpenPath(trimmed, trimmed);
+  if (base != "vault") return ExistingOpenPath(environment, trimmed, trimmed);
 
-  const std::string vault = ZELVO_TRY(utils::ExpandPath(setup::StudioSetup(project_dir).vault_path));
+  const std::string vault = ZELVO_TRY(utils::ExpandPath(setup::StudioSetup(environment, project_dir).vault_path));
   std::string target = trimmed;
   if (!trimmed.starts_with("/")) {
     const std::string cleaned = utils::CleanPath(trimmed);
     if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) return Fail(kPermissionDenied);
     target = utils::JoinPath(vault, cleaned);
   }
-  const std::string expanded = ZELVO_TRY(ExpandReceivedPath(target));
+  const std::string expanded = ZELVO_TRY(ExpandReceivedPath(environment, target));
   if (!isWithin(vault, expanded)) return Fail(kPermissionDenied);
-  std::string existing = ZELVO_TRY(ExistingOpenPath(expanded, trimmed));
+  std::string existing = ZELVO_TRY(ExistingOpenPath(environment, expanded, trimmed));
   // The lexical test alone would let a link inside the vault lead outside.
   if (!isWithin(RealPath(vault), RealPath(existing))) return Fail(kPermissionDenied);
   return existing;

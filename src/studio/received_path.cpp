@@ -1,5 +1,6 @@
 #include "studio/received_path.hpp"
 
+#include "edges/home_folder.hpp"
 #include "utils/clean_path.hpp"
 #include "utils/expand_env.hpp"
 #include "utils/paths.hpp"
@@ -7,7 +8,7 @@
 
 namespace zelvo::studio {
 
-Result<std::string> ExpandReceivedPath(const std::string& path) {
+Result<std::string> ExpandReceivedPath(const edges::Environment& environment, const std::string& path) {
   const std::string trimmed(utils::TrimSpace(path));
   if (trimmed.empty()) return Fail("caminho é obrigatório");
   if (utils::ExpandEnvironment(trimmed) != trimmed) {
@@ -15,7 +16,7 @@ Result<std::string> ExpandReceivedPath(const std::string& path) {
   }
   std::string expanded = trimmed;
   if (trimmed == "~" || trimmed.starts_with("~/")) {
-    auto home = utils::HomeDir();
+    auto home = edges::HomeFolder(environment);
     if (!home) return Fail("não foi possível determinar o diretório home para expandir ~");
     expanded = trimmed == "~" ? *home : utils::JoinPath(*home, trimmed.substr(2));
   }

@@ -6,14 +6,16 @@
 
 #include <string>
 
+#include "edges/environment.hpp"
 #include "utils/error.hpp"
 
 namespace zelvo::studio {
 
-// Trimmed; a lone "~" or a leading "~/" becomes the home folder; cleaned and
+// Trimmed; a lone "~" or a leading "~/" becomes the home folder the
+// bridge's environment names (edges::HomeFolder); cleaned and
 // made absolute. "$NAME" and "${NAME}" stay as they are written, and since
 // the setup and workspace code expand such references again, a path that
 // holds one is refused. Errors name the path as it was received.
-Result<std::string> ExpandReceivedPath(const std::string& path);
+Result<std::string> ExpandReceivedPath(const edges::Environment& environment, const std::string& path);
 
 }  // namespace zelvo::studio

@@ -10,12 +10,12 @@ namespace zelvo::studio {
 void Server::BootstrapStart(const http::Request& request, http::Response& response) {
   auto start = decodeBootstrapRequest(request.body);
   if (!start) return WriteError(response, 400, kInvalidPayload);
-  if (auto expanded = ExpandReceivedBootstrapPaths(**start); !expanded) {
+  if (auto expanded = ExpandReceivedBootstrapPaths(engine_edges.environment, **start); !expanded) {
     return WriteError(response, 400, expanded.error().message());
   }
   // A damaged project file stops the run here: falling back to the defaults
   // would write into the default vault instead of the configured one.
-  auto loaded = setup::LoadStudioSetup(projectDir);
+  auto loaded = setup::LoadStudioSetup(engine_edges.environment, projectDir);
   if (!loaded) return WriteError(response, 400, loaded.error().message());
   if (!claim(bootstrap_running)) return WriteJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);

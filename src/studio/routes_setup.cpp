@@ -21,8 +21,8 @@ void Server::health(http::Response& response) const {
 }
 
 void Server::status(http::Response& response) {
-  auto setup = setup::StudioSetup(projectDir);
-  WriteJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, *engine_edges.runner, projectDir, setup)));
+  auto setup = setup::StudioSetup(engine_edges.environment, projectDir);
+  WriteJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, engine_edges, projectDir, setup)));
 }
 
 void Server::events(http::Response& response) {
@@ -33,12 +33,12 @@ void Server::events(http::Response& response) {
 
 void Server::run(const http::Request&, http::Response& response) {
   if (!claim(running)) return WriteJSON(response, utils::Json{{"status", "running"}});
-  config::Setup setup = setup::StudioSetup(projectDir);
+  config::Setup setup = setup::StudioSetup(engine_edges.environment, projectDir);
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup] {
     auto done =
-        setup::RunStudioInstall(self->lifetime, self->engine_edges.runner, self->projectDir, setup, &self->emitter);
+        setup::RunStudioInstall(self->lifetime, self->engine_edges, self->projectDir, setup, &self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
                                        .step = "done",
@@ -61,13 +61,12 @@ void Server::vault(const http::Request& request, http::Response& response, bool 
   // A blank path keeps the setup's own message.
   std::string path = body->path;
   if (!utils::IsBlank(path)) {
-    auto expanded = ExpandReceivedPath(path);
+    auto expanded = ExpandReceivedPath(engine_edges.environment, path);
     if (!expanded) return WriteError(response, 400, expanded.error().message());
     path = *expanded;
   }
-  const edges::ProcessRunner& programs = *engine_edges.runner;
-  auto analysis = create ? setup::CreateStudioVaultTemplate(programs, projectDir, path, &emitter)
-                         : setup::AnalyzeStudioVault(programs, projectDir, path, &emitter);
+  auto analysis = create ? setup::CreateStudioVaultTemplate(engine_edges, projectDir, path, &emitter)
+                         : setup::AnalyzeStudioVault(engine_edges, projectDir, path, &emitter);
   if (!analysis) return WriteError(response, 400, analysis.error().message());
   WriteJSON(response, utils::OrderedJson(*analysis));
 }
@@ -75,7 +74,7 @@ void Server::vault(const http::Request& request, http::Response& response, bool 
 void Server::open(const http::Request& request, http::Response& response) {
   auto body = DecodeBody<OpenPathRequest>(request.body);
   if (!body) return WriteError(response, 400, body.error().message());
-  auto target = ResolveOpenPath(projectDir, body->path, body->base);
+  auto target = ResolveOpenPath(engine_edges.environment, projectDir, body->path, body->base);
   if (!target) return WriteError(response, 400, target.error().message());
   if (auto started = StartDetachedProgram(*engine_edges.runner, "xdg-open", {*target}); !started) {
     return WriteError(response, 500, started.error().message());

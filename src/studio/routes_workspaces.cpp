@@ -24,6 +24,7 @@ namespace {
 // The stored login and a client for its service, shared by every workspace
 // route; `done` tells that the route has already been answered.
 struct CloudCall {
+  cloud::Access access;
   cloud::Session loaded;
   cloud::Session session;
   std::optional<cloud::Client> client;
@@ -33,7 +34,7 @@ struct CloudCall {
   // Stores the session when a refresh changed it; a failure to store is
   // announced on the event stream (the next start will need a login).
   void SaveIfChanged() const {
-    (void)cloud::SaveSessionIfChanged(loaded, session, [this](const Error& reason) {
+    (void)cloud::SaveSessionIfChanged(access.environment, loaded, session, [this](const Error& reason) {
       events->Emit(events::Event{.kind = events::EventKind::kCloudSession,
                                  .step = "cloud",
                                  .target = "session",
@@ -44,8 +45,9 @@ struct CloudCall {
   }
 };
 
-std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPtr& context, events::Emitter& events) {
-  auto loaded = cloud::LoadSession();
+std::optional<CloudCall> OpenCloudCall(http::Response& response, const cloud::Access& access, const ContextPtr& context,
+                                       events::Emitter& events) {
+  auto loaded = cloud::LoadSession(access.environment);
   if (!loaded) {
     if (Is(loaded.error(), cloud::ErrNoSession)) {
       WriteError(response, 401, "login Zelvo Cloud obrigatório");
@@ -55,18 +57,19 @@ std::optional<CloudCall> OpenCloudCall(http::Response& response, const ContextPt
     return std::nullopt;
   }
   CloudCall call;
+  call.access = access;
   call.events = &events;
   call.loaded = *loaded;
   call.session = *loaded;
-  call.client.emplace(cloud::NewClient(loaded->base_url));
+  call.client.emplace(cloud::NewClient(access, loaded->base_url));
   call.context = context;
   return call;
 }
 
 // Expanded as a received path, existing and a directory; the result is
 // absolute. Errors name the path as received.
-Result<std::string> ValidateWorkspaceLocalPath(const std::string& path) {
-  std::string expanded = ZELVO_TRY(ExpandReceivedPath(path));
+Result<std::string> ValidateWorkspaceLocalPath(const edges::Environment& environment, const std::string& path) {
+  std::string expanded = ZELVO_TRY(ExpandReceivedPath(environment, path));
   struct stat info {};
   if (::stat(expanded.c_str(), &info) != 0) {
     return Fail(Errorf("stat {}: {}", utils::TrimSpace(path), utils::SystemReason(errno)));
@@ -110,7 +113,7 @@ void AnswerCloud(http::Response& response, const CloudCall& call, const Result<T
 }  // namespace
 
 void Server::workspaces(const http::Request& request, http::Response& response) {
-  auto call = OpenCloudCall(response, lifetime, emitter);
+  auto call = OpenCloudCall(response, CloudAccess(engine_edges), lifetime, emitter);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
@@ -125,7 +128,7 @@ void Server::workspaces(const http::Request& request, http::Response& response) 
   if (!body) return WriteError(response, 400, body.error().message());
   std::string folder;
   if (!utils::IsBlank(body->local_path)) {
-    auto validated = ValidateWorkspaceLocalPath(body->local_path);
+    auto validated = ValidateWorkspaceLocalPath(engine_edges.environment, body->local_path);
     if (!validated) return WriteError(response, 400, validated.error().message());
     folder = *validated;
   }
@@ -154,16 +157,16 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
   if (!body) return WriteError(response, 400, body.error().message());
   std::string vault_path;
   if (!utils::IsBlank(body->vault_path)) {
-    auto validated = ValidateWorkspaceLocalPath(body->vault_path);
+    auto validated = ValidateWorkspaceLocalPath(engine_edges.environment, body->vault_path);
     if (!validated) return WriteError(response, 400, validated.error().message());
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = setup::LoadStudioSetup(projectDir);
+    auto setup = setup::LoadStudioSetup(engine_edges.environment, projectDir);
     if (!setup) return WriteError(response, 400, setup.error().message());
     vault_path = setup->vault_path;
   }
-  auto synced = SyncWorkspaceVault(lifetime, engine_edges.clock, vault_path, body->workspace_id, body->dry_run);
+  auto synced = SyncWorkspaceVault(lifetime, engine_edges, vault_path, body->workspace_id, body->dry_run);
   if (!synced) return WriteError(response, 502, synced.error().message());
   for (const SyncEntry& entry : synced->events) {
     emitter.Emit(events::Event{.kind = events::EventKind::kWorkspaceSync,
@@ -177,7 +180,7 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
 }
 
 void Server::WorkspaceResource(const http::Request& request, http::Response& response) {
-  auto call = OpenCloudCall(response, lifetime, emitter);
+  auto call = OpenCloudCall(response, CloudAccess(engine_edges), lifetime, emitter);
   if (!call) return;
   const std::vector<std::string> segments = ResourceSegments(request.target);
   if (segments.empty() || segments.size() > 3) return WriteError(response, 404, "rota inválida");
@@ -196,7 +199,7 @@ void Server::WorkspaceResource(const http::Request& request, http::Response& res
   if (segments.size() == 2 && resource == "local-path" && method == "PATCH") {
     auto body = DecodeBody<WorkspaceLocalPathRequest>(request.body);
     if (!body) return WriteError(response, 400, body.error().message());
-    auto folder = ValidateWorkspaceLocalPath(body->local_path);
+    auto folder = ValidateWorkspaceLocalPath(engine_edges.environment, body->local_path);
     if (!folder) return WriteError(response, 400, folder.error().message());
     auto listed = client.ListWorkspaces(ctx, call->session);
     call->SaveIfChanged();

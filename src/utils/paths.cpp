@@ -59,16 +59,18 @@ Result<std::string> WorkingDir() {
   return std::string(buffer.data());
 }
 
-Result<std::string> HomeDir() {
-  if (const auto& user = InvokingUser()) {
-    if (!user->home.empty()) return user->home;
-    return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", user->name));
+Result<std::string> ChooseHomeDir(const std::optional<UserAccount>& invoking, const std::string& home_variable) {
+  if (invoking) {
+    if (!invoking->home.empty()) return invoking->home;
+    return Fail(Errorf("não foi possível determinar o diretório home do usuário {}", invoking->name));
   }
-  if (std::string home = EnvironmentText("HOME"); !home.empty()) return home;
+  if (!home_variable.empty()) return home_variable;
   std::string account_home = AccountHome();
   if (!account_home.empty()) return account_home;
   return Fail("não foi possível determinar o diretório home: $HOME não está definido");
 }
+
+Result<std::string> HomeDir() { return ChooseHomeDir(InvokingUser(), EnvironmentText("HOME")); }
 
 Result<std::string> AbsolutePath(const std::string& path) {
   if (path.starts_with('/')) return CleanPath(path);

@@ -2,9 +2,11 @@
 // path, the home folder, and small checks and creations of folders.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "utils/error.hpp"
+#include "utils/invoking_user.hpp"
 
 namespace zelvo::utils {
 
@@ -17,9 +19,15 @@ Result<std::string> ExpandPath(const std::string& path);
 // The current folder; fails with "não foi possível ler a pasta atual: ...".
 Result<std::string> WorkingDir();
 
-// Under sudo, the home folder of the account that ran it (from the user
-// database: sudo sets HOME to root's); otherwise $HOME, else the home folder
-// of the user's account.
+// The home folder rule: under sudo (`invoking` is the account that ran it)
+// that account's home from the user database, since sudo sets HOME to
+// root's; otherwise `home_variable` ($HOME), else the home folder of the
+// process's account.
+Result<std::string> ChooseHomeDir(const std::optional<UserAccount>& invoking, const std::string& home_variable);
+
+// ChooseHomeDir for the process's own environment. Only the expansion of a
+// typed "~" still reads it; a command resolves its home from the
+// environment it read at start (edges::HomeFolder).
 Result<std::string> HomeDir();
 
 // The path, cleaned and made absolute against the current folder.

@@ -1,13 +1,11 @@
 #include "studio/setup/environment_status.hpp"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
 #include "machine/preflight.hpp"
 #include "obsidian/registration.hpp"
 #include "utils/clean_path.hpp"
-#include "utils/process_environment.hpp"
 #include "utils/trim_space.hpp"
 
 namespace zelvo::studio::setup {
@@ -23,11 +21,11 @@ ToolStatus MCPRow(std::string name, std::string target, bool configured) {
           configured ? "Configurado" : "Não configurado", ""};
 }
 
-ToolStatus ObsidianRow(bool found, const std::string& vault_path) {
+ToolStatus ObsidianRow(const edges::Environment& environment, bool found, const std::string& vault_path) {
   ToolStatus row{"Obsidian", "obsidian", found ? "installed" : "missing", "Não encontrado", ""};
   if (found) {
-    row.detail = obsidian::IsVaultConfigured(vault_path) ? "Instalado; Vault configurado"
-                                                          : "Instalado; Vault ainda não registrado";
+    row.detail = obsidian::IsVaultConfigured(environment, vault_path) ? "Instalado; Vault configurado"
+                                                                       : "Instalado; Vault ainda não registrado";
   }
   return row;
 }
@@ -55,26 +53,26 @@ void to_json(utils::OrderedJson& json, const EnvironmentStatus& status) {
   json["tools"] = status.tools;
 }
 
-std::string CurrentUsername(const std::string& fallback) {
+std::string CurrentUsername(const edges::Environment& environment, const std::string& fallback) {
   if (!fallback.empty()) return fallback;
   if (const passwd* account = ::getpwuid(::geteuid()); account != nullptr && account->pw_name != nullptr) {
     std::string name = account->pw_name;
     if (!name.empty()) return name;
   }
-  std::string name = utils::EnvironmentText("USERNAME");
-  return name.empty() ? utils::EnvironmentText("USER") : name;
+  std::string name = environment.Text("USERNAME");
+  return name.empty() ? environment.Text("USER") : name;
 }
 
-EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::ProcessRunner& programs,
+EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::EngineEdges& engine,
                                     const std::string& project_dir, const config::Setup& setup) {
   std::string vault_path = setup.vault_path;
   if (utils::IsBlank(vault_path)) vault_path = utils::JoinPath(project_dir, "Zelvo");
-  machine::Info info = machine::Preflight(context, programs, project_dir);
+  machine::Info info = machine::Preflight(context, *engine.runner, engine.environment, project_dir);
 
   EnvironmentStatus status;
   status.os = info.os;
   status.arch = info.arch;
-  status.username = CurrentUsername(info.username);
+  status.username = CurrentUsername(engine.environment, info.username);
   status.is_elevated = info.is_elevated;
   status.project_dir = project_dir;
   status.vault_path = vault_path;
@@ -85,7 +83,7 @@ EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::Proc
       InstalledRow("Node.js", "node", info.node_installed),
       InstalledRow("Claude Code", "claude", info.claude_installed),
       InstalledRow("Codex CLI", "codex", info.codex_installed),
-      ObsidianRow(info.obsidian_found, vault_path),
+      ObsidianRow(engine.environment, info.obsidian_found, vault_path),
       MCPRow("Filesystem MCP", "filesystem-mcp", info.filesystem_mcp),
       MCPRow("Memory MCP", "memory-mcp", info.memory_mcp),
   };

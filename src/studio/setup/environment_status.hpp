@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/setup.hpp"
-#include "edges/process_runner.hpp"
+#include "edges/engine_edges.hpp"
 #include "utils/context.hpp"
 #include "utils/json.hpp"
 
@@ -36,11 +36,13 @@ void to_json(utils::OrderedJson& json, const EnvironmentStatus& status);
 
 // Probes the machine; never fails. A blank vault path in the setup stands
 // for <project>/Zelvo.
-EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::ProcessRunner& programs,
+// Programs are looked up through the engine's runner; the home, the
+// runtimes' folders and the user names come from its environment.
+EnvironmentStatus StudioEnvironment(const ContextPtr& context, const edges::EngineEdges& engine,
                                     const std::string& project_dir, const config::Setup& setup);
 
 // The probe's user name when not empty, else the system account's, else
 // $USERNAME, else $USER.
-std::string CurrentUsername(const std::string& fallback);
+std::string CurrentUsername(const edges::Environment& environment, const std::string& fallback);
 
 }  // namespace zelvo::studio::setup

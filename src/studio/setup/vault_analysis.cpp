@@ -18,17 +18,18 @@
 namespace zelvo::studio::setup {
 namespace {
 
-Result<void> SaveVaultChoice(const std::string& project_dir, const std::string& vault_path) {
-  config::Setup setup = StudioSetup(project_dir);
+Result<void> SaveVaultChoice(const edges::Environment& environment, const std::string& project_dir,
+                             const std::string& vault_path) {
+  config::Setup setup = StudioSetup(environment, project_dir);
   setup.vault_path = vault_path;
   setup.ApplyDefaults(project_dir);
   write::PlainWriter plain;
   return config::SaveProject(plain, project_dir, setup);
 }
 
-Result<void> RegisterWhenObsidianInstalled(const edges::ProcessRunner& programs, const std::string& vault_path) {
-  if (!installer::IsObsidianInstalled(programs)) return {};
-  return obsidian::EnsureVaultConfigured(vault_path);
+Result<void> RegisterWhenObsidianInstalled(const edges::EngineEdges& engine, const std::string& vault_path) {
+  if (!installer::IsObsidianInstalled(*engine.runner, engine.environment)) return {};
+  return obsidian::EnsureVaultConfigured(engine.environment, vault_path);
 }
 
 events::Event VaultEvent(events::EventKind kind, const VaultAnalysis& analysis) {
@@ -57,7 +58,7 @@ void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis) {
   json["message"] = analysis.message;
 }
 
-Result<VaultAnalysis> AnalyzeStudioVault(const edges::ProcessRunner& programs, const std::string& project_dir,
+Result<VaultAnalysis> AnalyzeStudioVault(const edges::EngineEdges& engine, const std::string& project_dir,
                                          const std::string& chosen_path, events::Emitter* emitter) {
   VaultAnalysis analysis;
   analysis.path = ZELVO_TRY(utils::ExpandPath(chosen_path));
@@ -85,22 +86,22 @@ Result<VaultAnalysis> AnalyzeStudioVault(const edges::ProcessRunner& programs, c
   analysis.complete = analysis.missing->empty();
   if (analysis.complete) {
     analysis.message = "Vault selecionado já possui o template base do Zelvo.";
-    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, analysis.path));
+    ZELVO_TRY(RegisterWhenObsidianInstalled(engine, analysis.path));
   } else if (analysis.message.empty()) {
     analysis.message = fmt::format("Vault selecionado não possui o template base do Zelvo ({} itens ausentes).",
                                    analysis.missing->size());
   }
-  ZELVO_TRY(SaveVaultChoice(project_dir, analysis.path));
+  ZELVO_TRY(SaveVaultChoice(engine.environment, project_dir, analysis.path));
   events::OrNop(emitter).Emit(VaultEvent(events::EventKind::kVaultAnalyzed, analysis));
   return analysis;
 }
 
-Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& programs, const std::string& project_dir,
+Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::EngineEdges& engine, const std::string& project_dir,
                                                 const std::string& chosen_path, events::Emitter* emitter) {
   events::Emitter& events = events::OrNop(emitter);
   std::string path = ZELVO_TRY(utils::ExpandPath(chosen_path));
   if (!utils::IsDir(path)) return Fail(Errorf("diretório do Vault inválido: {}", path));
-  config::Setup setup = StudioSetup(project_dir);
+  config::Setup setup = StudioSetup(engine.environment, project_dir);
   setup.vault_path = path;
   setup.ApplyDefaults(project_dir);
 
@@ -135,7 +136,7 @@ Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& prog
     analysis.message = "Template base criado parcialmente; ainda há itens ausentes: " + JoinMissing(*analysis.missing);
   } else {
     analysis.message = "Template base do Vault criado com sucesso.";
-    ZELVO_TRY(RegisterWhenObsidianInstalled(programs, path));
+    ZELVO_TRY(RegisterWhenObsidianInstalled(engine, path));
   }
   events.Emit(VaultEvent(events::EventKind::kConfigSuccess, analysis));
   return analysis;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "edges/process_runner.hpp"
+#include "edges/engine_edges.hpp"
 #include "events/emitter.hpp"
 #include "utils/error.hpp"
 #include "utils/json.hpp"
@@ -29,14 +29,15 @@ void to_json(utils::OrderedJson& json, const VaultAnalysis& analysis);
 // Looks at the folder and, when it is a directory, makes it the project's
 // vault (saved in the project configuration). A missing folder or a file
 // is an answer, not an error. A null emitter emits nothing.
-// Obsidian is looked for through `programs`.
-Result<VaultAnalysis> AnalyzeStudioVault(const edges::ProcessRunner& programs, const std::string& project_dir,
+// Obsidian is looked for through the engine's programs; a project without
+// configuration starts from the defaults of the engine's environment.
+Result<VaultAnalysis> AnalyzeStudioVault(const edges::EngineEdges& engine, const std::string& project_dir,
                                          const std::string& chosen_path, events::Emitter* emitter);
 
 // Writes the vault template into an existing folder (keeping what is there)
 // through a write session of its own, and makes the folder the project's
 // vault.
-Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::ProcessRunner& programs, const std::string& project_dir,
+Result<VaultAnalysis> CreateStudioVaultTemplate(const edges::EngineEdges& engine, const std::string& project_dir,
                                                 const std::string& chosen_path, events::Emitter* emitter);
 
 }  // namespace zelvo::studio::setup

@@ -29,12 +29,13 @@ TEST(BootstrapOnEdges, TheRuntimeAndTheTimesComeFromTheEdges) {
   WriteAll(project + "/main.go", "package main\n");
   std::filesystem::create_directories(vault);
   // No cloud session: the run goes without cloud agents and asks no service.
-  zelvo::testing::ScopedEnv no_session("ZELVO_CLOUD_SESSION_FILE", root / "sem-sessao.json");
+  const edges::Environment no_session(
+      edges::Environment::Variables{{"ZELVO_CLOUD_SESSION_FILE", root / "sem-sessao.json"}});
 
   auto runner = std::make_shared<FakeRunner>();
   runner->Install("claude", {.out = "# Arquitetura\n\nCamadas do projeto.\n", .err = "lendo arquivos\n"});
   const utils::TimePoint fixed = *utils::ParseRFC3339("2031-05-06T07:08:09Z");
-  const edges::EngineEdges edges{runner, std::make_shared<FixedClock>(fixed), edges::Environment{}};
+  const edges::EngineEdges edges{runner, std::make_shared<FixedClock>(fixed), no_session};
 
   config::Setup setup = config::DefaultSetup(project);
   setup.vault_path = vault;

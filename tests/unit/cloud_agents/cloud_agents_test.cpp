@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "../support/fake_http_transport.hpp"
 #include "../support/files.hpp"
 #include "../support/scoped_env.hpp"
 
@@ -61,10 +62,16 @@ TEST(CloudAgentsBlock, LayoutAndLimits) {
 
 TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
   testing::TempFolder project("ca-project");
-  testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", project / "no-session.json");
+  // The session the command's environment names, not the process's.
+  const cloud::Access access{
+      edges::Environment(edges::Environment::Variables{{"ZELVO_CLOUD_SESSION_FILE", project / "no-session.json"}}),
+      std::make_shared<testing::FakeHttpTransport>(
+          [](const Context&, const utils::HttpRequest&, const utils::HttpOptions&) -> Result<utils::HttpAnswer> {
+            return Fail("nenhum serviço deveria ser chamado");
+          })};
   std::vector<events::Event> events;
   events::EmitterFunc emitter([&](const events::Event& e) { events.push_back(e); });
-  auto bundle = LoadBootstrapCloudAgents(Context::Background(), project.path(), "codex", emitter);
+  auto bundle = LoadBootstrapCloudAgents(Context::Background(), access, project.path(), "codex", emitter);
   EXPECT_FALSE(bundle.enabled);
   EXPECT_EQ(bundle.reason, "Cloud Agents: disabled - sessao Zelvo Cloud indisponivel");
   ASSERT_EQ(events.size(), 1u);

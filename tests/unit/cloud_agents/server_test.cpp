@@ -41,7 +41,7 @@ Outcome Serve(const std::string& input) {
         outcome.output += bytes;
         return {};
       },
-      "http://127.0.0.1:9");
+      cloud::Access::FromProcess(), "http://127.0.0.1:9");
   outcome.result = server.Run(Context());
   return outcome;
 }
@@ -182,7 +182,7 @@ TEST(Server, AFailedWriteEndsTheRun) {
         at += n;
         return n;
       },
-      [](std::string_view) -> Result<void> { return Fail("escrever resposta MCP: Broken pipe"); }, "");
+      [](std::string_view) -> Result<void> { return Fail("escrever resposta MCP: Broken pipe"); }, cloud::Access{}, "");
   auto result = server.Run(Context());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "escrever resposta MCP: Broken pipe");

@@ -20,10 +20,10 @@ TEST(LoadBootstrapSetup, ProjectFolderComesFromTheEnvironmentInOrder) {
   TempFolder home("bsetup-home");
   TempFolder project("bsetup-project");
   TempFolder studio("bsetup-studio");
-  ScopedEnv h("HOME", home.path());
   InFolder here(home.path());
   const edges::Environment both(edges::Environment::Variables{{"ZELVO_PROJECT_DIR", "  " + project.path() + "  "},
-                                 {"ZELVO_STUDIO_PROJECT_DIR", studio.path()}});
+                                 {"ZELVO_STUDIO_PROJECT_DIR", studio.path()},
+                                 {"HOME", home.path()}});
   auto loaded = LoadBootstrapSetup(both, "");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->project_dir, project.path());
@@ -35,8 +35,9 @@ TEST(LoadBootstrapSetup, ProjectFolderComesFromTheEnvironmentInOrder) {
 TEST(LoadBootstrapSetup, CurrentFolderUnlessOnlyTheHomeHasAConfiguration) {
   TempFolder home("bsetup-home");
   TempFolder project("bsetup-project");
-  ScopedEnv h("HOME", home.path());
-  const edges::Environment none;
+  // The process's own home is not the command's.
+  ScopedEnv process_home("HOME", project.path());
+  const edges::Environment none(edges::Environment::Variables{{"HOME", home.path()}});
   InFolder here(project.path());
 
   auto loaded = LoadBootstrapSetup(none, "");

@@ -20,7 +20,7 @@ class NodeInstallTest : public FakeToolsTest {
  protected:
   // An installer whose confirmer accepts and remembers every plan.
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                           {skip_install, false, false, [this](const InstallPlan& plan) {
                              plans_.push_back(plan);
                              return Result<bool>(true);
@@ -181,21 +181,21 @@ TEST_F(NodeInstallTest, NotRootWithoutSudoNamesTheManager) {
 
 TEST_F(NodeInstallTest, RefusedOrFailedConfirmationRunsNothing) {
   Link({"apt-get", "sudo"});
-  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                                        {false, true, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto declined = declining.EnsureNode(Context::Background());
   ASSERT_FALSE(declined);
   EXPECT_EQ(declined.error().message(), "instalação cancelada: Node.js");
 
   Installer failing =
-      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                      {false, true, false, [](const InstallPlan&) { return Result<bool>(Fail("entrada encerrada")); }});
   auto failed = failing.EnsureNode(Context::Background());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "entrada encerrada");
 
   Installer unattended =
-      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), {false, false, true, nullptr});
+      NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(), {false, false, true, nullptr});
   auto refused = unattended.EnsureNode(Context::Background());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "confirmação interativa necessária para instalar Node.js");

@@ -17,7 +17,7 @@ using testing::FakeToolsTest;
 class NpmToolsTest : public FakeToolsTest {
  protected:
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                           {skip_install, false, false, [this](const InstallPlan& plan) {
                              plans_.push_back(plan);
                              return Result<bool>(true);
@@ -135,7 +135,7 @@ TEST_F(NpmToolsTest, NodeInstalledOnTheWayThenRuntime) {
 
 TEST_F(NpmToolsTest, DeclinedPlanStartsNoProcessAfterTheProbe) {
   Link({"node", "npm"});
-  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                                        {false, false, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto outcome = declining.EnsureClaude(Context::Background());
   ASSERT_FALSE(outcome);

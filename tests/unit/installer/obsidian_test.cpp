@@ -37,7 +37,7 @@ class ObsidianTest : public FakeToolsTest {
   }
 
   Installer Accepting(bool skip_install = false) {
-    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+    return NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                           {skip_install, false, false, [this](const InstallPlan& plan) {
                              plans_.push_back(plan);
                              return Result<bool>(true);
@@ -69,22 +69,22 @@ class ObsidianTest : public FakeToolsTest {
 };
 
 TEST_F(ObsidianTest, DetectionLooksAtThePathAndTheHomeFolder) {
-  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner()));
+  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess()));
 
   fs::create_directories(folder());
   utils::WriteFileText(app_image(), "x").value();
-  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner())) << "the AppImage alone counts (nothing is run)";
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess())) << "the AppImage alone counts (nothing is run)";
   fs::remove(app_image());
 
   fs::create_symlink("/nenhum/lugar", link());
-  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner())) << "a dangling link is not Obsidian";
+  EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess())) << "a dangling link is not Obsidian";
   fs::remove(link());
   utils::WriteFileText(link(), "x").value();
-  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner()));
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess()));
   fs::remove(link());
 
   Link({"obsidian"});
-  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner()));
+  EXPECT_TRUE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess()));
   EXPECT_TRUE(Calls().empty());
 }
 
@@ -160,7 +160,7 @@ TEST_F(ObsidianTest, EveryFailureLeavesNothingInstalled) {
     EXPECT_EQ(outcome.error().message().find("--skip-install"), std::string::npos);
     EXPECT_NE(outcome.error().message().find(c.message_part), std::string::npos) << outcome.error().message();
     EXPECT_TRUE(FolderEntries().empty()) << c.mode << " left " << FolderEntries().size() << " entries";
-    EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner())) << c.mode;
+    EXPECT_FALSE(IsObsidianInstalled(*edges::SystemProcessRunner(), edges::Environment::FromProcess())) << c.mode;
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(ObsidianTest, SkippedOrDeclinedInstallDownloadsNothing) {
   EXPECT_EQ(skipped.error().message(), "obsidian não está instalado");
   EXPECT_TRUE(service_.Requests().empty());
 
-  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_),
+  Installer declining = NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &out_, &err_), edges::Environment::FromProcess(),
                                        {false, true, false, [](const InstallPlan&) { return Result<bool>(false); }});
   auto declined = declining.EnsureObsidian(Context::Background());
   ASSERT_FALSE(declined);

@@ -78,7 +78,7 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
         return answer == Answer::kAccept;
       };
     }
-    Installer installer = NewWithOptions(edges::Runner{}, options);
+    Installer installer = NewWithOptions(edges::Runner{}, edges::Environment(), options);
     Result<void> outcome = installer.ConfirmPlan(CodexPlan("npm"));
     if (c.error) {
       ASSERT_FALSE(outcome) << c.label;
@@ -95,7 +95,7 @@ TEST(Confirmation, PrecedenceIsConfirmerThenAssumeYesThenNonInteractive) {
 
 TEST(Installer, NewWithOptionsCopiesTheFlags) {
   Installer installer =
-      NewWithOptions(edges::Runner{}, {true, true, true, [](const InstallPlan&) -> Result<bool> { return true; }});
+      NewWithOptions(edges::Runner{}, edges::Environment(), {true, true, true, [](const InstallPlan&) -> Result<bool> { return true; }});
   EXPECT_TRUE(installer.skip_install);
   EXPECT_TRUE(installer.assume_yes);
   EXPECT_TRUE(installer.non_interactive);

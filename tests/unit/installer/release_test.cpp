@@ -23,9 +23,11 @@ TEST(ReleaseAPI, BaseAddressIsASetting) {
       {" http://127.0.0.1:8080/ ", "http://127.0.0.1:8080"},
       {"https://ghe.example.test/api/v3//", "https://ghe.example.test/api/v3"},
   };
+  // The process's own setting is not the command's.
+  EnvOverride process("ZELVO_GITHUB_API_URL", "http://processo.invalid");
   for (const auto& [setting, expected] : cases) {
-    EnvOverride env("ZELVO_GITHUB_API_URL", setting);
-    EXPECT_EQ(ReleaseAPIBase(), expected) << setting.value_or("(unset)");
+    const edges::Environment environment = edges::Environment().With("ZELVO_GITHUB_API_URL", setting);
+    EXPECT_EQ(ReleaseAPIBase(environment), expected) << setting.value_or("(unset)");
   }
 }
 
@@ -88,17 +90,18 @@ class LatestAssetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(service_.Port(), 0);
-    api_.emplace("ZELVO_GITHUB_API_URL", service_.BaseURL());
+    environment_ = edges::Environment(edges::Environment::Variables{{"ZELVO_GITHUB_API_URL", service_.BaseURL()}});
+    // libcurl reads the proxy settings of the process itself.
     no_proxy_.emplace("no_proxy", "127.0.0.1");  // the fake is on loopback, whatever proxy the machine sets
   }
 
   fixtures::FakeReleaseService service_;
-  std::optional<EnvOverride> api_;
+  edges::Environment environment_;
   std::optional<EnvOverride> no_proxy_;
 };
 
 TEST_F(LatestAssetTest, FirstAppImageWithTheUserAgent) {
-  auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
+  auto asset = LatestObsidianAsset(Context::Background(), environment_, &IsAppImage);
   ASSERT_TRUE(asset) << asset.error().message();
   EXPECT_EQ(asset->name, "Obsidian-1.5.3.AppImage");
   EXPECT_EQ(asset->url, service_.BaseURL() + "/download/Obsidian-1.5.3.AppImage");
@@ -111,7 +114,7 @@ TEST_F(LatestAssetTest, FirstAppImageWithTheUserAgent) {
 
 TEST_F(LatestAssetTest, TheFirstListedAppImageWinsWhateverItsProcessor) {
   ASSERT_TRUE(service_.SetMode("arm-first"));
-  auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
+  auto asset = LatestObsidianAsset(Context::Background(), environment_, &IsAppImage);
   ASSERT_TRUE(asset);
   EXPECT_EQ(asset->name, "Obsidian-1.5.3-arm64.AppImage");
 }
@@ -124,13 +127,13 @@ TEST_F(LatestAssetTest, FailureModes) {
   };
   for (const auto& [mode, message] : cases) {
     ASSERT_TRUE(service_.SetMode(mode));
-    auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
+    auto asset = LatestObsidianAsset(Context::Background(), environment_, &IsAppImage);
     ASSERT_FALSE(asset) << mode;
     EXPECT_EQ(asset.error().message(), message);
   }
   for (const std::string mode : {"garbage", "assets-not-list"}) {
     ASSERT_TRUE(service_.SetMode(mode));
-    auto asset = LatestObsidianAsset(Context::Background(), &IsAppImage);
+    auto asset = LatestObsidianAsset(Context::Background(), environment_, &IsAppImage);
     ASSERT_FALSE(asset) << mode;
     EXPECT_TRUE(asset.error().message().starts_with("resposta inválida do serviço de releases Obsidian: "))
         << asset.error().message();
@@ -140,14 +143,14 @@ TEST_F(LatestAssetTest, FailureModes) {
 TEST_F(LatestAssetTest, UnreachableServiceAndCancelledContext) {
   std::string base = service_.BaseURL();
   service_.Stop();
-  auto unreachable = LatestObsidianAsset(Context::Background(), &IsAppImage);
+  auto unreachable = LatestObsidianAsset(Context::Background(), environment_, &IsAppImage);
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().message().starts_with("falha ao consultar releases Obsidian: não foi possível conectar"))
       << unreachable.error().message();
 
   auto cancelled_context = Context::Background();
   cancelled_context->Cancel();
-  auto cancelled = LatestObsidianAsset(cancelled_context, &IsAppImage);
+  auto cancelled = LatestObsidianAsset(cancelled_context, environment_, &IsAppImage);
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(Is(cancelled.error(), utils::ErrCancelled));
 }

@@ -78,7 +78,7 @@ class DoctorTest : public ::testing::Test {
   }
 
   std::vector<Check> RunChecks(const config::Setup& setup) {
-    return machine::Doctor(Context::Background(), runner_, project(), setup);
+    return machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), project(), setup);
   }
 
   std::string project() const { return root_ / "project"; }
@@ -217,7 +217,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   std::filesystem::create_directories(root_ / "home/.claude");
   std::ofstream(claude) << R"({"mcpServers":{"f":{"args":["@modelcontextprotocol/server-filesystem"]}}})";
   const config::Setup setup = SetupFor("claude", "");
-  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.mcp_packages = true});
+  checks = machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), project(), setup, {.mcp_packages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"),
             (Check{"Filesystem MCP", kMissing, "pacote @modelcontextprotocol/server-filesystem não instalado", false,
                    "`sudo zelvo repair --install-tools`"}));
@@ -225,7 +225,7 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
             (Check{"Memory MCP", kMissing, "pacote @modelcontextprotocol/server-memory não instalado; ausente em " + claude,
                    false, "`sudo zelvo repair --install-tools`"}));
   std::filesystem::create_directories(root_ / "npm/lib/node_modules/@modelcontextprotocol/server-filesystem");
-  checks = machine::Doctor(Context::Background(), runner_, project(), setup, {.mcp_packages = true});
+  checks = machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), project(), setup, {.mcp_packages = true});
   EXPECT_EQ(Row(checks, "Filesystem MCP"), (Check{"Filesystem MCP", kOK, "", false}));
   EXPECT_EQ(Row(checks, "Memory MCP").fix, "`sudo zelvo repair --install-tools`");
 }
@@ -254,7 +254,7 @@ TEST_F(DoctorTest, SwitchedOffServersAreSkipped) {
 
 TEST_F(DoctorTest, ProjectFolderThatCannotBeWritten) {
   std::ofstream(root_ / "arquivo") << "não é pasta";
-  auto checks = machine::Doctor(Context::Background(), runner_, root_ / "arquivo", SetupFor("both", ""));
+  auto checks = machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), root_ / "arquivo", SetupFor("both", ""));
   EXPECT_EQ(checks.front(), (Check{"Permissões", kMissing, "diretório do projeto sem permissão de escrita", false,
                                    "`sudo chown -R \"$USER\": " + root_ / "arquivo" + "`"}));
 }

@@ -46,7 +46,7 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
   // claude arrives through a folder only the refresh adds.
   LinkInto(home() + "/.npm-global/bin", {"claude"});
 
-  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project());
   EXPECT_EQ(info.os, "linux");
   EXPECT_FALSE(info.arch.empty());
   EXPECT_EQ(info.is_elevated, ::geteuid() == 0);
@@ -64,7 +64,7 @@ TEST_F(PreflightTest, ToolsAreSeenOnTheWidenedSearchPath) {
 }
 
 TEST_F(PreflightTest, NothingPresent) {
-  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project());
   EXPECT_FALSE(info.sudo_available);
   EXPECT_FALSE(info.node_installed);
   EXPECT_FALSE(info.claude_installed);
@@ -77,9 +77,9 @@ TEST_F(PreflightTest, NothingPresent) {
 
 TEST_F(PreflightTest, RootIsElevatedWithOrWithoutSudo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).is_elevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project()).is_elevated);
   Link({"sudo"});
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).is_elevated);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project()).is_elevated);
 }
 
 TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
@@ -87,7 +87,7 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {project(), true}, {root() / "arquivo", false}, {root() / "não-existe", false}};
   for (const auto& [folder, writable] : cases) {
-    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), folder).project_writable,
+    EXPECT_EQ(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), folder).project_writable,
               writable)
         << folder;
   }
@@ -98,21 +98,21 @@ TEST_F(PreflightTest, WritabilityProbeLeavesNothingBehind) {
 TEST_F(PreflightTest, ObsidianAppImageInTheHomeFolderCounts) {
   fs::create_directories(home() + "/.local/bin");
   utils::WriteFileText(home() + "/.local/bin/obsidian.AppImage", "x").value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).obsidian_found);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project()).obsidian_found);
 }
 
 TEST_F(PreflightTest, McpServersFoundInTheProjectOrHomeConfiguration) {
   utils::WriteFileText(project() + "/.mcp.json",
                        R"({"mcpServers":{"fs":{"command":"npx","args":["-y","@modelcontextprotocol/server-filesystem"]}}})")
       .value();
-  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project());
   EXPECT_TRUE(info.filesystem_mcp);
   EXPECT_FALSE(info.memory_mcp);
 
   fs::create_directories(home() + "/.codex");
   utils::WriteFileText(home() + "/.codex/config.toml", "args = [\"-y\", \"@modelcontextprotocol/server-memory\"]\n")
       .value();
-  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project()).memory_mcp);
+  EXPECT_TRUE(machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project()).memory_mcp);
 }
 
 struct NameCase {
@@ -144,7 +144,7 @@ TEST(PreflightChoices, HomeFolder) {
 TEST_F(PreflightTest, UsernameAndHomeOfTheRunningUser) {
   Set("USER", "");
   Set("USERNAME", "pelo-ambiente");
-  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), project());
+  Info info = machine::Preflight(Context::Background(), *edges::SystemProcessRunner(), edges::Environment::FromProcess(), project());
   EXPECT_FALSE(info.username.empty());
   EXPECT_FALSE(info.home_dir.empty());
 }

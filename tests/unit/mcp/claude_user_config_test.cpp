@@ -13,7 +13,6 @@ namespace {
 using testing::Exists;
 using testing::ModeOf;
 using testing::ReadAll;
-using testing::ScopedEnv;
 using testing::WriteAll;
 using utils::OrderedJson;
 
@@ -62,8 +61,8 @@ TEST_F(ClaudeUserConfigTest, OnlyTheManagedEntriesChangeAndEverythingElseStays) 
   std::filesystem::permissions(UserFile(), std::filesystem::perms(0600));
   const OrderedJson before = Read(UserFile());
   for (bool force : {false, true}) {
-    ASSERT_TRUE(WriteClaudeConfig(plain_, project_, force, DefaultTestSetup())) << force;
-    ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false)) << force;
+    ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, force, DefaultTestSetup())) << force;
+    ASSERT_TRUE(WriteCloudAgentsConfig(plain_, environment_, false)) << force;
     OrderedJson after = Read(UserFile());
     const OrderedJson servers = after["mcpServers"];
     // Every other member and server is kept, in its place.
@@ -85,14 +84,14 @@ TEST_F(ClaudeUserConfigTest, OnlyTheManagedEntriesChangeAndEverythingElseStays) 
   // The same entries again: the file is left exactly as it is.
   const std::string compact = utils::DumpJSON(Read(UserFile())) + "\n";
   WriteAll(UserFile(), compact);
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(UserFile()), compact);
   EXPECT_EQ(testing::TreeOf(home_).count(".claude.json"), 1u);
   for (const auto& [path, content] : testing::TreeOf(home_)) EXPECT_EQ(path.find("zelvo-tmp"), std::string::npos);
 }
 
 TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(ModeOf(UserFile()), 0600u);
   EXPECT_EQ(Keys(Read(UserFile())), (std::vector<std::string>{"mcpServers"}));
   EXPECT_TRUE(ReadAll(UserFile()).ends_with("}\n"));
@@ -102,7 +101,7 @@ TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
   WriteAll(dotfiles, R"({"numStartups": 1})");
   std::filesystem::permissions(dotfiles, std::filesystem::perms(0640));
   std::filesystem::create_symlink("../dotfiles/claude.json", UserFile());
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_TRUE(testing::IsSymlink(UserFile()));
   EXPECT_EQ(ModeOf(dotfiles), 0640u);
   EXPECT_EQ(Read(dotfiles)["numStartups"], 1);
@@ -111,8 +110,8 @@ TEST_F(ClaudeUserConfigTest, ANewFileIsTheUsersAloneAndLinksStayLinks) {
 
 TEST_F(ClaudeUserConfigTest, ClaudeConfigDirMovesTheFileButNotAnExplicitClaudeHome) {
   const std::string moved = root_ + "/claude-config";
-  ScopedEnv config_dir("CLAUDE_CONFIG_DIR", moved);
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  environment_ = environment_.With("CLAUDE_CONFIG_DIR", moved);
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(Read(moved + "/.claude.json")["mcpServers"].size(), 2u);
   EXPECT_FALSE(Exists(UserFile()));
   // ZELVO_CLAUDE_HOME (set by the fixture) still decides where mcp.json goes.
@@ -120,8 +119,8 @@ TEST_F(ClaudeUserConfigTest, ClaudeConfigDirMovesTheFileButNotAnExplicitClaudeHo
   EXPECT_FALSE(Exists(moved + "/mcp.json"));
   // The doctor finds the servers there.
   std::filesystem::remove_all(claude_);
-  EXPECT_TRUE(HasMemory(project_));
-  EXPECT_TRUE(HasFilesystem(project_));
+  EXPECT_TRUE(HasMemory(environment_, project_));
+  EXPECT_TRUE(HasFilesystem(environment_, project_));
 }
 
 TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {
@@ -130,7 +129,7 @@ TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {
     std::filesystem::remove_all(claude_);
     WriteAll(UserFile(), content);
     for (bool cloud_agents : {false, true}) {
-      auto result = cloud_agents ? WriteCloudAgentsConfig(plain_, false) : WriteClaudeConfig(plain_, project_, false,
+      auto result = cloud_agents ? WriteCloudAgentsConfig(plain_, environment_, false) : WriteClaudeConfig(plain_, environment_, false,
                                                                                       DefaultTestSetup());
       ASSERT_FALSE(result.has_value()) << content;
       EXPECT_TRUE(result.error().message().starts_with(UserFile() + " não é uma configuração válida do Claude Code: "))
@@ -145,7 +144,7 @@ TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {
 TEST_F(ClaudeUserConfigTest, BlankOrNullServersStartAnEmptyList) {
   for (const std::string content : {"", " \n", R"({"mcpServers": null, "x": 1})"}) {
     WriteAll(UserFile(), content);
-    ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup())) << content;
+    ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup())) << content;
     EXPECT_EQ(Read(UserFile())["mcpServers"].size(), 2u) << content;
   }
   EXPECT_EQ(Read(UserFile())["x"], 1);
@@ -156,18 +155,18 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
   std::filesystem::permissions(UserFile(), std::filesystem::perms(0600));
   {
     auto session = Open(true);
-    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, environment_, false, DefaultTestSetup()));
     EXPECT_EQ(ReadAll(UserFile()), kClaudeCodeFile);
     EXPECT_EQ(session->manifest().files.back().action, "dry-run-replace");
   }
   {
     auto session = Open(false, true);
-    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, environment_, false, DefaultTestSetup()));
     EXPECT_EQ(ReadAll(UserFile()), kClaudeCodeFile);  // Safe never overwrites
   }
   auto session = Open(false);
   {
-    ASSERT_TRUE(WriteClaudeConfig(*session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(WriteClaudeConfig(*session, environment_, false, DefaultTestSetup()));
   }
   // The resolver is asked about folders only: a text merge would break
   // Claude Code's JSON.
@@ -186,7 +185,7 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
   std::filesystem::remove(UserFile());
   {
     auto scoped_session = Open(false);
-    ASSERT_TRUE(WriteCloudAgentsConfig(*scoped_session, false));
+    ASSERT_TRUE(WriteCloudAgentsConfig(*scoped_session, environment_, false));
   }
   EXPECT_EQ(ModeOf(UserFile()), 0600u);
   EXPECT_EQ(Keys(Read(UserFile())["mcpServers"]), (std::vector<std::string>{"zelvo-cloud-agents"}));
@@ -195,7 +194,7 @@ TEST_F(ClaudeUserConfigTest, TheWriteSessionBacksUpRecordsAndNeverAsks) {
 TEST_F(ClaudeUserConfigTest, CodexOnlyTouchesNoClaudeFile) {
   config::Setup setup = DefaultTestSetup();
   setup.agent = std::string("codex");
-  ASSERT_TRUE(Ensure(plain_, project_, false, setup));
+  ASSERT_TRUE(Ensure(plain_, environment_, false, setup));
   EXPECT_FALSE(Exists(UserFile()));
   EXPECT_FALSE(Exists(claude_));
 }

@@ -14,12 +14,14 @@ namespace {
 using testing::ScopedEnv;
 
 TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
-  ScopedEnv home("HOME", "/home/ana");
-  ScopedEnv claude("ZELVO_CLAUDE_HOME", "/home/ana/.claude/");
-  ScopedEnv codex("CODEX_HOME", "/opt/codex");
-  ScopedEnv appdata("APPDATA", "/win/AppData");
-  ScopedEnv claude_config("CLAUDE_CONFIG_DIR", "/etc/claude-code");
-  EXPECT_EQ(configSourcePaths("/work/p"), (std::vector<std::string>{
+  // The process's own variables are not the command's.
+  ScopedEnv process_codex("CODEX_HOME", "/processo/codex");
+  const edges::Environment environment(edges::Environment::Variables{{"HOME", "/home/ana"},
+                                                                     {"ZELVO_CLAUDE_HOME", "/home/ana/.claude/"},
+                                                                     {"CODEX_HOME", "/opt/codex"},
+                                                                     {"APPDATA", "/win/AppData"},
+                                                                     {"CLAUDE_CONFIG_DIR", "/etc/claude-code"}});
+  EXPECT_EQ(configSourcePaths(environment, "/work/p"), (std::vector<std::string>{
                                               "/work/p/.mcp.json",
                                               "/work/p/.claude.json",
                                               "/work/p/.claude/settings.json",
@@ -43,36 +45,33 @@ TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
 }
 
 TEST(ConfigSourcePaths, SkipsBlankFoldersAndRepeats) {
-  ScopedEnv home("HOME", "/home/ana");
-  ScopedEnv claude("ZELVO_CLAUDE_HOME", " ");
-  ScopedEnv codex("CODEX_HOME", std::nullopt);
-  ScopedEnv appdata("APPDATA", "");
-  ScopedEnv claude_config("CLAUDE_CONFIG_DIR", "\t");
-  std::vector<std::string> paths = configSourcePaths("/home/ana/./");
+  const edges::Environment environment(edges::Environment::Variables{
+      {"HOME", "/home/ana"}, {"ZELVO_CLAUDE_HOME", " "}, {"APPDATA", ""}, {"CLAUDE_CONFIG_DIR", "\t"}});
+  std::vector<std::string> paths = configSourcePaths(environment, "/home/ana/./");
   EXPECT_EQ(paths.size(), 6u);
   EXPECT_EQ(paths.front(), "/home/ana/.mcp.json");
-  EXPECT_EQ(configSourcePaths("").size(), 6u);
+  EXPECT_EQ(configSourcePaths(environment, "").size(), 6u);
 }
 
 class ConfigContains : public testing::TempHomeTest {};
 
 TEST_F(ConfigContains, FindsTheServersWrittenForClaude) {
-  EXPECT_FALSE(HasMemory(project_));
-  EXPECT_FALSE(HasFilesystem(project_));
+  EXPECT_FALSE(HasMemory(environment_, project_));
+  EXPECT_FALSE(HasFilesystem(environment_, project_));
   config::Setup setup = DefaultTestSetup();
   setup.mcp_filesystem = false;
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
-  EXPECT_TRUE(configContains(project_, "@modelcontextprotocol/server-memory"));
-  EXPECT_TRUE(HasMemory(project_));
-  EXPECT_FALSE(HasFilesystem(project_));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, setup));
+  EXPECT_TRUE(configContains(environment_, project_, "@modelcontextprotocol/server-memory"));
+  EXPECT_TRUE(HasMemory(environment_, project_));
+  EXPECT_FALSE(HasFilesystem(environment_, project_));
 }
 
 TEST_F(ConfigContains, LooksInTheProjectAndSkipsUnreadableFiles) {
   testing::WriteAll(project_ + "/.mcp.json", R"({"mcpServers": {"fs": {"args": ["@modelcontextprotocol/server-filesystem"]}}})");
   std::filesystem::create_directories(home_ + "/.claude.json");  // a folder where a file is looked for
-  EXPECT_TRUE(HasFilesystem(project_));
-  EXPECT_FALSE(HasMemory(project_));
-  EXPECT_FALSE(configContains(project_, "nada disso"));
+  EXPECT_TRUE(HasFilesystem(environment_, project_));
+  EXPECT_FALSE(HasMemory(environment_, project_));
+  EXPECT_FALSE(configContains(environment_, project_, "nada disso"));
 }
 
 // A project may hold anything under these names: a link to /dev/zero must
@@ -83,8 +82,8 @@ TEST_F(ConfigContains, SkipsFilesThatAreNotRegularOrTooLarge) {
   testing::WriteAll(home_ + "/.mcp.json", std::string(9 << 20, ' ') + "@modelcontextprotocol/server-memory");
   testing::WriteAll(home_ + "/.claude.json", R"({"args": ["@modelcontextprotocol/server-filesystem"]})");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(HasFilesystem(project_));
-  EXPECT_FALSE(HasMemory(project_));
+  EXPECT_TRUE(HasFilesystem(environment_, project_));
+  EXPECT_FALSE(HasMemory(environment_, project_));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 

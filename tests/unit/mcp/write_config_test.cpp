@@ -36,7 +36,7 @@ class MCPConfig : public testing::TempHomeTest {
 };
 
 TEST_F(MCPConfig, WritesTheClaudeServers) {
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   const std::string text = ReadAll(C("mcp.json"));
   EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", FilesystemEntry()}, {"zelvo-memory", MemoryEntry()}}}}));
   // Two-space indent, member order type, command, args, env, one line feed.
@@ -56,7 +56,7 @@ TEST_F(MCPConfig, KeepsOtherServersUnlessForced) {
   },
   "preferencia": true
 })");
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
   Json file = ClaudeFile();
   EXPECT_EQ(file["mcpServers"]["other"], Json::parse(R"({"command": "other-server", "args": ["--flag"]})"));
   EXPECT_EQ(file["mcpServers"]["remoto"],
@@ -68,7 +68,7 @@ TEST_F(MCPConfig, KeepsOtherServersUnlessForced) {
   EXPECT_LT(text.find("\"other\""), text.find("\"remoto\""));
   EXPECT_LT(text.find("\"remoto\""), text.find("\"zelvo-filesystem\""));
 
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, true, DefaultTestSetup()));
   EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", FilesystemEntry()}, {"zelvo-memory", MemoryEntry()}}}}));
 }
 
@@ -76,14 +76,14 @@ TEST_F(MCPConfig, OnlyTheSwitchedOnServersAreWrittenAndNoneIsRemoved) {
   WriteAll(C("mcp.json"), R"({"mcpServers": {"zelvo-filesystem": {"command": "antigo"}}})");
   config::Setup setup = DefaultTestSetup();
   setup.mcp_filesystem = false;
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, setup));
   EXPECT_EQ(ClaudeFile(), (Json{{"mcpServers", {{"zelvo-filesystem", {{"command", "antigo"}}}, {"zelvo-memory", MemoryEntry()}}}}));
 }
 
 TEST_F(MCPConfig, EmptyOrNullFilesStartOver) {
   for (const std::string content : {"", "  \n", "null", R"({"mcpServers": null})"}) {
     WriteAll(C("mcp.json"), content);
-    ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup())) << content;
+    ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup())) << content;
     EXPECT_EQ(ClaudeFile()["mcpServers"].size(), 2u) << content;
   }
 }
@@ -91,17 +91,17 @@ TEST_F(MCPConfig, EmptyOrNullFilesStartOver) {
 TEST_F(MCPConfig, AMalformedClaudeFileIsReportedAndLeftAlone) {
   for (const std::string content : {"{\"mcpServers\": {", "[]", "42", R"({"mcpServers": ["x"]})"}) {
     WriteAll(C("mcp.json"), content);
-    auto result = WriteClaudeConfig(plain_, project_, false, DefaultTestSetup());
+    auto result = WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup());
     ASSERT_FALSE(result.has_value()) << content;
     EXPECT_TRUE(result.error().message().starts_with("mcp.json do Claude inválido: ")) << result.error().message();
     EXPECT_EQ(ReadAll(C("mcp.json")), content);
-    auto cloud = WriteCloudAgentsConfig(plain_, false);
+    auto cloud = WriteCloudAgentsConfig(plain_, environment_, false);
     EXPECT_FALSE(cloud.has_value()) << content;
     EXPECT_EQ(ReadAll(C("mcp.json")), content);
     EXPECT_FALSE(Exists(X("config.toml")));
   }
   // With force the file starts over anyway.
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, true, DefaultTestSetup()));
   EXPECT_EQ(ClaudeFile()["mcpServers"].size(), 2u);
 }
 
@@ -109,11 +109,11 @@ TEST_F(MCPConfig, WritesTheCodexBlockAndKeepsTheUsersSettings) {
   const std::string above = "model = \"o3\"\n# comentário do usuário\n\n[profiles.x]\nmodel = \"gpt\"\n";
   const std::string below = "\n\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n";
   WriteAll(X("config.toml"), above + "\n# zelvo-ruvek:start\nvelho\n# zelvo-ruvek:end" + below);
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
   const std::string once = ReadAll(X("config.toml"));
   EXPECT_EQ(once, above + "\n" + CodexBlock(DefaultTestSetup()) + "\n[mcp_servers.meu]\ncommand = \"meu-servidor\"\n")
       << once;
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("config.toml")), once);
   Json parsed = testing::ParseTOMLWithPython(X("config.toml"));
   EXPECT_EQ(parsed["model"], "o3");
@@ -124,18 +124,18 @@ TEST_F(MCPConfig, WritesTheCodexBlockAndKeepsTheUsersSettings) {
 
 TEST_F(MCPConfig, AnEmptyCodexFileBecomesExactlyTheBlock) {
   WriteAll(X("config.toml"), "");
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()));
   std::filesystem::remove_all(codex_);
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()));
 }
 
 TEST_F(MCPConfig, VaultPathsWithQuotesBackslashesAndAccentsReadBackExactly) {
   config::Setup setup = DefaultTestSetup();
   setup.vault_path = root_ + "/Cofre \"Ação\" \\ 日本";
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, setup));
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, setup));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, setup));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, setup));
   Json toml = testing::ParseTOMLWithPython(X("config.toml"));
   EXPECT_EQ(toml["mcp_servers"]["zelvo_filesystem"],
             (Json{{"command", "npx"},
@@ -148,17 +148,17 @@ TEST_F(MCPConfig, VaultPathsWithQuotesBackslashesAndAccentsReadBackExactly) {
 }
 
 TEST_F(MCPConfig, CloudAgentsBlockFollowsTheMCPBlock) {
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
-  ASSERT_TRUE(WriteClaudeConfig(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, environment_, false));
   EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()) + "\n" + CodexCloudAgentsBlock());
   Json claude = ClaudeFile();
   EXPECT_EQ(claude["mcpServers"]["zelvo-cloud-agents"],
             (Json{{"type", "stdio"}, {"command", "zelvo"}, {"args", {"mcp-cloud", "serve"}}}));
   EXPECT_EQ(claude["mcpServers"].size(), 3u);
   // Both writers replace their own block only.
-  ASSERT_TRUE(WriteCodexConfig(plain_, project_, DefaultTestSetup()));
-  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false));
+  ASSERT_TRUE(WriteCodexConfig(plain_, environment_, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, environment_, false));
   EXPECT_EQ(ReadAll(X("config.toml")), CodexBlock(DefaultTestSetup()) + "\n" + CodexCloudAgentsBlock());
   Json toml = testing::ParseTOMLWithPython(X("config.toml"));
   EXPECT_EQ(toml["mcp_servers"]["zelvo_cloud_agents"]["args"], (Json{"mcp-cloud", "serve"}));
@@ -175,8 +175,8 @@ TEST_F(MCPConfig, LinkedConfigurationFilesStayLinksAndKeepTheirMode) {
   std::filesystem::create_symlink(dotfiles + "/config.toml", X("config.toml"));
   // A relative link, as dotfile managers make them.
   std::filesystem::create_symlink("../../dotfiles/mcp.json", C("mcp.json"));
-  ASSERT_TRUE(Ensure(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, false));
+  ASSERT_TRUE(Ensure(plain_, environment_, false, DefaultTestSetup()));
+  ASSERT_TRUE(WriteCloudAgentsConfig(plain_, environment_, false));
   EXPECT_TRUE(testing::IsSymlink(X("config.toml")));
   EXPECT_TRUE(testing::IsSymlink(C("mcp.json")));
   EXPECT_EQ(testing::ModeOf(dotfiles + "/config.toml"), 0600u);
@@ -205,7 +205,7 @@ TEST_F(MCPConfig, BrokenMarkersInAValidCodexFileFailWithoutWriting) {
             "linha 21 (# zelvo-ruvek:end)"},
        }) {
     WriteAll(X("config.toml"), c.text);
-    auto written = WriteCodexConfig(plain_, project_, DefaultTestSetup());
+    auto written = WriteCodexConfig(plain_, environment_, DefaultTestSetup());
     ASSERT_FALSE(written) << c.name;
     EXPECT_EQ(written.error().message().substr(0, X("config.toml").size() + 2), X("config.toml") + ": ") << c.name;
     EXPECT_NE(written.error().message().find("nada foi gravado"), std::string::npos) << written.error().message();
@@ -218,7 +218,7 @@ TEST_F(MCPConfig, BrokenMarkersInAValidCodexFileFailWithoutWriting) {
 TEST_F(MCPConfig, AReadOnlyCodexFileIsLeftAsItIs) {
   WriteAll(X("config.toml"), "model = \"o3\"\n");
   std::filesystem::permissions(X("config.toml"), std::filesystem::perms(0444));
-  auto written = WriteCodexConfig(plain_, project_, DefaultTestSetup());
+  auto written = WriteCodexConfig(plain_, environment_, DefaultTestSetup());
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().message().find(X("config.toml") + " é somente leitura"), std::string::npos)
       << written.error().message();
@@ -234,7 +234,7 @@ TEST_F(MCPConfig, EnsureFollowsTheRuntimeChoice) {
     std::filesystem::remove_all(home_);
     config::Setup setup = DefaultTestSetup();
     setup.agent = c.agent;
-    ASSERT_TRUE(Ensure(plain_, project_, false, setup)) << c.agent;
+    ASSERT_TRUE(Ensure(plain_, environment_, false, setup)) << c.agent;
     EXPECT_EQ(Exists(C("mcp.json")), c.claude) << c.agent;
     EXPECT_EQ(Exists(home_ + "/.claude.json"), c.claude) << c.agent;
     EXPECT_EQ(Exists(X("config.toml")), c.codex) << c.agent;
@@ -262,7 +262,7 @@ TEST_F(MCPConfigInSession, APreservedRuntimeFolderLeavesItsFileUntouched) {
   auto resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
   {
     auto scoped_session = Open(resolver);
-    ASSERT_TRUE(Ensure(*scoped_session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(Ensure(*scoped_session, environment_, false, DefaultTestSetup()));
   }
   EXPECT_EQ(ReadAll(C("mcp.json")), "{}\n");
   EXPECT_EQ(ReadAll(X("config.toml")), "model = \"o3\"\n");
@@ -281,7 +281,7 @@ TEST_F(MCPConfigInSession, ExistingRuntimeFilesGetZelvosPartsWithTheRestKept) {
     // The folders are kept as they are; a file question would be preserved.
     auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
     auto scoped_session = Open(resolver, false, safe);
-    ASSERT_TRUE(Ensure(*scoped_session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(Ensure(*scoped_session, environment_, false, DefaultTestSetup()));
     EXPECT_TRUE(resolver->file_questions.empty()) << safe;
     if (safe) {
       EXPECT_EQ(ReadAll(C("mcp.json")), user_mcp);
@@ -308,7 +308,7 @@ TEST_F(MCPConfigInSession, ExistingRuntimeFilesGetZelvosPartsWithTheRestKept) {
   // The cloud-agents writer always writes, session or not.
   {
     auto scoped_session = Open(resolver);
-    ASSERT_TRUE(WriteCloudAgentsConfig(*scoped_session, false));
+    ASSERT_TRUE(WriteCloudAgentsConfig(*scoped_session, environment_, false));
   }
   EXPECT_NE(ReadAll(X("config.toml")).find("zelvo_cloud_agents"), std::string::npos);
 }
@@ -316,7 +316,7 @@ TEST_F(MCPConfigInSession, ExistingRuntimeFilesGetZelvosPartsWithTheRestKept) {
 TEST_F(MCPConfigInSession, ADryRunWritesNothing) {
   auto session = Open(nullptr, true);
   {
-    ASSERT_TRUE(Ensure(*session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(Ensure(*session, environment_, false, DefaultTestSetup()));
   }
   EXPECT_FALSE(Exists(home_ + "/.claude"));
   EXPECT_FALSE(Exists(home_ + "/.claude.json"));

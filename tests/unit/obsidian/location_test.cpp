@@ -30,7 +30,7 @@ TEST_P(ConfigPathTest, FollowsTheEnvironment) {
   ScopedEnv env({{"ZELVO_OBSIDIAN_CONFIG_DIR", c.override_dir},
                  {"XDG_CONFIG_HOME", c.xdg_config_home},
                  {"HOME", "/home/ana"}});
-  auto path = ConfigPath();
+  auto path = ConfigPath(edges::Environment::FromProcess());
   ASSERT_TRUE(path.has_value()) << path.error().message();
   EXPECT_EQ(*path, c.expected);
 }

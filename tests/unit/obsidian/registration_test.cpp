@@ -53,7 +53,7 @@ class RegistrationTest : public testing::TempDirTest {
   Json Registry() const { return Json::parse(ReadDisk(registry_)); }
 
   void Register(const std::string& path) {
-    auto registered = EnsureVaultConfigured(path);
+    auto registered = EnsureVaultConfigured(edges::Environment::FromProcess(), path);
     ASSERT_TRUE(registered.has_value()) << registered.error().message();
   }
 
@@ -160,12 +160,12 @@ TEST_F(RegistrationTest, RegistriesThatCountAsEmptyGetTheEntry) {
 TEST_F(RegistrationTest, AMalformedRegistryFailsAndStaysAsItWas) {
   for (const char* text : {"{", "{\"vaults\": {}} lixo", "[1, 2]", "\"texto\"", "42"}) {
     WriteDisk(registry_, text);
-    auto registered = EnsureVaultConfigured(vault_);
+    auto registered = EnsureVaultConfigured(edges::Environment::FromProcess(), vault_);
     ASSERT_FALSE(registered.has_value()) << text;
     EXPECT_THAT(registered.error().message(), StartsWith("configuração do Obsidian inválida em " + registry_ + ": "))
         << text;
     EXPECT_EQ(ReadDisk(registry_), text);
-    EXPECT_FALSE(IsVaultConfigured(vault_)) << text;
+    EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), vault_)) << text;
   }
 }
 
@@ -191,8 +191,8 @@ TEST_F(RegistrationTest, ALinkedRegistryStaysALinkAndKeepsItsMode) {
 TEST_F(RegistrationTest, ARelativeVaultPathIsRegisteredAbsolute) {
   const fs::path previous = fs::current_path();
   fs::current_path(root_);
-  auto registered = EnsureVaultConfigured("./Vault/");
-  const bool configured = IsVaultConfigured("Vault");
+  auto registered = EnsureVaultConfigured(edges::Environment::FromProcess(), "./Vault/");
+  const bool configured = IsVaultConfigured(edges::Environment::FromProcess(), "Vault");
   fs::current_path(previous);
 
   ASSERT_TRUE(registered.has_value()) << registered.error().message();
@@ -220,14 +220,14 @@ TEST_P(BadVaultPathTest, FailsWithoutTouchingTheRegistry) {
   const BadVaultPathCase& c = GetParam();
   WriteDisk(root_ + "/nota.md", "não é uma pasta\n");
 
-  auto registered = EnsureVaultConfigured(Expand(c.path));
+  auto registered = EnsureVaultConfigured(edges::Environment::FromProcess(), Expand(c.path));
   ASSERT_FALSE(registered.has_value());
   EXPECT_EQ(registered.error().message(), Expand(c.message));
   EXPECT_FALSE(fs::exists(config_dir_));  // not even the folder
 
   const std::string before = R"({"vaults": {}, "frame": "native"})";
   WriteDisk(registry_, before);
-  EXPECT_FALSE(EnsureVaultConfigured(Expand(c.path)).has_value());
+  EXPECT_FALSE(EnsureVaultConfigured(edges::Environment::FromProcess(), Expand(c.path)).has_value());
   EXPECT_EQ(ReadDisk(registry_), before);
 }
 
@@ -241,24 +241,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RegistrationTest, IsVaultConfiguredAnswersOnlyForRegisteredPaths) {
-  EXPECT_FALSE(IsVaultConfigured(vault_));  // no registry yet
+  EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), vault_));  // no registry yet
   EXPECT_FALSE(fs::exists(config_dir_));    // and asking creates none
 
   Register(vault_);
-  EXPECT_TRUE(IsVaultConfigured(vault_));
-  EXPECT_TRUE(IsVaultConfigured(" " + vault_ + "/ "));
-  EXPECT_FALSE(IsVaultConfigured(root_ + "/vault"));  // letter case matters
-  EXPECT_FALSE(IsVaultConfigured(root_ + "/Outro"));
-  EXPECT_FALSE(IsVaultConfigured("   "));
+  EXPECT_TRUE(IsVaultConfigured(edges::Environment::FromProcess(), vault_));
+  EXPECT_TRUE(IsVaultConfigured(edges::Environment::FromProcess(), " " + vault_ + "/ "));
+  EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), root_ + "/vault"));  // letter case matters
+  EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), root_ + "/Outro"));
+  EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), "   "));
 }
 
 TEST_F(RegistrationTest, ARegistryThatCannotBeReadIsAnError) {
   fs::create_directories(registry_);  // a folder where the file belongs
-  auto registered = EnsureVaultConfigured(vault_);
+  auto registered = EnsureVaultConfigured(edges::Environment::FromProcess(), vault_);
   ASSERT_FALSE(registered.has_value());
   EXPECT_THAT(registered.error().message(), HasSubstr(registry_));
   EXPECT_TRUE(fs::is_directory(registry_));
-  EXPECT_FALSE(IsVaultConfigured(vault_));
+  EXPECT_FALSE(IsVaultConfigured(edges::Environment::FromProcess(), vault_));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ std::string StepName(const Step& step) {
 }
 
 installer::Installer SilentInstaller(std::ostream& sink) {
-  return installer::NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &sink, &sink), {.skip_install = true});
+  return installer::NewWithOptions(edges::NewRunner(edges::SystemProcessRunner(), &sink, &sink),
+                                   edges::Environment::FromProcess(), {.skip_install = true});
 }
 
 }  // namespace detail
@@ -163,7 +164,7 @@ TEST_F(ProvisionPlan, OrderOfEachCaller) {
 
   const PlanCase cases[] = {
       {"init",
-       {.project_dir = project_,
+       {.project_dir = project_, .environment = environment_,
         .setup = DefaultTestSetup(),
         .installs = {.enabled = true, .obsidian = true, .verify_runtimes = true},
         .session = *session,
@@ -174,7 +175,7 @@ TEST_F(ProvisionPlan, OrderOfEachCaller) {
         "config codex-config", "install obsidian", "config obsidian", "config filesystem-mcp", "config mcp-config",
         "notice save", "quiet", "quiet", "notice validation", "quiet"}},
       {"init dry run with Claude only and no MCP server",
-       {.project_dir = project_,
+       {.project_dir = project_, .environment = environment_,
         .setup = only_claude,
         .dry_run = true,
         .session = *session,
@@ -184,7 +185,7 @@ TEST_F(ProvisionPlan, OrderOfEachCaller) {
        {"config vault", "config claude-config", "notice codex", "config obsidian", "notice mcp-config", "notice save",
         "quiet", "quiet", "notice validation", "quiet"}},
       {"studio",
-       {.project_dir = project_,
+       {.project_dir = project_, .environment = environment_,
         .setup = DefaultTestSetup(),
         .installs = {.enabled = true, .order = InstallOrder::kBeforeVault, .obsidian = true, .verify_node = true,
                      .verify_runtimes = true},
@@ -195,19 +196,20 @@ TEST_F(ProvisionPlan, OrderOfEachCaller) {
         "config vault", "config obsidian", "quiet", "config claude-config", "quiet", "config codex-config",
         "config mcp-config", "quiet", "quiet"}},
       {"studio without MCP servers still writes their configuration",
-       {.project_dir = project_,
+       {.project_dir = project_, .environment = environment_,
         .setup = only_claude,
         .installs = {.order = InstallOrder::kBeforeVault},
         .write_mcp_without_servers = true},
        {"config vault", "config obsidian", "quiet", "config claude-config", "config mcp-config", "quiet"}},
       {"repair installing tools",
-       {.project_dir = project_,
+       {.project_dir = project_, .environment = environment_,
         .setup = DefaultTestSetup(),
         .installs = {.enabled = true, .order = InstallOrder::kAfterVault}},
        {"config vault", "install node", "install claude", "install codex", "config filesystem-mcp", "config obsidian",
         "quiet", "config claude-config", "quiet", "config codex-config", "config mcp-config", "quiet"}},
       {"repair without installs announces nothing",
-       {.project_dir = project_, .setup = only_claude, .installs = {.order = InstallOrder::kAfterVault}},
+       {.project_dir = project_, .environment = environment_,
+        .setup = only_claude, .installs = {.order = InstallOrder::kAfterVault}},
        {"config vault", "config obsidian", "quiet", "config claude-config", "quiet"}},
   };
   for (const PlanCase& test : cases) {
@@ -243,7 +245,7 @@ TEST_F(ProvisionPlan, ShortfallsOfARunThatGoesOn) {
   };
 
   Outcome optional;
-  EXPECT_TRUE(run_steps({.project_dir = project_,
+  EXPECT_TRUE(run_steps({.project_dir = project_, .environment = environment_,
                          .setup = DefaultTestSetup(),
                          .installs = {.enabled = true, .obsidian = true, .obsidian_optional = true}},
                         optional));
@@ -253,7 +255,7 @@ TEST_F(ProvisionPlan, ShortfallsOfARunThatGoesOn) {
   EXPECT_EQ(optional.shortfalls[0].message, "obsidian não está instalado");
 
   Outcome required;
-  EXPECT_FALSE(run_steps({.project_dir = project_,
+  EXPECT_FALSE(run_steps({.project_dir = project_, .environment = environment_,
                           .setup = DefaultTestSetup(),
                           .installs = {.enabled = true, .obsidian = true}},
                          required));
@@ -261,7 +263,8 @@ TEST_F(ProvisionPlan, ShortfallsOfARunThatGoesOn) {
 
   // No npm on this home's search path: neither package is listed.
   Outcome skipped;
-  EXPECT_TRUE(run_steps({.project_dir = project_, .setup = DefaultTestSetup(), .check_mcp_packages = true},
+  EXPECT_TRUE(run_steps({.project_dir = project_, .environment = environment_,
+                         .setup = DefaultTestSetup(), .check_mcp_packages = true},
                         skipped));
   ASSERT_EQ(skipped.shortfalls.size(), 2u);
   EXPECT_EQ(skipped.shortfalls[0].label, "Filesystem MCP");
@@ -280,8 +283,13 @@ TEST_F(ProvisionRun, DryRunConfiguresEveryPartAndReportsItInOrder) {
   setup.agent = config::AgentChoice("codex");
   detail::RecordingEmitter events;
   auto outcome = provision::Run(Context::Background(),
-                     {.project_dir = project_, .setup = setup, .dry_run = true, .session = *session,
-                      .finish_session = true, .announce_steps = true},
+                     {.project_dir = project_,
+                      .environment = environment_,
+                      .setup = setup,
+                      .dry_run = true,
+                      .session = *session,
+                      .finish_session = true,
+                      .announce_steps = true},
                      tools, &events);
 
   ASSERT_TRUE(outcome) << outcome.error().message();
@@ -303,7 +311,8 @@ TEST_F(ProvisionRun, FailingVaultStopsTheRunAndIsReported) {
   setup.vault_path = blocker + "/vault";
   detail::RecordingEmitter events;
   auto outcome = provision::Run(Context::Background(),
-                     {.project_dir = project_, .setup = setup, .installs = {.order = InstallOrder::kAfterVault},
+                     {.project_dir = project_, .environment = environment_,
+                      .setup = setup, .installs = {.order = InstallOrder::kAfterVault},
                       .validate = true},
                      tools, &events);
 

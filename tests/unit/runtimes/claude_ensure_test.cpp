@@ -64,11 +64,11 @@ class ClaudeEnsure : public testing::TempHomeTest {
 };
 
 TEST_F(ClaudeEnsure, WritesTheWholeTeamIntoTheClaudeFolder) {
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   for (const char* file : kWrittenFiles) EXPECT_TRUE(Exists(C(file))) << file;
   EXPECT_FALSE(Exists(C("mcp.json")));
   EXPECT_FALSE(Exists(project_ + "/.zelvo"));
-  EXPECT_TRUE(IsClaudeComplete(project_));
+  EXPECT_TRUE(IsClaudeComplete(environment_));
 
   EXPECT_NE(ReadAll(C("CLAUDE.md")).find(vault_), std::string::npos);
   EXPECT_EQ(ReadAll(C("agents/supervisor.md")).substr(0, 15), "---\nname: vael\n");
@@ -95,7 +95,7 @@ TEST_F(ClaudeEnsure, WritesTheWholeTeamIntoTheClaudeFolder) {
 }
 
 TEST_F(ClaudeEnsure, HookScriptsRunUnderShAndExitZero) {
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   for (const char* name : kHookNames) {
     Ran ran = RunProgram("sh", {C(std::string("hooks/") + name + ".sh")});
     EXPECT_EQ(ran.exit_code, 0) << name << ": " << ran.err;
@@ -112,7 +112,7 @@ TEST_F(ClaudeEnsure, ConfiguredNamesReachAgentsHooksAndSettings) {
   config::Setup setup = DefaultTestSetup();
   setup.supervisor_name = "Maria Clara";
   setup.tech_lead_name = "Vael";
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, setup));
   const std::string supervisor = ReadAll(C("agents/supervisor.md"));
   EXPECT_TRUE(supervisor.starts_with("---\nname: maria-clara\n"));
   EXPECT_NE(supervisor.find("Maria Clara"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(ClaudeEnsure, ANameCannotAddCommandsToTheHookScripts) {
   config::Setup setup = DefaultTestSetup();
   setup.supervisor_name = "Ana\nEOF\ntouch " + marker + "\ncat <<'EOF'";
   setup.qa_name = "'@\nRemove-Item x\n@'";
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, setup));
   for (const char* name : kHookNames) {
     Ran ran = RunProgram("sh", {C(std::string("hooks/") + name + ".sh")});
     EXPECT_EQ(ran.exit_code, 0) << name;
@@ -142,8 +142,8 @@ TEST_F(ClaudeEnsure, ANameCannotAddCommandsToTheHookScripts) {
 
 TEST_F(ClaudeEnsure, AClaudeFolderWithQuotesSpacesAndDollarsStillRunsTheHooks) {
   claude_ = root_ + "/it's a $HOME `x` \"dir\"/.claude";
-  testing::ScopedEnv claude_home("ZELVO_CLAUDE_HOME", claude_);
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  environment_ = environment_.With("ZELVO_CLAUDE_HOME", claude_);
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   std::string command = Settings()["hooks"]["Stop"][0]["hooks"][0]["command"];
   EXPECT_NE(command.find("'\"'\"'"), std::string::npos) << command;
   ExpectHookCommandsRun();
@@ -163,7 +163,7 @@ TEST_F(ClaudeEnsure, KeepsTheUsersOwnSettingsAndHooks) {
     ]
   }
 })j");
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   Json settings = Settings();
   EXPECT_EQ(settings["model"], "opus");
   EXPECT_EQ(settings["permissions"], Json::parse(R"j({"allow": ["Bash(ls:*)"]})j"));
@@ -177,7 +177,7 @@ TEST_F(ClaudeEnsure, KeepsTheUsersOwnSettingsAndHooks) {
 
   // A second run finds its own hooks and changes nothing.
   const std::string first = ReadAll(C("settings.json"));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(C("settings.json")), first);
 }
 
@@ -185,19 +185,19 @@ TEST_F(ClaudeEnsure, AMalformedSettingsFileIsReportedAndLeftAlone) {
   const std::string cases[] = {"{\"agent\": ", "[1, 2]", "\"texto\"", "{\"n\": 1e400}", std::string(100000, '[')};
   for (const auto& content : cases) {
     WriteAll(C("settings.json"), content);
-    auto result = EnsureClaude(plain_, project_, false, DefaultTestSetup());
+    auto result = EnsureClaude(plain_, environment_, false, DefaultTestSetup());
     ASSERT_FALSE(result.has_value()) << content;
     EXPECT_TRUE(result.error().message().starts_with(C("settings.json") + ": settings.json do Claude inválido: "))
         << result.error().message();
     EXPECT_EQ(ReadAll(C("settings.json")), content);
-    EXPECT_FALSE(IsClaudeComplete(project_));
+    EXPECT_FALSE(IsClaudeComplete(environment_));
   }
 }
 
 TEST_F(ClaudeEnsure, AnEmptySettingsFileHoldsNoSettings) {
   for (const std::string content : {"", " \n\t\n"}) {
     WriteAll(C("settings.json"), content);
-    ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup())) << "[" << content << "]";
+    ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup())) << "[" << content << "]";
     Json settings = Settings();
     EXPECT_EQ(settings["agent"], "vael");
     EXPECT_EQ(settings["hooks"]["Stop"].size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(ClaudeEnsure, AnEmptySettingsFileHoldsNoSettings) {
 // The same Claude folder reached through a link (or another spelling of
 // ZELVO_CLAUDE_HOME) must not register every hook a second time.
 TEST_F(ClaudeEnsure, OurHooksReachedThroughAnotherPathAreReplacedNotAdded) {
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   const std::string other_spelling = root_ + "/claude-link";
   std::filesystem::create_directory_symlink(claude_, other_spelling);
   Json settings = Settings();
@@ -217,8 +217,8 @@ TEST_F(ClaudeEnsure, OurHooksReachedThroughAnotherPathAreReplacedNotAdded) {
                                                                          {"command", "stop.sh --hooks/x"}}})}});
   WriteAll(C("settings.json"), utils::DumpJSONFile(settings));
 
-  testing::ScopedEnv env("ZELVO_CLAUDE_HOME", other_spelling + "/");
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  environment_ = environment_.With("ZELVO_CLAUDE_HOME", other_spelling + "/");
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   settings = Settings();
   for (const char* event : kHookEvents) {
     const Json& matchers = settings["hooks"][event];
@@ -242,7 +242,7 @@ TEST_F(ClaudeEnsure, ALinkedSettingsFileStaysALinkAndKeepsItsMode) {
   std::filesystem::permissions(dotfiles, std::filesystem::perms(0600));
   std::filesystem::create_directories(claude_);
   std::filesystem::create_symlink(dotfiles, C("settings.json"));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_TRUE(testing::IsSymlink(C("settings.json")));
   EXPECT_EQ(testing::ModeOf(dotfiles), 0600u);
   Json settings = utils::Json::parse(ReadAll(dotfiles));
@@ -260,7 +260,7 @@ TEST_F(ClaudeEnsure, ALinkedHookIsNotMadeExecutableThroughTheLink) {
   std::filesystem::permissions(elsewhere, std::filesystem::perms(0600));
   std::filesystem::create_directories(C("hooks"));
   std::filesystem::create_symlink(elsewhere, C("hooks/stop.sh"));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_TRUE(testing::IsSymlink(C("hooks/stop.sh")));
   EXPECT_EQ(testing::ModeOf(elsewhere), 0600u);
 }
@@ -269,26 +269,26 @@ TEST_F(ClaudeEnsure, ForceDecidesWhetherExistingFilesAreReplaced) {
   WriteAll(C("CLAUDE.md"), "meu\n");
   WriteAll(C("hooks/stop.sh"), "#!/bin/sh\necho meu\n");
   std::filesystem::permissions(C("hooks/stop.sh"), std::filesystem::perms(0600));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(C("CLAUDE.md")), "meu\n");
   EXPECT_EQ(ReadAll(C("hooks/stop.sh")), "#!/bin/sh\necho meu\n");
   EXPECT_EQ(testing::ModeOf(C("hooks/stop.sh")), 0755u);  // kept, yet executable
 
-  ASSERT_TRUE(EnsureClaude(plain_, project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, true, DefaultTestSetup()));
   EXPECT_NE(ReadAll(C("CLAUDE.md")), "meu\n");
   EXPECT_TRUE(ReadAll(C("hooks/stop.sh")).starts_with("#!/usr/bin/env sh\ncat <<'EOF'\n"));
 }
 
 TEST_F(ClaudeEnsure, IsCompleteNeedsEveryFileAndTheThreeHookEvents) {
-  EXPECT_FALSE(IsClaudeComplete(project_));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(IsClaudeComplete(project_));
+  EXPECT_FALSE(IsClaudeComplete(environment_));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
+  ASSERT_TRUE(IsClaudeComplete(environment_));
   std::filesystem::remove(C("agents/qa.md"));
-  EXPECT_FALSE(IsClaudeComplete(project_));
-  ASSERT_TRUE(EnsureClaude(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(IsClaudeComplete(project_));
+  EXPECT_FALSE(IsClaudeComplete(environment_));
+  ASSERT_TRUE(EnsureClaude(plain_, environment_, false, DefaultTestSetup()));
+  ASSERT_TRUE(IsClaudeComplete(environment_));
   WriteAll(C("settings.json"), R"({"hooks": {"SessionStart": [], "UserPromptSubmit": []}})");
-  EXPECT_FALSE(IsClaudeComplete(project_));
+  EXPECT_FALSE(IsClaudeComplete(environment_));
 }
 
 class ClaudeEnsureInSession : public ClaudeEnsure {
@@ -307,7 +307,7 @@ class ClaudeEnsureInSession : public ClaudeEnsure {
 TEST_F(ClaudeEnsureInSession, ADryRunChangesNothingOnDisk) {
   auto session = Open(true, nullptr);
   {
-    ASSERT_TRUE(EnsureClaude(*session, project_, false, DefaultTestSetup()));
+    ASSERT_TRUE(EnsureClaude(*session, environment_, false, DefaultTestSetup()));
   }
   EXPECT_FALSE(Exists(claude_));
   EXPECT_EQ(testing::TreeOf(project_).size(), 0u);
@@ -319,7 +319,7 @@ TEST_F(ClaudeEnsureInSession, APreservedClaudeFolderIsASilentSuccess) {
   auto resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
   auto session = Open(false, resolver);
   {
-    ASSERT_TRUE(EnsureClaude(*session, project_, false, DefaultTestSetup()).has_value());
+    ASSERT_TRUE(EnsureClaude(*session, environment_, false, DefaultTestSetup()).has_value());
   }
   EXPECT_EQ(testing::TreeOf(claude_), (std::map<std::string, std::string>{{"CLAUDE.md", "meu\n"}}));
   EXPECT_EQ(resolver->dir_questions, std::vector<std::string>{claude_});
@@ -330,7 +330,7 @@ TEST_F(ClaudeEnsureInSession, TheSessionDecidesAboutADifferentSettingsFile) {
   auto resolver = std::make_shared<testing::FixedResolver>("merge", "preserve");
   auto session = Open(false, resolver);
   {
-    ASSERT_TRUE(EnsureClaude(*session, project_, false, DefaultTestSetup()).has_value());
+    ASSERT_TRUE(EnsureClaude(*session, environment_, false, DefaultTestSetup()).has_value());
   }
   EXPECT_EQ(ReadAll(C("settings.json")), R"({"model": "opus"})");
   EXPECT_EQ(resolver->file_questions, std::vector<std::string>{C("settings.json")});
@@ -348,7 +348,7 @@ TEST_F(ClaudeEnsureInSession, HooksWrittenIntoARenamedFolderAreExecutable) {
   auto renaming = std::make_shared<RenameHooks>("merge", "preserve");
   auto session = Open(false, renaming);
   {
-    auto result = EnsureClaude(*session, project_, false, DefaultTestSetup());
+    auto result = EnsureClaude(*session, environment_, false, DefaultTestSetup());
     ASSERT_TRUE(result.has_value()) << result.error().message();
   }
   EXPECT_EQ(ReadAll(C("hooks/README")), "meus hooks\n");

@@ -46,12 +46,12 @@ class CodexEnsure : public testing::TempHomeTest {
 };
 
 TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_NE(ReadAll(X("AGENTS.md")).find(vault_ + "/AI/START.md"), std::string::npos);
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_FALSE(Exists(X("prompts/bootstrap")));
   EXPECT_FALSE(Exists(X("config.toml")));
-  EXPECT_TRUE(IsCodexComplete(project_));
+  EXPECT_TRUE(IsCodexComplete(environment_));
   ExpectAgentFilesMatch(DefaultTestSetup());
 
   const std::string supervisor = ReadAll(X("agents/supervisor.toml"));
@@ -64,7 +64,7 @@ TEST_F(CodexEnsure, WritesInstructionsPromptsAndAgentFiles) {
 TEST_F(CodexEnsure, ConfiguredNamesReachTheAgentFiles) {
   config::Setup setup = DefaultTestSetup();
   setup.supervisor_name = "Ana";
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, setup));
   Json supervisor = testing::ParseTOMLWithPython(X("agents/supervisor.toml"));
   EXPECT_EQ(supervisor["name"], "Ana");
   EXPECT_NE(supervisor["developer_instructions"].get<std::string>().find("Você é Ana"), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(CodexEnsure, HostileNamesStillMakeValidAgentFiles) {
   setup.qa_name = std::string("sino\a e \x01 e \x7f", 14);
   setup.knowledge_name = "bytes \xff\xfe ruins";
   setup.bootloader_name = "name = \"x\"\n[tabela]";
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, setup));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, setup));
   ExpectAgentFilesMatch(setup);
   Json qa = testing::ParseTOMLWithPython(X("agents/qa.toml"));
   EXPECT_EQ(qa["name"], std::string("sino\a e \x01 e \x7f", 14));
@@ -99,11 +99,11 @@ TEST_F(CodexEnsure, APreservedAgentsFolderSkipsOnlyTheAgents) {
   options.resolver = std::make_shared<PreserveAgents>("merge", "preserve");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(**session, environment_, false, DefaultTestSetup()));
   EXPECT_TRUE(Exists(X("AGENTS.md")));
   for (const char* prompt : kPrompts) EXPECT_TRUE(Exists(X(std::string("prompts/") + prompt))) << prompt;
   EXPECT_EQ(testing::TreeOf(X("agents")), (std::map<std::string, std::string>{{"meu.toml", "name = \"meu\"\n"}}));
-  EXPECT_FALSE(IsCodexComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(environment_));
 }
 
 TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
@@ -113,26 +113,26 @@ TEST_F(CodexEnsure, APreservedCodexFolderIsASilentSuccess) {
   options.resolver = std::make_shared<testing::FixedResolver>("preserve", "replace");
   auto session = write::NewWriteSession(options);
   ASSERT_TRUE(session.has_value());
-  ASSERT_TRUE(EnsureCodex(**session, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(**session, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(testing::TreeOf(codex_), (std::map<std::string, std::string>{{"config.toml", "model = \"o3\"\n"}}));
 }
 
 TEST_F(CodexEnsure, IsCompleteNeedsTheRFCPromptToo) {
-  EXPECT_FALSE(IsCodexComplete(project_));
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
-  ASSERT_TRUE(IsCodexComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(environment_));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, DefaultTestSetup()));
+  ASSERT_TRUE(IsCodexComplete(environment_));
   std::filesystem::remove(X("prompts/RFC.md"));
-  EXPECT_FALSE(IsCodexComplete(project_));
+  EXPECT_FALSE(IsCodexComplete(environment_));
   std::filesystem::remove(X("prompts/Flow Mapping.md"));
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
-  EXPECT_TRUE(IsCodexComplete(project_));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, DefaultTestSetup()));
+  EXPECT_TRUE(IsCodexComplete(environment_));
 }
 
 TEST_F(CodexEnsure, ExistingFilesAreKeptUnlessForced) {
   WriteAll(X("agents/qa.toml"), "name = \"meu\"\n");
-  ASSERT_TRUE(EnsureCodex(plain_, project_, false, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, false, DefaultTestSetup()));
   EXPECT_EQ(ReadAll(X("agents/qa.toml")), "name = \"meu\"\n");
-  ASSERT_TRUE(EnsureCodex(plain_, project_, true, DefaultTestSetup()));
+  ASSERT_TRUE(EnsureCodex(plain_, environment_, true, DefaultTestSetup()));
   EXPECT_TRUE(ReadAll(X("agents/qa.toml")).starts_with("name = \"Vevava\"\n"));
 }
 

@@ -15,7 +15,9 @@ using testing::ScopedEnv;
 std::string CurrentDir() { return std::filesystem::current_path().string(); }
 
 TEST(Locations, EnvironmentFoldersWinAndAreMadeAbsolute) {
-  ScopedEnv home("HOME", "/home/ana");
+  // Only the command's environment counts, never the process's.
+  ScopedEnv process({{"HOME", "/home/processo"}, {"CODEX_HOME", "/processo/codex"}});
+  const edges::Environment home(edges::Environment::Variables{{"HOME", "/home/ana"}});
   struct Case {
     std::optional<std::string> claude_home, codex_home;
     std::string want_claude, want_codex;
@@ -27,12 +29,10 @@ TEST(Locations, EnvironmentFoldersWinAndAreMadeAbsolute) {
       {"rel/claude", "./cx", CurrentDir() + "/rel/claude", CurrentDir() + "/cx"},
       {"  /com espaço ", "/cód'ex", "/com espaço", "/cód'ex"},
   };
-  ScopedEnv config_dir("CLAUDE_CONFIG_DIR", std::nullopt);
   for (const auto& c : cases) {
-    ScopedEnv claude("ZELVO_CLAUDE_HOME", c.claude_home);
-    ScopedEnv codex("CODEX_HOME", c.codex_home);
-    auto claude_dir = ClaudeDir();
-    auto codex_dir = CodexDir();
+    const edges::Environment environment = home.With("ZELVO_CLAUDE_HOME", c.claude_home).With("CODEX_HOME", c.codex_home);
+    auto claude_dir = ClaudeDir(environment);
+    auto codex_dir = CodexDir(environment);
     ASSERT_TRUE(claude_dir && codex_dir);
     EXPECT_EQ(*claude_dir, c.want_claude);
     EXPECT_EQ(*codex_dir, c.want_codex);
@@ -40,7 +40,7 @@ TEST(Locations, EnvironmentFoldersWinAndAreMadeAbsolute) {
 }
 
 TEST(Locations, ClaudeConfigDirMovesClaudeCodesFilesUnlessZelvoIsToldOtherwise) {
-  ScopedEnv home("HOME", "/home/ana");
+  const edges::Environment home(edges::Environment::Variables{{"HOME", "/home/ana"}});
   struct Case {
     std::optional<std::string> claude_home, config_dir;
     std::string want_dir, want_user_file;
@@ -56,10 +56,10 @@ TEST(Locations, ClaudeConfigDirMovesClaudeCodesFilesUnlessZelvoIsToldOtherwise) 
       {"/z/claude", "/etc/cc", "/z/claude", "/etc/cc/.claude.json"},
   };
   for (const auto& c : cases) {
-    ScopedEnv claude("ZELVO_CLAUDE_HOME", c.claude_home);
-    ScopedEnv config_dir("CLAUDE_CONFIG_DIR", c.config_dir);
-    auto claude_dir = ClaudeDir();
-    auto user_file = ClaudeUserConfigFile();
+    const edges::Environment environment =
+        home.With("ZELVO_CLAUDE_HOME", c.claude_home).With("CLAUDE_CONFIG_DIR", c.config_dir);
+    auto claude_dir = ClaudeDir(environment);
+    auto user_file = ClaudeUserConfigFile(environment);
     ASSERT_TRUE(claude_dir && user_file);
     EXPECT_EQ(*claude_dir, c.want_dir);
     EXPECT_EQ(*user_file, c.want_user_file);

@@ -15,8 +15,9 @@ using testing::WriteAll;
 TEST(StudioSetup, WithoutConfigurationTakesTheStudioDefaults) {
   TempFolder home("studio-home");
   TempFolder project("studio-project");
-  ScopedEnv env("HOME", home.path());
-  const config::Setup setup = StudioSetup(project.path());
+  ScopedEnv process_home("HOME", "/nao/e/esta");
+  const edges::Environment environment(edges::Environment::Variables{{"HOME", home.path()}});
+  const config::Setup setup = StudioSetup(environment, project.path());
   EXPECT_EQ(setup.agent.String(), "both");
   EXPECT_TRUE(setup.mcp_filesystem);
   EXPECT_TRUE(setup.mcp_memory);
@@ -29,7 +30,7 @@ TEST(StudioSetup, StoredConfigurationWinsWithDefaultsFilled) {
   TempFolder project("studio-project");
   WriteAll(project / ".zelvo/config.json",
            R"({"vault_path": "/srv/vault", "agent": "codex", "mcp_filesystem": false, "supervisor_name": "Ana"})");
-  const config::Setup setup = StudioSetup(project.path());
+  const config::Setup setup = StudioSetup(edges::Environment(), project.path());
   EXPECT_EQ(setup.vault_path, "/srv/vault");
   EXPECT_EQ(setup.agent.String(), "codex");
   EXPECT_FALSE(setup.mcp_filesystem);
@@ -40,9 +41,9 @@ TEST(StudioSetup, StoredConfigurationWinsWithDefaultsFilled) {
 TEST(StudioSetup, UnreadableConfigurationFallsBackToDefaults) {
   TempFolder home("studio-home");
   TempFolder project("studio-project");
-  ScopedEnv env("HOME", home.path());
+  const edges::Environment environment(edges::Environment::Variables{{"HOME", home.path()}});
   WriteAll(project / ".zelvo/config.json", "{not json");
-  EXPECT_EQ(StudioSetup(project.path()).vault_path, home.path() + "/Documents/Zelvo");
+  EXPECT_EQ(StudioSetup(environment, project.path()).vault_path, home.path() + "/Documents/Zelvo");
 }
 
 }  // namespace

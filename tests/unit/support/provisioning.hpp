@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edges/environment.hpp"
 #include "config/setup.hpp"
 #include "utils/json.hpp"
 #include "utils/process.hpp"
@@ -82,6 +83,8 @@ class TempHomeTest : public ::testing::Test {
     env_.emplace_back(std::make_unique<ScopedEnv>("CODEX_HOME", codex_));
     env_.emplace_back(std::make_unique<ScopedEnv>("APPDATA", std::nullopt));
     env_.emplace_back(std::make_unique<ScopedEnv>("CLAUDE_CONFIG_DIR", std::nullopt));
+    environment_ = edges::Environment(
+        edges::Environment::Variables{{"HOME", home_}, {"ZELVO_CLAUDE_HOME", claude_}, {"CODEX_HOME", codex_}});
   }
   void TearDown() override {
     env_.clear();
@@ -101,6 +104,9 @@ class TempHomeTest : public ::testing::Test {
   // The writer of a run that keeps no record (a plain repair, mcp-cloud).
   write::PlainWriter plain_;
   std::string root_, home_, project_, vault_, claude_, codex_;
+  // The command's environment the code under test is handed; the process's
+  // copy above is for what still reads the process (the search path).
+  edges::Environment environment_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 

@@ -104,6 +104,17 @@ TEST_F(PathsTest, HomeDirFallsBackToTheAccountWhenHomeIsUnset) {
   EXPECT_EQ(*expanded, *home == "/" ? "/x" : *home + "/x");
 }
 
+TEST(ChooseHomeDir, UnderSudoTheInvokingAccountsHomeWinsOverHome) {
+  const UserAccount ana{"ana", "/home/ana", 1000, 1000, {}};
+  EXPECT_EQ(ChooseHomeDir(ana, "/root").value_or("?"), "/home/ana");
+  EXPECT_EQ(ChooseHomeDir(ana, "").value_or("?"), "/home/ana");
+  // An account without a home is an error naming it, never root's HOME.
+  auto homeless = ChooseHomeDir(UserAccount{"bia", "", 1001, 1001, {}}, "/root");
+  ASSERT_FALSE(homeless);
+  EXPECT_NE(homeless.error().message().find("bia"), std::string::npos) << homeless.error().message();
+  EXPECT_EQ(ChooseHomeDir(std::nullopt, "/home/var").value_or("?"), "/home/var");
+}
+
 TEST_F(PathsTest, AbsolutePathCleansAgainstTheCurrentFolder) {
   EXPECT_EQ(AbsolutePath("a/./b/").value(), root_ + "/cwd/a/b");
   EXPECT_EQ(AbsolutePath("").value(), root_ + "/cwd");

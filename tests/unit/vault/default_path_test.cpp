@@ -1,4 +1,5 @@
-// The vault's default place follows the home folder.
+// The vault's default place follows the home folder of the command's
+// environment, not the process's.
 #include <gtest/gtest.h>
 
 #include "vault/default_path.hpp"
@@ -8,8 +9,9 @@ namespace zelvo::vault {
 namespace {
 
 TEST(DefaultVaultPath, LivesInTheHomesDocuments) {
-  zelvo::testing::ScopedEnv home("HOME", "/tmp/zelvo-default-vault/home");
-  EXPECT_EQ(DefaultVaultPath(), "/tmp/zelvo-default-vault/home/Documents/Zelvo");
+  zelvo::testing::ScopedEnv process_home("HOME", "/tmp/zelvo-default-vault/processo");
+  const edges::Environment environment(edges::Environment::Variables{{"HOME", "/tmp/zelvo-default-vault/home"}});
+  EXPECT_EQ(DefaultVaultPath(environment), "/tmp/zelvo-default-vault/home/Documents/Zelvo");
 }
 
 }  // namespace
