@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 6: RoundTrip<zelvo::cloud::WorkspacePushResult>(body, "decode-then-encode of a push is stable"); break;
     case 7: RoundTrip<std::vector<zelvo::cloud::WorkspaceSyncLog>>(body, "decode-then-encode of sync logs is stable"); break;
     default: {
-      const auto error = zelvo::cloud::parseAPIError(400 + data[0] % 200, body);
+      const auto error = zelvo::cloud::ParseAPIError(400 + data[0] % 200, body);
       const std::string text = error.Text();
       // The message is shown and logged: it must be valid UTF-8 (dumping
       // it strictly would throw otherwise).

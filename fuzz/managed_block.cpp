@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string block = std::string(kStart) + "\n" + std::string(parts[1]) + "\n" + std::string(kEnd) + "\n";
   if (parts[1].find(kStart) != std::string_view::npos || parts[1].find(kEnd) != std::string_view::npos) return 0;
 
-  const std::string result = zelvo::mcp::replaceManagedBlock(existing, block);
+  const std::string result = zelvo::mcp::ReplaceManagedBlock(existing, block);
   const bool has_block = existing.find(kStart) != std::string::npos &&
                          existing.find(kEnd, existing.find(kStart)) != std::string::npos;
   if (has_block) {
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(result.starts_with(kept),
             "without a block the file is kept (from its first text on) and the block appended", existing + "\n----\n" + result);
   }
-  Require(zelvo::mcp::replaceManagedBlock(result, block) == result, "a second replace changes nothing",
+  Require(zelvo::mcp::ReplaceManagedBlock(result, block) == result, "a second replace changes nothing",
           existing + "\n----\n" + result);
   return 0;
 }

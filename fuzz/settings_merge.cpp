@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           continue;
         }
         size_t index = event == "SessionStart" ? 0 : event == "UserPromptSubmit" ? 1 : 2;
-        const std::string ours = zelvo::runtimes::hookCommand(hooks_dir, zelvo::runtimes::HookFiles()[index]);
+        const std::string ours = zelvo::runtimes::HookCommand(hooks_dir, zelvo::runtimes::HookFiles()[index]);
         Require(KeepsUserHooks(matchers, kept, ours), "a merge keeps every hook of the user", event);
       }
     }

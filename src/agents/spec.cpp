@@ -37,7 +37,7 @@ std::string DescriptionOf(std::string_view front_matter) {
 
 }  // namespace
 
-Result<AgentParts> splitClaudeAgent(std::string_view content) {
+Result<AgentParts> SplitClaudeAgent(std::string_view content) {
   if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
   if (!content.starts_with("---\n") && !content.starts_with("---\r\n")) {
     return AgentParts{"", std::string(utils::TrimSpace(content)) + "\n"};
@@ -56,7 +56,7 @@ Result<AgentParts> splitClaudeAgent(std::string_view content) {
 Result<Spec> SpecFromClaude(const Role& role, const config::Setup& setup) {
   const std::string path = std::string(kTemplateDir) + std::string(role.file_name);
   std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile(path));
-  auto parts = splitClaudeAgent(ApplyNames(asset, setup));
+  auto parts = SplitClaudeAgent(ApplyNames(asset, setup));
   if (!parts) return Fail(Wrap(parts.error(), path + " inválido: %w"));
   return Spec{std::string(role.id), NameFor(setup, role.id), std::move(parts->description),
               std::move(parts->body)};

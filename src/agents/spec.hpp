@@ -33,6 +33,6 @@ struct AgentParts {
 // without its closing "---" line fails with "frontmatter sem fechamento";
 // one without a non-empty description with "description ausente no
 // frontmatter".
-Result<AgentParts> splitClaudeAgent(std::string_view content);
+Result<AgentParts> SplitClaudeAgent(std::string_view content);
 
 }  // namespace zelvo::agents

@@ -26,7 +26,7 @@ void to_json(utils::OrderedJson& json, const BootstrapPhaseStatus& s) {
   if (!s.elapsed.empty()) json["elapsed"] = s.elapsed;
 }
 
-const std::vector<BootstrapPhase>& bootstrapPhases() {
+const std::vector<BootstrapPhase>& BootstrapPhases() {
   static const std::vector<BootstrapPhase> phases{
       {"phase-1", 1, "Fase 1 — Inventário técnico", "Mapeando estrutura, dependências e tecnologias", "knowledge",
        "prompts/bootstrap/01-inventario-tecnico.md.tmpl",
@@ -57,7 +57,7 @@ std::vector<BootstrapPhase> SelectedBootstrapPhases(const std::map<std::string, 
   bool any_selected = false;
   for (const auto& [key, on] : items) any_selected = any_selected || on;
   std::vector<BootstrapPhase> selected;
-  for (const auto& phase : bootstrapPhases()) {
+  for (const auto& phase : BootstrapPhases()) {
     auto found = items.find(phase.item_key);
     if ((phase.always_run_base && any_selected) || (found != items.end() && found->second)) selected.push_back(phase);
   }
@@ -80,7 +80,7 @@ std::vector<std::string> ResolveBootstrapPhaseFiles(const BootstrapPhase& phase,
   std::vector<std::string> files;
   for (std::string file : phase.default_files) {
     ReplaceAll(file, "{{project}}", vault::SanitizePathSegment(request.project_name));
-    ReplaceAll(file, "{{slug}}", vault::slugify(request.project_name));
+    ReplaceAll(file, "{{slug}}", vault::Slugify(request.project_name));
     files.push_back(std::move(file));
   }
   return files;
@@ -107,7 +107,7 @@ Result<std::string> RenderBootstrapPrompt(const BootstrapPhase& phase, const Boo
       {"ProjectFolder", vault::SanitizePathSegment(request.project_name)},
       {"ProjectLink", ProjectLink(request)},
       {"DocumentLinks", NoteLinks(PhaseNotes(SelectedBootstrapPhases(request.items), request))},
-      {"ProjectSlug", vault::slugify(request.project_name)},
+      {"ProjectSlug", vault::Slugify(request.project_name)},
       {"ProjectPath", request.project_path},
       {"Runtime", config::RuntimeLabel(request.runtime)},
       {"VaultPath", vault_path},

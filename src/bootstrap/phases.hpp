@@ -37,7 +37,7 @@ struct BootstrapPhaseStatus {
 };
 void to_json(utils::OrderedJson& json, const BootstrapPhaseStatus& status);
 
-const std::vector<BootstrapPhase>& bootstrapPhases();
+const std::vector<BootstrapPhase>& BootstrapPhases();
 
 // Phase 1 whenever anything is selected; every other phase by its own key.
 std::vector<BootstrapPhase> SelectedBootstrapPhases(const std::map<std::string, bool>& items);

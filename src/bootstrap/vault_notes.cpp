@@ -102,7 +102,7 @@ Result<BootstrapCompletion> WriteBootstrapSnapshot(const std::string& vault_path
                                                    events::Emitter& emitter) {
   BootstrapCompletion completion;
   const std::string rel =
-      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::slugify(request.project_name) + ".md";
+      "AI/Memory/snapshots/" + utils::FormatDate(now) + "-bootstrap-" + vault::Slugify(request.project_name) + ".md";
   VaultWrite snapshot =
       WriteBootstrapVaultFile(vault_path, rel, SnapshotContent(vault_path, request, inventory, session, started, now));
   completion.snapshot_path = snapshot.clean_path;

@@ -14,7 +14,7 @@ std::string APIError::Text() const {
 
 Error APIError::ToError() const { return Error(Text()).WithPayload(*this); }
 
-APIError parseAPIError(int status_code, std::string_view body) {
+APIError ParseAPIError(int status_code, std::string_view body) {
   if (body.size() > kMaxErrorBodyBytes) body = body.substr(0, kMaxErrorBodyBytes);
   APIError error;
   error.status_code = status_code;

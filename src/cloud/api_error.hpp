@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxErrorBodyBytes = 32768;
 
 struct APIError {
   int status_code = 0;  // StatusCode
-  // Taken from the body: see parseAPIError.
+  // Taken from the body: see ParseAPIError.
   std::string message;
   // The body as a JSON object; empty when it was empty or not an object.
   utils::Json payload = utils::Json::object();
@@ -32,7 +32,7 @@ struct APIError {
 // message is the trimmed body, or, when the body is a JSON object, what
 // MessageFromPayload finds in it. Invalid UTF-8 in a plain body becomes
 // U+FFFD so the text can be shown.
-APIError parseAPIError(int status_code, std::string_view body);
+APIError ParseAPIError(int status_code, std::string_view body);
 
 // "message" as a text (also when empty); "message" as a list: its elements
 // as plain texts, trimmed, blanks dropped, joined by "; "; else "error" as a

@@ -36,7 +36,7 @@ std::string_view SecretOf(const Body& body, const char* key) {
 
 }  // namespace
 
-Result<std::string> Client::exchange(const Context& ctx, std::string_view method, std::string_view path,
+Result<std::string> Client::Exchange(const Context& ctx, std::string_view method, std::string_view path,
                                      std::string_view access_token, const Body& body,
                                      std::size_t max_body_bytes) const {
   utils::HttpRequest request;
@@ -66,7 +66,7 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
   }
   if (!utils::IsSuccessStatus(answer.status)) {
     if (answer.body.size() > kMaxErrorBodyBytes) answer.body.resize(kMaxErrorBodyBytes);
-    const Error refused = parseAPIError(static_cast<int>(answer.status), answer.body).ToError();
+    const Error refused = ParseAPIError(static_cast<int>(answer.status), answer.body).ToError();
     return Fail(HideSecrets(refused, {access_token, SecretOf(body, "refreshToken"), SecretOf(body, "password")}));
   }
   return std::move(answer.body);
@@ -74,7 +74,7 @@ Result<std::string> Client::exchange(const Context& ctx, std::string_view method
 
 Result<void> Client::DoJSON(const Context& ctx, std::string_view method, std::string_view path,
                             std::string_view access_token, const Body& body) const {
-  ZELVO_TRY(exchange(ctx, method, path, access_token, body));
+  ZELVO_TRY(Exchange(ctx, method, path, access_token, body));
   return {};
 }
 

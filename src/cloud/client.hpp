@@ -123,7 +123,7 @@ class Client {
   Result<void> DoJSON(const Context& ctx, std::string_view method, std::string_view path,
                       std::string_view access_token, const Body& body, T& out) const {
     constexpr AnswerLimits limits = AnswerShape<T>::kLimits;
-    std::string answer = ZELVO_TRY(exchange(ctx, method, path, access_token, body, limits.max_bytes));
+    std::string answer = ZELVO_TRY(Exchange(ctx, method, path, access_token, body, limits.max_bytes));
     return DecodeAnswer(answer, out, limits.max_values, limits.max_items, limits.items);
   }
   // The same, ignoring the answer's body.
@@ -161,7 +161,7 @@ class Client {
                           std::string_view access_token, const utils::HttpBodySink& sink,
                           std::size_t max_body_bytes) const;
   // The body of a 2xx answer, or the error.
-  Result<std::string> exchange(const Context& ctx, std::string_view method, std::string_view path,
+  Result<std::string> Exchange(const Context& ctx, std::string_view method, std::string_view path,
                                std::string_view access_token, const Body& body,
                                std::size_t max_body_bytes = kMaxAnswerBodyBytes) const;
   // The error with the tokens of both sessions replaced by "[oculto]".

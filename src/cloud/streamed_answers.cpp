@@ -35,7 +35,7 @@ Result<void> Client::StreamOnce(const Context& ctx, std::string_view method, std
   if (!sent) return Fail(Wrap(sent.error(), fmt::format("falha na requisição {} {}: %w", method, request.url)));
   if (!utils::IsSuccessStatus(sent->status)) {
     if (sent->body.size() > kMaxErrorBodyBytes) sent->body.resize(kMaxErrorBodyBytes);
-    return Fail(parseAPIError(static_cast<int>(sent->status), sent->body).ToError());
+    return Fail(ParseAPIError(static_cast<int>(sent->status), sent->body).ToError());
   }
   return {};
 }

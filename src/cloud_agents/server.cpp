@@ -58,7 +58,7 @@ cloud::Client& Server::client() {
   return *client_;
 }
 
-std::optional<std::string> Server::handle(const Context& ctx, const RpcRequest& req) {
+std::optional<std::string> Server::Handle(const Context& ctx, const RpcRequest& req) {
   if (req.not_an_object) return ErrorResponse("null", kInvalidRequest, kInvalidRequestText);
   if (!req.id || req.is_response) return std::nullopt;
   const std::string& id = *req.id;
@@ -73,9 +73,9 @@ std::optional<std::string> Server::handle(const Context& ctx, const RpcRequest& 
   return ErrorResponse(id, kMethodNotFound, "Método MCP não suportado pelo Zelvo.");
 }
 
-std::optional<std::string> Server::answer(const Context& ctx, const RpcMessage& decoded) {
+std::optional<std::string> Server::Answer(const Context& ctx, const RpcMessage& decoded) {
   if (decoded.refusal) return ErrorResponse("null", decoded.refusal->code, decoded.refusal->message);
-  if (!decoded.batch) return handle(ctx, decoded.requests.front());
+  if (!decoded.batch) return Handle(ctx, decoded.requests.front());
   std::vector<std::string> responses;
   std::size_t total = 0;
   for (const RpcRequest& req : decoded.requests) {
@@ -85,7 +85,7 @@ std::optional<std::string> Server::answer(const Context& ctx, const RpcMessage& 
       responses.push_back(EncodedResultResponse(*req.id, utils::DumpJSON(ToolResult(kBatchTooLarge, true))));
       continue;
     }
-    if (auto response = handle(ctx, req)) {
+    if (auto response = Handle(ctx, req)) {
       total += response->size();
       responses.push_back(std::move(*response));
     }
@@ -108,7 +108,7 @@ Result<void> Server::Run(const Context& ctx) {
     auto decoded = DecodeMessage(frame->body);
     if (!decoded) continue;
     if (AsksTheCloud(*decoded)) ZELVO_TRY(out_.Flush());
-    if (auto response = answer(ctx, *decoded)) out_.WriteFrame(frame->framing, *response);
+    if (auto response = Answer(ctx, *decoded)) out_.WriteFrame(frame->framing, *response);
     if (out_.Pending() >= kFlushBytes) ZELVO_TRY(out_.Flush());
   }
   return out_.Flush();

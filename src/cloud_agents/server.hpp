@@ -35,10 +35,10 @@ class Server {
 
  private:
   // The response to one request; nullopt for notifications and answers.
-  std::optional<std::string> handle(const Context& ctx, const RpcRequest& req);
+  std::optional<std::string> Handle(const Context& ctx, const RpcRequest& req);
   // The response text to one message (a list for a batch); nullopt when
   // nothing is to be answered.
-  std::optional<std::string> answer(const Context& ctx, const RpcMessage& decoded);
+  std::optional<std::string> Answer(const Context& ctx, const RpcMessage& decoded);
   cloud::Client& client();
 
   FrameReader in_;

@@ -33,12 +33,12 @@ bool IsOutside(const std::string& relative) {
 
 }  // namespace
 
-TerminalConflictResolver::TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen)
-    : interactive(interactive), projectDir(std::move(projectDir)), screen(screen) {}
+TerminalConflictResolver::TerminalConflictResolver(bool interactive, std::string project_dir, ui::Session* screen)
+    : interactive(interactive), project_dir(std::move(project_dir)), screen(screen) {}
 
 Result<write::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::string& path, bool is_protected) {
   if (!interactive) return write::StrategyPreserve;
-  if (!FileAll.Empty()) return FileAll;
+  if (!file_all.Empty()) return file_all;
 
   std::vector<std::string> details = {"Arquivo já existe:", "", DisplayPath(path)};
   if (is_protected) {
@@ -49,8 +49,8 @@ Result<write::WriteStrategy> TerminalConflictResolver::ResolveFile(const std::st
   const std::string key = AnswerKey(answer);
   if (key == "[S]") return write::StrategyReplace;
   if (key == "[R]") return write::StrategyRename;
-  if (key == "[A]") return FileAll = write::StrategyReplace;
-  if (key == "[N]") return FileAll = write::StrategyPreserve;
+  if (key == "[A]") return file_all = write::StrategyReplace;
+  if (key == "[N]") return file_all = write::StrategyPreserve;
   return write::StrategyPreserve;
 }
 
@@ -97,9 +97,9 @@ Result<std::string> TerminalConflictResolver::AskSelect(const std::string& title
 // Absolute and relative paths are never compared with each other.
 std::string TerminalConflictResolver::DisplayPath(const std::string& path) const {
   const bool absolute = path.starts_with('/');
-  if (absolute != projectDir.starts_with('/')) return path;
+  if (absolute != project_dir.starts_with('/')) return path;
   // Anchoring relative paths at "/" lets one lexical rule serve both forms.
-  const std::string base = utils::CleanPath(absolute ? projectDir : "/" + projectDir);
+  const std::string base = utils::CleanPath(absolute ? project_dir : "/" + project_dir);
   const std::string target = utils::CleanPath(absolute ? path : "/" + path);
   const std::string relative = utils::RelativePath(base, target);
   return IsOutside(relative) ? path : relative;

@@ -17,7 +17,7 @@ namespace zelvo::cmd {
 
 class TerminalConflictResolver : public write::ConflictResolver {
  public:
-  TerminalConflictResolver(bool interactive, std::string projectDir, ui::Session* screen);
+  TerminalConflictResolver(bool interactive, std::string project_dir, ui::Session* screen);
 
   // Not interactive: false. Otherwise a yes/no question that defaults to no.
   Result<bool> ConfirmProtected(const std::string& path) override;
@@ -29,10 +29,10 @@ class TerminalConflictResolver : public write::ConflictResolver {
   Result<write::WriteStrategy> ResolveFile(const std::string& path, bool is_protected) override;
 
   bool interactive;
-  std::string projectDir;        // paths inside it are shown relative to it
-  ui::Session* screen;           // the init screen; may be null
-  write::WriteStrategy FileAll;  // once set, every later file conflict gets it
-  write::WriteStrategy dir_all;  // once set, every later folder conflict gets it
+  std::string project_dir;        // paths inside it are shown relative to it
+  ui::Session* screen;            // the init screen; may be null
+  write::WriteStrategy file_all;  // once set, every later file conflict gets it
+  write::WriteStrategy dir_all;   // once set, every later folder conflict gets it
 
  private:
   std::string DisplayPath(const std::string& path) const;

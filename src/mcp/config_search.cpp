@@ -28,7 +28,7 @@ constexpr std::size_t kMaxConfigBytes = 8 << 20;
 
 }  // namespace
 
-std::vector<std::string> configSourcePaths(const edges::Environment& environment, const std::string& project_dir) {
+std::vector<std::string> ConfigSourcePaths(const edges::Environment& environment, const std::string& project_dir) {
   PathList list;
   std::vector<std::string> roots = {project_dir};
   if (auto home = edges::HomeFolder(environment)) roots.push_back(*home);
@@ -51,8 +51,8 @@ std::vector<std::string> configSourcePaths(const edges::Environment& environment
   return list.Take();
 }
 
-bool configContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle) {
-  for (const std::string& path : configSourcePaths(environment, project_dir)) {
+bool ConfigContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle) {
+  for (const std::string& path : ConfigSourcePaths(environment, project_dir)) {
     auto text = utils::ReadRegularFile(path, kMaxConfigBytes);
     if (text && text->find(needle) != std::string::npos) return true;
   }
@@ -60,11 +60,11 @@ bool configContains(const edges::Environment& environment, const std::string& pr
 }
 
 bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir) {
-  return configContains(environment, project_dir, "@modelcontextprotocol/server-filesystem");
+  return ConfigContains(environment, project_dir, "@modelcontextprotocol/server-filesystem");
 }
 
 bool HasMemory(const edges::Environment& environment, const std::string& project_dir) {
-  return configContains(environment, project_dir, "@modelcontextprotocol/server-memory");
+  return ConfigContains(environment, project_dir, "@modelcontextprotocol/server-memory");
 }
 
 }  // namespace zelvo::mcp

@@ -47,7 +47,7 @@ std::string MarkerLines(std::string_view text, std::string_view marker) {
 
 }  // namespace
 
-std::string replaceNamedManagedBlock(std::string_view existing, std::string_view block, std::string_view marker) {
+std::string ReplaceNamedManagedBlock(std::string_view existing, std::string_view block, std::string_view marker) {
   const std::string start_line = "# " + std::string(marker) + ":start";
   const std::string end_line = "# " + std::string(marker) + ":end";
   std::size_t first_start = existing.find(start_line);
@@ -63,13 +63,13 @@ std::string replaceNamedManagedBlock(std::string_view existing, std::string_view
   return std::string(utils::TrimSpace(replaced)) + "\n";
 }
 
-std::string replaceManagedBlock(std::string_view existing, std::string_view block) {
-  return replaceNamedManagedBlock(existing, block, "zelvo-ruvek");
+std::string ReplaceManagedBlock(std::string_view existing, std::string_view block) {
+  return ReplaceNamedManagedBlock(existing, block, "zelvo-ruvek");
 }
 
 Result<std::string> UpdatedCodexConfig(const std::string& path, std::string_view existing, std::string_view block,
                                        std::string_view marker) {
-  std::string updated = replaceNamedManagedBlock(existing, block, marker);
+  std::string updated = ReplaceNamedManagedBlock(existing, block, marker);
   auto checked = utils::CheckTOML(updated);
   // A file that was already unreadable is not made worse by our block.
   if (checked || !utils::CheckTOML(existing)) return updated;

@@ -54,10 +54,10 @@ std::vector<std::string> RuntimeFilesMissing(const edges::Environment& environme
 // `existing` with the block between "# <marker>:start" and "# <marker>:end"
 // replaced by `block`, or `block` appended after one empty line when the
 // text holds no such block.
-std::string replaceNamedManagedBlock(std::string_view existing, std::string_view block,
+std::string ReplaceNamedManagedBlock(std::string_view existing, std::string_view block,
                                      std::string_view marker);
 // The same for the MCP block, marker "zelvo-ruvek".
-std::string replaceManagedBlock(std::string_view existing, std::string_view block);
+std::string ReplaceManagedBlock(std::string_view existing, std::string_view block);
 
 // The Codex config.toml at `path` with the named block replaced, checked
 // with a TOML reader: when the user's text was valid TOML and the result
@@ -76,9 +76,9 @@ std::string CodexCloudAgentsBlock();
 // under the home folder, then those under ZELVO_CLAUDE_HOME,
 // CLAUDE_CONFIG_DIR, CODEX_HOME and APPDATA when set, all as the command's
 // environment has them.
-std::vector<std::string> configSourcePaths(const edges::Environment& environment, const std::string& project_dir);
+std::vector<std::string> ConfigSourcePaths(const edges::Environment& environment, const std::string& project_dir);
 
 // Whether one of those files can be read and contains `needle`.
-bool configContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle);
+bool ConfigContains(const edges::Environment& environment, const std::string& project_dir, std::string_view needle);
 
 }  // namespace zelvo::mcp

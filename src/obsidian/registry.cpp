@@ -67,7 +67,7 @@ std::optional<std::string> FindVaultEntry(const utils::Json& vaults, const std::
 }
 
 std::string FreeVaultID(const utils::Json& vaults, const std::string& path) {
-  const std::string base = vaultID(path);
+  const std::string base = VaultID(path);
   std::string id = base;
   for (int suffix = 2; vaults.contains(id); ++suffix) id = base + std::to_string(suffix);
   return id;

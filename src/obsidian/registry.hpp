@@ -31,7 +31,7 @@ Result<std::string> NormalizeVaultPath(const std::string& vault_path);
 // cleaned, equals `path` exactly (letter case matters).
 std::optional<std::string> FindVaultEntry(const utils::Json& vaults, const std::string& path);
 
-// vaultID(path), or that id followed by 2, 3, ... when it is already a key.
+// VaultID(path), or that id followed by 2, 3, ... when it is already a key.
 std::string FreeVaultID(const utils::Json& vaults, const std::string& path);
 
 }  // namespace zelvo::obsidian

@@ -35,7 +35,7 @@ std::string LowerUnicode(std::string_view text) {
 
 }  // namespace
 
-std::string vaultID(const std::string& path) {
+std::string VaultID(const std::string& path) {
   return utils::SHA1Hex(LowerUnicode(utils::CleanPath(path))).substr(0, kIDLength);
 }
 

@@ -37,9 +37,9 @@ Result<void> WriteHooks(write::Writer& writer, const std::string& hooks_dir, boo
     std::string_view asset = ZELVO_TRY(embedded::Files().ReadFile("claude/hooks/" + HookFile(name)));
     std::string script = agents::ApplyNames(asset, setup);
     std::string shell_path = utils::JoinPath(hooks_dir, HookFile(name));
-    const std::string landed = ZELVO_TRY(writer.WriteFile(shell_path, shellHook(script), force));
+    const std::string landed = ZELVO_TRY(writer.WriteFile(shell_path, ShellHook(script), force));
     ZELVO_TRY(MakeExecutable(writer, landed));
-    ZELVO_TRY(writer.WriteFile(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"), powerShellHook(script),
+    ZELVO_TRY(writer.WriteFile(utils::JoinPath(hooks_dir, std::string(name) + ".ps1"), PowerShellHook(script),
                                force));
   }
   return {};

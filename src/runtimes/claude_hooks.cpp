@@ -11,14 +11,14 @@ const std::array<std::string_view, 3>& HookFiles() {
 
 std::string HookFile(std::string_view name) { return std::string(name) + ".sh"; }
 
-std::string shellHook(std::string_view script) {
+std::string ShellHook(std::string_view script) {
   if (!script.starts_with("#!")) return std::string(script);
   std::size_t end = script.find('\n');
   std::string rest = end == std::string_view::npos ? "" : std::string(script.substr(end));
   return "#!/usr/bin/env sh" + rest;
 }
 
-std::string hereDocumentBody(std::string_view script) {
+std::string HereDocumentBody(std::string_view script) {
   constexpr std::string_view kStart = "cat <<'EOF'";
   std::size_t start = script.find(kStart);
   if (start == std::string_view::npos) return std::string(script);
@@ -29,8 +29,8 @@ std::string hereDocumentBody(std::string_view script) {
   return std::string(rest.substr(0, end));
 }
 
-std::string powerShellHook(std::string_view script) {
-  std::string body = hereDocumentBody(script);
+std::string PowerShellHook(std::string_view script) {
+  std::string body = HereDocumentBody(script);
   if (!body.ends_with('\n')) body += '\n';
   return "$OutputEncoding = [System.Text.UTF8Encoding]::new()\n"
          "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new()\n"

@@ -16,14 +16,14 @@ std::string HookFile(std::string_view name);
 
 // The script with its interpreter line (when it has one) made
 // "#!/usr/bin/env sh".
-std::string shellHook(std::string_view script);
+std::string ShellHook(std::string_view script);
 
 // A PowerShell script that prints the here-document of the shell script in
 // UTF-8 and exits with 0.
-std::string powerShellHook(std::string_view script);
+std::string PowerShellHook(std::string_view script);
 
 // What the shell script prints: the text between "cat <<'EOF'" and the
 // closing "EOF" line; the whole script when it has no such here-document.
-std::string hereDocumentBody(std::string_view script);
+std::string HereDocumentBody(std::string_view script);
 
 }  // namespace zelvo::runtimes

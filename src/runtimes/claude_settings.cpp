@@ -20,7 +20,7 @@ Result<utils::Json> ParseSettingsObject(std::string_view text) {
   return std::move(*parsed);
 }
 
-// The command's text with the quoting of shellQuote undone.
+// The command's text with the quoting of ShellQuote undone.
 std::string Unquoted(std::string text) {
   if (text.size() < 2 || !text.starts_with('\'') || !text.ends_with('\'')) return text;
   text = text.substr(1, text.size() - 2);
@@ -93,7 +93,7 @@ Result<void> CheckHooksShape(const utils::Json& settings) {
 
 }  // namespace
 
-std::string shellQuote(std::string_view text) {
+std::string ShellQuote(std::string_view text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'') {
@@ -105,8 +105,8 @@ std::string shellQuote(std::string_view text) {
   return out + "'";
 }
 
-std::string hookCommand(const std::string& hooks_dir, std::string_view name) {
-  return shellQuote(utils::JoinPath(hooks_dir, HookFile(name)));
+std::string HookCommand(const std::string& hooks_dir, std::string_view name) {
+  return ShellQuote(utils::JoinPath(hooks_dir, HookFile(name)));
 }
 
 utils::Json HookConfig(const std::string& command) {
@@ -123,7 +123,7 @@ Result<std::string> MergeClaudeSettings(std::string_view existing, const config:
   for (std::size_t i = 0; i < HookFiles().size(); ++i) {
     const std::string event(kHookEvents[i]);
     auto found = hooks.find(event);
-    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, hookCommand(hooks_dir, HookFiles()[i]),
+    hooks[event] = MergedEvent(found == hooks.end() ? nullptr : &*found, HookCommand(hooks_dir, HookFiles()[i]),
                                HookFile(HookFiles()[i]));
   }
   settings["agent"] = agents::Slug(setup.supervisor_name);

@@ -14,10 +14,10 @@ namespace zelvo::runtimes {
 // The text in single quotes, each single quote inside written as '"'"', so
 // that a shell reads it back as exactly one word whatever it holds (spaces,
 // $, backquotes, quotes, line breaks).
-std::string shellQuote(std::string_view text);
+std::string ShellQuote(std::string_view text);
 
 // The command of a hook: the quoted absolute path of <hooks_dir>/<name>.sh.
-std::string hookCommand(const std::string& hooks_dir, std::string_view name);
+std::string HookCommand(const std::string& hooks_dir, std::string_view name);
 
 // [{"hooks": [{"command": <command>, "type": "command"}]}]
 utils::Json HookConfig(const std::string& command);

@@ -14,7 +14,7 @@ constexpr const char* kTemplateDir = "vault";
 // A preserved folder is the user's answer, not a failure: the skeleton goes
 // on with the next folder.
 Result<void> EnsureRequiredDirs(write::Writer& writer, const std::string& vault_path, bool force) {
-  for (std::string_view dir : required_dirs) {
+  for (std::string_view dir : kRequiredDirs) {
     auto ensured = writer.EnsureDir(utils::JoinPath(vault_path, dir), force);
     if (!ensured && !Is(ensured.error(), write::ErrSkipped)) return ensured;
   }

@@ -8,7 +8,7 @@
 namespace zelvo::vault {
 
 // Created in this order, parents before children.
-inline constexpr std::array<std::string_view, 20> required_dirs = {
+inline constexpr std::array<std::string_view, 20> kRequiredDirs = {
     "AI",
     "AI/Context",
     "AI/Decisions",
@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 20> required_dirs = {
 
 // What MissingPaths checks, in the order it reports. The learnings README and
 // the snapshot template are written too, but a vault without them still works.
-inline constexpr std::array<std::string_view, 23> expected_paths = {
+inline constexpr std::array<std::string_view, 23> kExpectedPaths = {
     "AI/START.md",
     "AI/Index.md",
     "AI/Context",

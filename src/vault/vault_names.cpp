@@ -21,7 +21,7 @@ std::string SanitizePathSegment(std::string_view value) {
   return name.substr(first, name.find_last_not_of(". ") - first + 1);
 }
 
-std::string slugify(std::string_view value) {
+std::string Slugify(std::string_view value) {
   std::string slug;
   bool in_gap = false;
   for (char c : utils::LowerASCII(utils::TrimSpace(value))) {

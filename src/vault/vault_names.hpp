@@ -15,6 +15,6 @@ std::string SanitizePathSegment(std::string_view value);
 
 // Trimmed and lower-cased; every run of characters other than a-z and 0-9
 // becomes one "-"; dashes at the ends stripped; "projeto" when empty.
-std::string slugify(std::string_view value);
+std::string Slugify(std::string_view value);
 
 }  // namespace zelvo::vault

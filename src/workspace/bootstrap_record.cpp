@@ -76,7 +76,7 @@ Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record) {
   state.last_bootstrap_session_id = record.id;
   ZELVO_TRY(SaveWorkspaceState(folder, state));
 
-  return WriteJSONFile(folder, ".zelvo/bootstraps/session-" + safeName(record.id) + ".json", RecordJSON(record));
+  return WriteJSONFile(folder, ".zelvo/bootstraps/session-" + SafeName(record.id) + ".json", RecordJSON(record));
 }
 
 }  // namespace zelvo::workspace

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxFolderNameBytes = 80;
 std::string ConflictFolderName(std::string_view workspace_name) {
   const std::string printable = utils::PrintableText(workspace_name);
   std::string name;
-  for (char c : safeName(printable)) name += (c == '\n' || c == '\t') ? '-' : c;
+  for (char c : SafeName(printable)) name += (c == '\n' || c == '\t') ? '-' : c;
   std::size_t end = 0;
   while (end < name.size()) {
     const std::size_t length = utils::CharacterLength(std::string_view(name).substr(end));
@@ -23,7 +23,7 @@ std::string ConflictFolderName(std::string_view workspace_name) {
     end += length;
   }
   name.resize(end);
-  if (name.empty() || name == "." || name == "..") return safeName(name);
+  if (name.empty() || name == "." || name == "..") return SafeName(name);
   return name;
 }
 

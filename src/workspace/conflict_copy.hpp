@@ -9,7 +9,7 @@
 
 namespace zelvo::workspace {
 
-// The workspace's folder under AI/Conflicts: safeName of the name, without
+// The workspace's folder under AI/Conflicts: SafeName of the name, without
 // control characters, and cut to at most 80 bytes at a character boundary,
 // so that any workspace name the service gives still makes a folder the file
 // system accepts (a name's limit is 255 bytes) and leaves room for the note's

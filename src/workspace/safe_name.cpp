@@ -4,7 +4,7 @@
 
 namespace zelvo::workspace {
 
-std::string safeName(std::string_view text) {
+std::string SafeName(std::string_view text) {
   std::string name(utils::TrimSpace(text));
   if (name.empty()) return "workspace";
   for (char& c : name) {

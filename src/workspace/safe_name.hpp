@@ -10,6 +10,6 @@ namespace zelvo::workspace {
 // Trimmed; blank becomes "workspace"; "\", "/", ":" and NUL become "-".
 // Never "." or "..": those become "-" and "--", so the element always stays
 // inside the folder it is joined to.
-std::string safeName(std::string_view text);
+std::string SafeName(std::string_view text);
 
 }  // namespace zelvo::workspace

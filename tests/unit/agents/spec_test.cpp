@@ -32,7 +32,7 @@ TEST(SplitClaudeAgent, SplitsFrontMatterAndBody) {
       {"description without colon", "---\ndescription\n---\ncorpo\n", "", "", "description ausente no frontmatter"},
   };
   for (const auto& c : cases) {
-    auto parts = splitClaudeAgent(c.input);
+    auto parts = SplitClaudeAgent(c.input);
     if (!c.error.empty()) {
       ASSERT_FALSE(parts.has_value()) << c.name;
       EXPECT_EQ(parts.error().message(), c.error) << c.name;

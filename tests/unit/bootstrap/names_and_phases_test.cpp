@@ -28,7 +28,7 @@ TEST(BootstrapNames, FolderNameAndSlug) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vault::SanitizePathSegment(c.name), c.folder) << c.name;
-    EXPECT_EQ(vault::slugify(c.name), c.slug) << c.name;
+    EXPECT_EQ(vault::Slugify(c.name), c.slug) << c.name;
   }
 }
 
@@ -53,10 +53,10 @@ TEST(BootstrapPhases, LabelsAndExpectedFiles) {
             (std::vector<std::string>{"ADRs", "Memory"}));
   BootstrapRequest request;
   request.project_name = "Análise";
-  EXPECT_EQ(ResolveBootstrapPhaseFiles(bootstrapPhases()[5], request),
+  EXPECT_EQ(ResolveBootstrapPhaseFiles(BootstrapPhases()[5], request),
             (std::vector<std::string>{"AI/Memory/learnings/domains/an-lise.md", "AI/Memory/learnings/flows/an-lise.md"}));
   request.project_name = "Loja: Web";
-  EXPECT_EQ(ResolveBootstrapPhaseFiles(bootstrapPhases()[1], request),
+  EXPECT_EQ(ResolveBootstrapPhaseFiles(BootstrapPhases()[1], request),
             std::vector<std::string>{"Knowledge/Projetos/Loja- Web/Arquitetura.md"});
 }
 
@@ -67,12 +67,12 @@ TEST(BootstrapPhases, PromptOfPhaseOneListsTheExpectedFilesOnly) {
   request.runtime = config::Runtime::kCodex;
   ProjectInventory inventory;
   inventory.root = "/p";
-  auto first = RenderBootstrapPrompt(bootstrapPhases()[0], request, "/vault", inventory, {}, utils::TimePoint{});
+  auto first = RenderBootstrapPrompt(BootstrapPhases()[0], request, "/vault", inventory, {}, utils::TimePoint{});
   ASSERT_TRUE(first) << first.error().message();
   EXPECT_NE(first->find("- `Knowledge/Projetos/Demo/Inventário Técnico.md`"), std::string::npos);
   EXPECT_NE(first->find("Runtime: Codex CLI"), std::string::npos);
   EXPECT_NE(first->find("Raiz: `/p`"), std::string::npos);
-  auto second = RenderBootstrapPrompt(bootstrapPhases()[1], request, "/vault", inventory, {}, utils::TimePoint{});
+  auto second = RenderBootstrapPrompt(BootstrapPhases()[1], request, "/vault", inventory, {}, utils::TimePoint{});
   ASSERT_TRUE(second);
   EXPECT_EQ(second->find("Arquivos esperados"), std::string::npos);
   EXPECT_EQ(second->find("Cloud Agents"), std::string::npos);
@@ -92,7 +92,7 @@ TEST(BootstrapLinks, LinksNameTheNotesByTheirPath) {
   EXPECT_EQ(WikiLink("a/b", "b"), "[[a/b|b]]");
 
   request.project_name = "Loja";
-  const auto notes = PhaseNotes(bootstrapPhases(), request);
+  const auto notes = PhaseNotes(BootstrapPhases(), request);
   std::vector<std::string> links;
   for (const auto& note : notes) links.push_back(WikiLink(note.path, note.title));
   EXPECT_EQ(links, (std::vector<std::string>{
@@ -117,7 +117,7 @@ TEST(BootstrapLinks, PromptsTeachPathLinks) {
   request.project_path = "/p";
   request.runtime = config::Runtime::kCodex;
   request.items = {{"architecture", true}, {"memory", true}};
-  for (const auto& phase : bootstrapPhases()) {
+  for (const auto& phase : BootstrapPhases()) {
     auto prompt = RenderBootstrapPrompt(phase, request, "/vault", ProjectInventory{}, {}, utils::TimePoint{});
     ASSERT_TRUE(prompt) << phase.id;
     EXPECT_NE(prompt->find("[[Knowledge/Projetos/Loja- Web/README|Loja: Web]], "

@@ -35,7 +35,7 @@ TEST(ParseAPIError, ReadsTheMessageFromTheBody) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    APIError error = parseAPIError(400, test.body);
+    APIError error = ParseAPIError(400, test.body);
     EXPECT_EQ(error.status_code, 400);
     EXPECT_EQ(error.message, test.message);
     EXPECT_EQ(error.Text(), test.text);
@@ -43,26 +43,26 @@ TEST(ParseAPIError, ReadsTheMessageFromTheBody) {
 }
 
 TEST(ParseAPIError, KeepsAnObjectBodyAsPayload) {
-  APIError error = parseAPIError(409, R"({"message":"E-mail já cadastrado","statusCode":409})");
+  APIError error = ParseAPIError(409, R"({"message":"E-mail já cadastrado","statusCode":409})");
   EXPECT_EQ(error.payload["statusCode"], 409);
-  EXPECT_TRUE(parseAPIError(500, "texto").payload.empty());
-  EXPECT_TRUE(parseAPIError(500, "").payload.is_object());
+  EXPECT_TRUE(ParseAPIError(500, "texto").payload.empty());
+  EXPECT_TRUE(ParseAPIError(500, "").payload.is_object());
 }
 
 TEST(ParseAPIError, ReadsAtMost32KiB) {
   std::string body(40000, 'a');
-  APIError error = parseAPIError(502, body);
+  APIError error = ParseAPIError(502, body);
   EXPECT_EQ(error.message.size(), kMaxErrorBodyBytes);
 
   // A JSON object cut at the limit is no longer JSON: its text is shown.
   std::string long_json = R"({"message":")" + std::string(40000, 'b') + R"("})";
-  APIError cut = parseAPIError(502, long_json);
+  APIError cut = ParseAPIError(502, long_json);
   EXPECT_TRUE(cut.payload.empty());
   EXPECT_EQ(cut.message.size(), kMaxErrorBodyBytes);
 }
 
 TEST(APIError, TravelsAsTheErrorPayloadThroughWrapping) {
-  APIError original = parseAPIError(401, R"({"message":"Token expirado"})");
+  APIError original = ParseAPIError(401, R"({"message":"Token expirado"})");
   Error wrapped = Wrap(original.ToError(), "listar workspaces: %w");
   EXPECT_EQ(wrapped.message(), "listar workspaces: Zelvo Cloud retornou HTTP 401: Token expirado");
   const APIError* found = PayloadOf<APIError>(wrapped);

@@ -58,13 +58,13 @@ TEST_F(ConflictResolverTest, NotInteractiveTakesTheSafeAnswersSilently) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(log_.str(), "");
   EXPECT_EQ(screen_.CurrentStep().title, "");
-  EXPECT_TRUE(resolver.FileAll.Empty());
+  EXPECT_TRUE(resolver.file_all.Empty());
   EXPECT_TRUE(resolver.dir_all.Empty());
 }
 
 TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
   TerminalConflictResolver resolver = Resolver(false);
-  resolver.FileAll = write::StrategyReplace;
+  resolver.file_all = write::StrategyReplace;
   resolver.dir_all = write::StrategyPreserve;
   EXPECT_EQ(resolver.ResolveFile("/a", false).value(), write::StrategyPreserve);
   EXPECT_EQ(resolver.ResolveDir("/b", false).value(), write::StrategyMerge);
@@ -72,7 +72,7 @@ TEST_F(ConflictResolverTest, NotInteractiveIgnoresRememberedAnswers) {
 
 TEST_F(ConflictResolverTest, RememberedAnswersAreGivenWithoutAQuestion) {
   TerminalConflictResolver resolver = Resolver(true);
-  resolver.FileAll = write::StrategyReplace;
+  resolver.file_all = write::StrategyReplace;
   resolver.dir_all = write::StrategyPreserve;
   // Without a typed key any question would fail; none is asked.
   std::vector<Result<write::WriteStrategy>> answers;
@@ -110,8 +110,8 @@ TEST_P(ConflictAnswerTest, EachOptionMapsToItsStrategy) {
   }));
   ASSERT_TRUE(answer.has_value()) << answer.error().message();
   EXPECT_EQ(answer->String(), c.strategy);
-  EXPECT_EQ((c.file ? resolver.FileAll : resolver.dir_all).String(), c.remembered);
-  EXPECT_TRUE((c.file ? resolver.dir_all : resolver.FileAll).Empty());  // kinds are remembered apart
+  EXPECT_EQ((c.file ? resolver.file_all : resolver.dir_all).String(), c.remembered);
+  EXPECT_TRUE((c.file ? resolver.dir_all : resolver.file_all).Empty());  // kinds are remembered apart
 }
 
 // Options in order: file [S] [I] [R] [A] [N], default [I]; folder [M] [I] [R]
@@ -180,7 +180,7 @@ TEST_F(ConflictResolverTest, KeepAllForFilesStillAsksAboutFolders) {
   EXPECT_EQ(answers[0].value(), write::StrategyPreserve);
   EXPECT_EQ(answers[1].value(), write::StrategyPreserve);
   EXPECT_EQ(answers[2].value(), write::StrategyMerge);
-  EXPECT_EQ(resolver.FileAll, write::StrategyPreserve);
+  EXPECT_EQ(resolver.file_all, write::StrategyPreserve);
   EXPECT_TRUE(resolver.dir_all.Empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(ConflictResolverTest, AnInterruptedQuestionIsAnErrorAndRemembersNothing) 
   EXPECT_TRUE(Is(dir.error(), ui::ErrInterrupted));
   ASSERT_FALSE(confirmed.has_value());
   EXPECT_TRUE(Is(confirmed.error(), ui::ErrInterrupted));
-  EXPECT_TRUE(resolver.FileAll.Empty());
+  EXPECT_TRUE(resolver.file_all.Empty());
   EXPECT_TRUE(resolver.dir_all.Empty());
 }
 

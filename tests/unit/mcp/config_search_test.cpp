@@ -21,7 +21,7 @@ TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
                                                                      {"CODEX_HOME", "/opt/codex"},
                                                                      {"APPDATA", "/win/AppData"},
                                                                      {"CLAUDE_CONFIG_DIR", "/etc/claude-code"}});
-  EXPECT_EQ(configSourcePaths(environment, "/work/p"), (std::vector<std::string>{
+  EXPECT_EQ(ConfigSourcePaths(environment, "/work/p"), (std::vector<std::string>{
                                               "/work/p/.mcp.json",
                                               "/work/p/.claude.json",
                                               "/work/p/.claude/settings.json",
@@ -47,36 +47,36 @@ TEST(ConfigSourcePaths, ListsProjectHomeAndRuntimeFilesOnceEach) {
 TEST(ConfigSourcePaths, SkipsBlankFoldersAndRepeats) {
   const edges::Environment environment(edges::Environment::Variables{
       {"HOME", "/home/ana"}, {"ZELVO_CLAUDE_HOME", " "}, {"APPDATA", ""}, {"CLAUDE_CONFIG_DIR", "\t"}});
-  std::vector<std::string> paths = configSourcePaths(environment, "/home/ana/./");
+  std::vector<std::string> paths = ConfigSourcePaths(environment, "/home/ana/./");
   EXPECT_EQ(paths.size(), 6u);
   EXPECT_EQ(paths.front(), "/home/ana/.mcp.json");
-  EXPECT_EQ(configSourcePaths(environment, "").size(), 6u);
+  EXPECT_EQ(ConfigSourcePaths(environment, "").size(), 6u);
 }
 
-class ConfigContains : public testing::TempHomeTest {};
+class ConfigContainsTest : public testing::TempHomeTest {};
 
-TEST_F(ConfigContains, FindsTheServersWrittenForClaude) {
+TEST_F(ConfigContainsTest, FindsTheServersWrittenForClaude) {
   EXPECT_FALSE(HasMemory(environment_, project_));
   EXPECT_FALSE(HasFilesystem(environment_, project_));
   config::Setup setup = DefaultTestSetup();
   setup.mcp_filesystem = false;
   ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, setup));
-  EXPECT_TRUE(configContains(environment_, project_, "@modelcontextprotocol/server-memory"));
+  EXPECT_TRUE(ConfigContains(environment_, project_, "@modelcontextprotocol/server-memory"));
   EXPECT_TRUE(HasMemory(environment_, project_));
   EXPECT_FALSE(HasFilesystem(environment_, project_));
 }
 
-TEST_F(ConfigContains, LooksInTheProjectAndSkipsUnreadableFiles) {
+TEST_F(ConfigContainsTest, LooksInTheProjectAndSkipsUnreadableFiles) {
   testing::WriteAll(project_ + "/.mcp.json", R"({"mcpServers": {"fs": {"args": ["@modelcontextprotocol/server-filesystem"]}}})");
   std::filesystem::create_directories(home_ + "/.claude.json");  // a folder where a file is looked for
   EXPECT_TRUE(HasFilesystem(environment_, project_));
   EXPECT_FALSE(HasMemory(environment_, project_));
-  EXPECT_FALSE(configContains(environment_, project_, "nada disso"));
+  EXPECT_FALSE(ConfigContains(environment_, project_, "nada disso"));
 }
 
 // A project may hold anything under these names: a link to /dev/zero must
 // not eat the memory, a FIFO must not hang the search.
-TEST_F(ConfigContains, SkipsFilesThatAreNotRegularOrTooLarge) {
+TEST_F(ConfigContainsTest, SkipsFilesThatAreNotRegularOrTooLarge) {
   std::filesystem::create_symlink("/dev/zero", project_ + "/.mcp.json");
   ASSERT_EQ(::mkfifo((project_ + "/.claude.json").c_str(), 0600), 0);
   testing::WriteAll(home_ + "/.mcp.json", std::string(9 << 20, ' ') + "@modelcontextprotocol/server-memory");

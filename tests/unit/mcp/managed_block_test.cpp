@@ -32,7 +32,7 @@ TEST(ReplaceNamedManagedBlock, ReplacesInPlaceOrAppends) {
       {"orphan start above a block", "# m:start\nmeu texto\n\n# m:start\nvelho\n# m:end\n",
        "# m:start\nmeu texto\n\n# m:start\nnovo\n# m:end\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(replaceNamedManagedBlock(c.existing, kBlock, "m"), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ReplaceNamedManagedBlock(c.existing, kBlock, "m"), c.want) << c.name;
 }
 
 TEST(ReplaceNamedManagedBlock, RunningTwiceGivesTheSameText) {
@@ -46,13 +46,13 @@ TEST(ReplaceNamedManagedBlock, RunningTwiceGivesTheSameText) {
                                 "\n# m:end\f\r# m:start\t",
                                 "\n\n  a = 1\n"};
   for (const auto& input : inputs) {
-    std::string once = replaceNamedManagedBlock(input, kBlock, "m");
-    EXPECT_EQ(replaceNamedManagedBlock(once, kBlock, "m"), once) << input;
+    std::string once = ReplaceNamedManagedBlock(input, kBlock, "m");
+    EXPECT_EQ(ReplaceNamedManagedBlock(once, kBlock, "m"), once) << input;
   }
 }
 
 TEST(ReplaceManagedBlock, UsesTheMCPMarker) {
-  EXPECT_EQ(replaceManagedBlock("# zelvo-ruvek:start\nx\n# zelvo-ruvek:end\n", "# zelvo-ruvek:start\n# zelvo-ruvek:end\n"),
+  EXPECT_EQ(ReplaceManagedBlock("# zelvo-ruvek:start\nx\n# zelvo-ruvek:end\n", "# zelvo-ruvek:start\n# zelvo-ruvek:end\n"),
             "# zelvo-ruvek:start\n# zelvo-ruvek:end\n");
 }
 

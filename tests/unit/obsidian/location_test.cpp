@@ -48,18 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VaultID, IsTheStartOfTheSha1OfTheLowerCasedCleanPath) {
   // printf '%s' /home/u/vault | sha1sum
-  EXPECT_EQ(vaultID("/home/u/vault"), "a9d9b890e18ce792");
-  EXPECT_EQ(vaultID("/home/u/my vault"), "a6666ecefd741e1d");
-  EXPECT_EQ(vaultID("/home/u/école"), "891619d3453c0a6e");
+  EXPECT_EQ(VaultID("/home/u/vault"), "a9d9b890e18ce792");
+  EXPECT_EQ(VaultID("/home/u/my vault"), "a6666ecefd741e1d");
+  EXPECT_EQ(VaultID("/home/u/école"), "891619d3453c0a6e");
 }
 
 TEST(VaultID, IgnoresLetterCaseAndUncleanSpelling) {
-  const std::string id = vaultID("/home/u/vault");
+  const std::string id = VaultID("/home/u/vault");
   for (const char* same : {"/home/u/Vault", "/HOME/U/VAULT", "/home/u/vault/", "/home//u/./vault", "/home/x/../u/vault"}) {
-    EXPECT_EQ(vaultID(same), id) << same;
+    EXPECT_EQ(VaultID(same), id) << same;
   }
-  EXPECT_EQ(vaultID("/home/u/ÉCOLE"), vaultID("/home/u/école"));  // letters beyond ASCII too
-  EXPECT_NE(vaultID("/home/u/vault2"), id);
+  EXPECT_EQ(VaultID("/home/u/ÉCOLE"), VaultID("/home/u/école"));  // letters beyond ASCII too
+  EXPECT_NE(VaultID("/home/u/vault2"), id);
 }
 
 }  // namespace

@@ -69,12 +69,12 @@ TEST_F(RegistrationTest, ANewRegistryIsCreatedWithItsFolderInTheFileForm) {
   const std::int64_t after = NowMillis();
 
   const Json registry = Registry();
-  const std::int64_t ts = registry["vaults"][vaultID(vault_)]["ts"].get<std::int64_t>();
+  const std::int64_t ts = registry["vaults"][VaultID(vault_)]["ts"].get<std::int64_t>();
   EXPECT_GE(ts, before);
   EXPECT_LE(ts, after);
   const std::string expected = "{\n"
                                "  \"vaults\": {\n"
-                               "    \"" + vaultID(vault_) + "\": {\n"
+                               "    \"" + VaultID(vault_) + "\": {\n"
                                "      \"open\": true,\n"
                                "      \"path\": \"" + vault_ + "\",\n"
                                "      \"ts\": " + std::to_string(ts) + "\n"
@@ -90,7 +90,7 @@ TEST_F(RegistrationTest, ANewRegistryIsCreatedWithItsFolderInTheFileForm) {
 }
 
 TEST_F(RegistrationTest, RegisteringTwiceKeepsOneEntryAndRefreshesIt) {
-  const std::string id = vaultID(vault_);
+  const std::string id = VaultID(vault_);
   WriteDisk(registry_, Json{{"vaults", {{id, {{"path", vault_ + "/"}, {"ts", 1}, {"open", false},
                                                {"extra", "mantido"}}}}}}.dump());
 
@@ -124,8 +124,8 @@ TEST_F(RegistrationTest, PathsThatDifferInCaseAreTwoVaultsWithSuffixedIds) {
   Register(lower);
   Register(upper);
 
-  const std::string id = vaultID(vault_);
-  ASSERT_EQ(vaultID(lower), id);
+  const std::string id = VaultID(vault_);
+  ASSERT_EQ(VaultID(lower), id);
   const Json vaults = Registry()["vaults"];
   ASSERT_EQ(vaults.size(), 3u);
   EXPECT_EQ(vaults[id]["path"], vault_);
@@ -141,8 +141,8 @@ TEST_F(RegistrationTest, MembersThatAreNotOursAreKept) {
   Json expected = Json::parse(R"({"updateDisabled": true, "frame": "hidden", "cli": {"enabled": [1, 2.5, null]},
       "vaults": {"outro": {"path": "/em/outro/lugar", "ts": 17, "open": false, "x": [1]}, "estranho": 3}})");
   Json registry = Registry();
-  ASSERT_TRUE(registry["vaults"].contains(vaultID(vault_)));
-  registry["vaults"].erase(vaultID(vault_));
+  ASSERT_TRUE(registry["vaults"].contains(VaultID(vault_)));
+  registry["vaults"].erase(VaultID(vault_));
   EXPECT_EQ(registry, expected);
 }
 
@@ -153,7 +153,7 @@ TEST_F(RegistrationTest, RegistriesThatCountAsEmptyGetTheEntry) {
     Register(vault_);
     const Json vaults = Registry()["vaults"];
     EXPECT_EQ(vaults.size(), 1u) << text;
-    EXPECT_EQ(vaults[vaultID(vault_)]["path"], vault_) << text;
+    EXPECT_EQ(vaults[VaultID(vault_)]["path"], vault_) << text;
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(RegistrationTest, ALinkedRegistryStaysALinkAndKeepsItsMode) {
   EXPECT_EQ(fs::read_symlink(registry_), "../../dotfiles/obsidian.json");
   const Json registry = Json::parse(ReadDisk(dotfile));
   EXPECT_EQ(registry["theme"], "moonstone");
-  EXPECT_EQ(registry["vaults"][vaultID(vault_)]["path"], vault_);
+  EXPECT_EQ(registry["vaults"][VaultID(vault_)]["path"], vault_);
   struct stat info {};
   ASSERT_EQ(::stat(dotfile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600);
@@ -197,7 +197,7 @@ TEST_F(RegistrationTest, ARelativeVaultPathIsRegisteredAbsolute) {
 
   ASSERT_TRUE(registered.has_value()) << registered.error().message();
   EXPECT_TRUE(configured);
-  EXPECT_EQ(Registry()["vaults"][vaultID(vault_)]["path"], vault_);
+  EXPECT_EQ(Registry()["vaults"][VaultID(vault_)]["path"], vault_);
 }
 
 struct BadVaultPathCase {

@@ -150,7 +150,7 @@ TEST_F(ClaudeEnsure, AClaudeFolderWithQuotesSpacesAndDollarsStillRunsTheHooks) {
 }
 
 TEST_F(ClaudeEnsure, KeepsTheUsersOwnSettingsAndHooks) {
-  const std::string old_command = shellQuote(C("hooks/stop.sh"));
+  const std::string old_command = ShellQuote(C("hooks/stop.sh"));
   WriteAll(C("settings.json"), R"j({
   "model": "opus",
   "permissions": {"allow": ["Bash(ls:*)"]},

@@ -38,7 +38,7 @@ TEST(MergeSettings, RefusesHooksItCannotKeep) {
 // loses only ours); matchers of other shapes stay; a second merge changes
 // nothing. Found by fuzz/settings_merge.
 TEST(MergeSettings, KeepsEveryHookOfTheUser) {
-  const std::string ours = hookCommand(kHooksDir, HookFiles()[2]);
+  const std::string ours = HookCommand(kHooksDir, HookFiles()[2]);
   const Json user_hook = {{"type", "command"}, {"command", "notify-send fim"}};
   Json existing = {{"hooks",
                     {{"Stop", Json::array({Json{{"matcher", "*"}, {"hooks", Json::array({HookConfig(ours)[0]["hooks"][0], user_hook})}},

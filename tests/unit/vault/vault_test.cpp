@@ -140,7 +140,7 @@ TEST_F(VaultTest, EnsureLaysOutAnEmptyFolderCompletely) {
   ASSERT_TRUE(Ensure(plain_, false, setup_).has_value());
 
   EXPECT_THAT(MissingPaths(vault_), IsEmpty());
-  for (std::string_view dir : required_dirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
+  for (std::string_view dir : kRequiredDirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
   const std::vector<std::string> files = TemplateFiles();
   ASSERT_FALSE(files.empty());
   for (const std::string& file : files) {
@@ -231,7 +231,7 @@ TEST_P(PreservedFolderTest, SkipsOnlyTheContentsOfThePreservedFolder) {
   for (const std::string& file : c.written) EXPECT_EQ(ReadDisk(V(file)), TemplateText(file)) << file;
   for (const std::string& file : c.skipped) EXPECT_FALSE(fs::exists(V(file))) << file;
   EXPECT_THAT(MissingPaths(vault_), ElementsAreArray(c.missing));
-  for (std::string_view dir : required_dirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
+  for (std::string_view dir : kRequiredDirs) EXPECT_TRUE(fs::is_directory(V(std::string(dir)))) << dir;
 }
 
 INSTANTIATE_TEST_SUITE_P(

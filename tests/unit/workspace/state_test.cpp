@@ -169,7 +169,7 @@ TEST(SafeName, KeepsEveryNameOneElementInsideItsFolder) {
       {".", "-"},              {"..", "--"},      {"...", "..."},         {std::string("a\0b", 3), "a-b"},
       {"../..", "..-.."},
   };
-  for (const auto& [given, expected] : cases) EXPECT_EQ(safeName(given), expected) << given;
+  for (const auto& [given, expected] : cases) EXPECT_EQ(SafeName(given), expected) << given;
 }
 
 class BootstrapRecordTest : public WorkspaceStateTest {
