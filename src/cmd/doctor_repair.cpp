@@ -1,5 +1,5 @@
-// `zelvo doctor` and `zelvo repair`: check and rewrite what init prepared, in
-// the current folder.
+#include "cmd/doctor_repair.hpp"
+
 #include <ostream>
 #include <utility>
 
@@ -21,27 +21,6 @@ namespace zelvo::cmd {
 namespace {
 
 constexpr std::size_t kCheckNameWidth = 24;
-
-struct DoctorFlags {
-  std::string vault;
-};
-
-struct RepairFlags {
-  std::string vault;
-  bool force = false;
-  bool install_tools = false;
-  bool yes = false;
-};
-
-Result<void> RunDoctor(const Edges& edges, const DoctorFlags& flags) {
-  const std::string project = ZELVO_TRY(utils::WorkingDir());
-  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
-  auto checks =
-      machine::Doctor(edges.context, *edges.runner, edges.environment, project, setup, {.mcp_packages = true});
-  PrintChecks(edges.out, checks);
-  if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
-  return {};
-}
 
 // Repair's lines: one per configuration it rewrites, nothing for installs
 // (the installers print their own plans and output).
@@ -67,45 +46,55 @@ class RepairLines final : public events::Emitter {
   std::ostream& out_;
 };
 
-installer::Installer RepairInstaller(const Edges& edges, const RepairFlags& flags) {
+installer::Installer RepairInstaller(const Edges& edges, const RepairOptions& options) {
   return installer::NewWithOptions(edges::NewRunner(edges.runner, &edges.out, &edges.err), edges.environment,
                                    {.skip_install = false,
-                                    .assume_yes = flags.yes,
+                                    .assume_yes = options.yes,
                                     .non_interactive = false,
-                                    .confirm = NewInstallConfirmer(true, flags.yes, nullptr),
+                                    .confirm = NewInstallConfirmer(true, options.yes, nullptr),
                                     .elevated_command = "sudo zelvo repair --install-tools"});
 }
 
 // Repair rewrites the vault before installing anything and never installs
 // Obsidian; it keeps no manifest of its own.
-provision::Request RepairRequest(const edges::Environment& environment, const RepairFlags& flags,
+provision::Request RepairRequest(const edges::Environment& environment, const RepairOptions& options,
                                  const std::string& project, const config::Setup& setup,
                                  std::shared_ptr<write::WriteSession> session) {
   return provision::Request{
       .project_dir = project,
       .environment = environment,
       .setup = setup,
-      .force = flags.force,
-      .installs = {.enabled = flags.install_tools, .order = provision::InstallOrder::kAfterVault},
+      .force = options.force,
+      .installs = {.enabled = options.install_tools, .order = provision::InstallOrder::kAfterVault},
       .session = std::move(session),
   };
 }
 
-Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
-  const std::string project = ZELVO_TRY(utils::WorkingDir());
+}  // namespace
+
+Result<void> RunDoctor(const Edges& edges, const std::string& project, const DoctorOptions& options) {
+  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, options.vault));
+  auto checks =
+      machine::Doctor(edges.context, *edges.runner, edges.environment, project, setup, {.mcp_packages = true});
+  PrintChecks(edges.out, checks);
+  if (machine::HasFailure(checks)) return Fail("doctor encontrou itens ausentes");
+  return {};
+}
+
+Result<void> RunRepair(const Edges& edges, const std::string& project, const RepairOptions& options) {
   const utils::FolderLock lock = ZELVO_TRY(LockProjectForSetup(project));
-  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, flags.vault));
+  const config::Setup setup = ZELVO_TRY(LoadSetupForCommand(project, options.vault));
   ZELVO_TRY(setup.Validate());
   // A forced repair replaces files the user may have changed: a write
   // session backs each of them up under .zelvo/backups/ first.
   std::shared_ptr<write::WriteSession> session;
-  if (flags.force) {
+  if (options.force) {
     session = ZELVO_TRY(write::NewWriteSession(
         {.project_dir = project, .force = true, .now = edges.clock->Now(), .vault_dir = setup.vault_path}));
   }
   RepairLines lines(edges.out);
-  ZELVO_TRY(provision::Run(edges.context, RepairRequest(edges.environment, flags, project, setup, session),
-                           RepairInstaller(edges, flags), &lines));
+  ZELVO_TRY(provision::Run(edges.context, RepairRequest(edges.environment, options, project, setup, session),
+                           RepairInstaller(edges, options), &lines));
   if (session) {
     for (const auto& entry : session->manifest().files) {
       if (!entry.backup.empty()) edges.out << "Backup: " << entry.path << " -> " << entry.backup << "\n";
@@ -114,8 +103,6 @@ Result<void> RunRepair(const Edges& edges, const RepairFlags& flags) {
   edges.out << "Repair complete." << std::endl;
   return {};
 }
-
-}  // namespace
 
 void PrintChecks(std::ostream& out, const std::vector<machine::Check>& checks) {
   for (const auto& check : checks) {
@@ -137,18 +124,22 @@ void PrintChecks(std::ostream& out, const std::vector<machine::Check>& checks) {
 }
 
 void ConfigureDoctor(Command& command) {
-  auto flags = std::make_shared<DoctorFlags>();
-  command.StringFlag("vault", 0, flags->vault, "sobrescrever caminho do Vault Obsidian");
-  command.SetAction([flags](const Edges& edges) { return RunDoctor(edges, *flags); });
+  auto options = std::make_shared<DoctorOptions>();
+  command.StringFlag("vault", 0, options->vault, "sobrescrever caminho do Vault Obsidian");
+  command.SetAction([options](const Edges& edges) -> Result<void> {
+    return RunDoctor(edges, ZELVO_TRY(utils::WorkingDir()), *options);
+  });
 }
 
 void ConfigureRepair(Command& command) {
-  auto flags = std::make_shared<RepairFlags>();
-  command.StringFlag("vault", 0, flags->vault, "sobrescrever caminho do Vault Obsidian");
-  command.BoolFlag("force", 0, flags->force, "sobrescrever arquivos gerenciados pelo Zelvo");
-  command.BoolFlag("install-tools", 0, flags->install_tools, "instalar ferramentas externas ausentes");
-  command.BoolFlag("yes", 'y', flags->yes, "aceitar confirmações de instalação");
-  command.SetAction([flags](const Edges& edges) { return RunRepair(edges, *flags); });
+  auto options = std::make_shared<RepairOptions>();
+  command.StringFlag("vault", 0, options->vault, "sobrescrever caminho do Vault Obsidian");
+  command.BoolFlag("force", 0, options->force, "sobrescrever arquivos gerenciados pelo Zelvo");
+  command.BoolFlag("install-tools", 0, options->install_tools, "instalar ferramentas externas ausentes");
+  command.BoolFlag("yes", 'y', options->yes, "aceitar confirmações de instalação");
+  command.SetAction([options](const Edges& edges) -> Result<void> {
+    return RunRepair(edges, ZELVO_TRY(utils::WorkingDir()), *options);
+  });
 }
 
 }  // namespace zelvo::cmd
