@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(frames <= total + 1, "every frame consumes input");
     const auto& body = (*frame)->body;
     Require(body.size() <= zelvo::cloud_agents::kMaxMessageBytes, "no message over the limit");
-    if ((*frame)->framing == zelvo::cloud_agents::Framing::KLine) {
+    if ((*frame)->framing == zelvo::cloud_agents::Framing::kLine) {
       Require(body.find('\n') == std::string::npos, "a line frame holds no line feed", body);
     }
   }

@@ -171,7 +171,7 @@ Result<std::optional<Frame>> FrameReader::ReadFrame() {
       auto line = ZELVO_TRY(ReadLine(kMaxMessageBytes, TooLarge));
       if (!line) return std::nullopt;
       while (!line->empty() && line->back() == '\r') line->pop_back();
-      return Frame{Framing::KLine, std::move(*line)};
+      return Frame{Framing::kLine, std::move(*line)};
     }
     bool garbage = false;
     auto frame = ZELVO_TRY(ReadHeaderFrame(garbage));

@@ -17,10 +17,10 @@
 
 namespace zelvo::cloud_agents {
 
-enum class Framing { KLine, kHeader };
+enum class Framing { kLine, kHeader };
 
 struct Frame {
-  Framing framing = Framing::KLine;
+  Framing framing = Framing::kLine;
   std::string body;
 };
 

@@ -10,7 +10,7 @@
 namespace zelvo::ui {
 namespace {
 
-const Error KTerminalClosed("o terminal foi encerrado antes da resposta");
+const Error kTerminalClosed("o terminal foi encerrado antes da resposta");
 
 // What becomes of a typed line: taken (with the text left on screen) or
 // refused (with the reason shown before asking again).
@@ -43,7 +43,7 @@ Result<void> RunLinePrompt(std::string_view question, std::string_view hint, boo
         return Fail(ErrInterrupted);
       case KeyKind::EndOfInput:
         terminal->Finish(InputFrame(style, question, hint, typed, {}));
-        return Fail(KTerminalClosed);
+        return Fail(kTerminalClosed);
       case KeyKind::Enter: {
         Verdict verdict = judge(line.Text());
         if (verdict.accepted) {

@@ -37,7 +37,7 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t chunk) {
       seen.push_back("end");
       return seen;
     }
-    seen.push_back(((*frame)->framing == Framing::KLine ? "L:" : "H:") + (*frame)->body);
+    seen.push_back(((*frame)->framing == Framing::kLine ? "L:" : "H:") + (*frame)->body);
   }
 }
 
@@ -47,7 +47,7 @@ struct FramingCase {
   std::vector<std::string> frames;
 };
 
-const std::string KBig(10000, 'x');
+const std::string kBig(10000, 'x');
 
 const FramingCase kCases[] = {
     {"lines", "{\"a\":1}\n{\"b\":2}\r\n", {"L:{\"a\":1}", "L:{\"b\":2}", "end"}},
@@ -60,7 +60,7 @@ const FramingCase kCases[] = {
      {"H:{}", "end"}},
     {"body counted in bytes", "Content-Length: 13\r\n\r\n{\"t\":\"ção\"}", {"H:{\"t\":\"ção\"}", "end"}},
     {"garbage line before a message", "lixo sem cabeçalho\n{\"a\":1}\n", {"L:{\"a\":1}", "end"}},
-    {"a long line", "{\"x\":\"" + KBig + "\"}\n", {"L:{\"x\":\"" + KBig + "\"}", "end"}},
+    {"a long line", "{\"x\":\"" + kBig + "\"}\n", {"L:{\"x\":\"" + kBig + "\"}", "end"}},
     {"empty input", "", {"end"}},
     {"end inside a header", "Content-Length: 5\r\n", {"end"}},
     {"end before the body", "Content-Length: 5\r\n\r\n", {"end"}},
@@ -130,7 +130,7 @@ TEST(FrameWriter, WritesEachFramingWholeOnFlush) {
     ++writes;
     return {};
   });
-  writer.WriteFrame(Framing::KLine, "{\"a\":1}");
+  writer.WriteFrame(Framing::kLine, "{\"a\":1}");
   writer.WriteFrame(Framing::kHeader, "{\"t\":\"ção\"}");
   EXPECT_EQ(out, "");
   ASSERT_TRUE(writer.Flush());
