@@ -284,7 +284,7 @@ class Run {
     session_.elapsed = Elapsed();
     std::tie(session_.created_files, session_.updated_files) = CountBootstrapFiles(session_.files);
     if (request_.destination == BootstrapDestination::kWorkspace) {
-      ZELVO_TRY(RecordBootstrapInWorkspace(target_, session_));
+      ZELVO_TRY(RecordBootstrapInWorkspace(target_, session_, Now()));
       session_.workspace_dirty = true;
       Log("Bootstrap registrado no Workspace e marcado como pendente de sincronização.", events::EventLevel::kWarning,
           "workspace", request_.workspace_id, events::EventStatus::kPending);

@@ -26,8 +26,9 @@ workspace::BootstrapRecord WorkspaceBootstrapRecord(const BootstrapSession& s) {
   return record;
 }
 
-Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session) {
-  return workspace::RecordBootstrap(target_path, WorkspaceBootstrapRecord(session));
+Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session,
+                                        utils::TimePoint now) {
+  return workspace::RecordBootstrap(target_path, WorkspaceBootstrapRecord(session), now);
 }
 
 }  // namespace zelvo::bootstrap

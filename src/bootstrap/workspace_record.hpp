@@ -11,7 +11,8 @@ namespace zelvo::bootstrap {
 workspace::BootstrapRecord WorkspaceBootstrapRecord(const BootstrapSession& session);
 
 // Stores the run's record under <target>/.zelvo/bootstraps and marks the
-// workspace as holding unsent work.
-Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session);
+// workspace as holding unsent work; `now` fills the record's blank id and time.
+Result<void> RecordBootstrapInWorkspace(const std::string& target_path, const BootstrapSession& session,
+                                        utils::TimePoint now);
 
 }  // namespace zelvo::bootstrap

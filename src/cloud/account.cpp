@@ -15,14 +15,14 @@ Result<AccountStatus> ConfirmAndSave(const Context& ctx, const Access& access, c
                                      const Session& saved) {
   Session current = saved;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, saved)) SaveSessionIfChanged(access.environment, saved, current);
+  if (TokensDiffer(current, saved)) SaveSessionIfChanged(access, saved, current);
   return status;
 }
 
 Result<AccountStatus> SaveAndConfirm(const Context& ctx, const Access& access, const Client& client,
                                      Result<Session> session) {
   if (!session) return Fail(session.error());
-  ZELVO_TRY(SaveSession(access.environment, *session));
+  ZELVO_TRY(SaveSession(access, *session));
   return ConfirmAndSave(ctx, access, client, *session);
 }
 
@@ -57,7 +57,7 @@ Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std:
   Client client = NewClient(access, session.base_url);
   Session current = session;
   auto status = client.Status(ctx, current);
-  if (TokensDiffer(current, session)) SaveSessionIfChanged(access.environment, session, current);
+  if (TokensDiffer(current, session)) SaveSessionIfChanged(access, session, current);
 
   AccountStatus result;
   if (status) {

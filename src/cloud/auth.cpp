@@ -35,7 +35,7 @@ Session Client::SessionFromAuth(const AuthResponse& answer) const {
       .refresh_token = answer.refresh_token,
       .token_type = answer.token_type.empty() ? "Bearer" : answer.token_type,
       .user = answer.user,
-      .updated_at = utils::FormatRFC3339(utils::Clock::now()),
+      .updated_at = utils::FormatRFC3339(clock_->Now()),
   };
 }
 

@@ -11,13 +11,17 @@ namespace zelvo::cloud {
 Client::Client(std::string_view base_url, std::chrono::milliseconds timeout)
     : Client(base_url, edges::CurlTransport(), timeout) {}
 
-Client::Client(std::string_view base_url, edges::HttpTransportPtr transport, std::chrono::milliseconds timeout)
-    : base_url_(NormalizeBaseURL(base_url)), transport_(std::move(transport)), timeout_(timeout) {}
+Client::Client(std::string_view base_url, edges::HttpTransportPtr transport, std::chrono::milliseconds timeout,
+               edges::ClockPtr clock)
+    : base_url_(NormalizeBaseURL(base_url)),
+      transport_(std::move(transport)),
+      timeout_(timeout),
+      clock_(clock ? std::move(clock) : edges::SystemClock()) {}
 
 Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) { return Client(base_url, timeout); }
 
 Client NewClient(const Access& access, std::string_view base_url, std::chrono::milliseconds timeout) {
-  return Client(NormalizeBaseURL(base_url, access.environment), access.transport, timeout);
+  return Client(NormalizeBaseURL(base_url, access.environment), access.transport, timeout, access.clock);
 }
 
 namespace {

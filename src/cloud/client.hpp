@@ -18,6 +18,7 @@
 #include "cloud/session.hpp"
 #include "cloud/sync_records.hpp"
 #include "cloud/workspace_records.hpp"
+#include "edges/clock.hpp"
 #include "edges/http_transport.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
@@ -50,10 +51,11 @@ class Client {
 
   // `base_url` is normalised (NormalizeBaseURL); `timeout` bounds each
   // request as a whole: connection, headers and body. Requests go through
-  // `transport` (libcurl when not given).
+  // `transport` (libcurl when not given); `clock` dates the sessions it
+  // makes (the system's when not given).
   explicit Client(std::string_view base_url, std::chrono::milliseconds timeout = kDefaultTimeout);
   Client(std::string_view base_url, edges::HttpTransportPtr transport,
-         std::chrono::milliseconds timeout = kDefaultTimeout);
+         std::chrono::milliseconds timeout = kDefaultTimeout, edges::ClockPtr clock = edges::SystemClock());
 
   const std::string& BaseURL() const { return base_url_; }
   std::chrono::milliseconds Timeout() const { return timeout_; }
@@ -171,6 +173,7 @@ class Client {
   std::string base_url_;
   edges::HttpTransportPtr transport_;
   std::chrono::milliseconds timeout_;
+  edges::ClockPtr clock_;
 };
 
 // The ways to build a client: with the process environment and libcurl, or

@@ -103,6 +103,11 @@ Result<Session> LoadSession(const edges::Environment& environment) {
 Result<void> SaveSession(Session session) { return SaveSession(edges::Environment::FromProcess(), std::move(session)); }
 
 Result<void> SaveSession(const edges::Environment& environment, Session session) {
+  return SaveSession(Access{.environment = environment}, std::move(session));
+}
+
+Result<void> SaveSession(const Access& access, Session session) {
+  const edges::Environment& environment = access.environment;
   const std::string path = ZELVO_TRY(SessionPath(environment));
   // The session file and its folders are the user's, also under sudo.
   utils::AsInvokingUser as_user;
@@ -111,7 +116,7 @@ Result<void> SaveSession(const edges::Environment& environment, Session session)
 
   session.base_url = NormalizeBaseURL(session.base_url, environment);
   if (session.token_type.empty()) session.token_type = "Bearer";
-  session.updated_at = utils::FormatRFC3339(utils::Clock::now());
+  session.updated_at = utils::FormatRFC3339(access.Now());
 
   // The atomic write keeps an existing file's mode; tighten it first so the
   // tokens are never readable by others, not even for a moment.
@@ -157,8 +162,13 @@ bool SaveSessionIfChanged(const Session& before, const Session& after, const Uns
 
 bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
                           const UnsavedSessionReport& report) {
+  return SaveSessionIfChanged(Access{.environment = environment}, before, after, report);
+}
+
+bool SaveSessionIfChanged(const Access& access, const Session& before, const Session& after,
+                          const UnsavedSessionReport& report) {
   if (!TokensDiffer(before, after) && before.base_url == after.base_url) return false;
-  if (auto saved = SaveSession(environment, after); !saved && report) report(saved.error());
+  if (auto saved = SaveSession(access, after); !saved && report) report(saved.error());
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "cloud/access.hpp"
 #include "cloud/session.hpp"
 #include "edges/environment.hpp"
 #include "utils/error.hpp"
@@ -31,8 +32,10 @@ Result<Session> LoadSession(const edges::Environment& environment);
 Result<Session> LoadSession();
 
 // Writes the session (base URL normalised, token type "Bearer" when empty,
-// updated now) atomically, creating the folder with mode 0700; the file
-// always ends up with mode 0600.
+// updated_at the access's clock's now) atomically, creating the folder with
+// mode 0700; the file always ends up with mode 0600. Given an environment
+// alone, the session is dated by the system clock.
+Result<void> SaveSession(const Access& access, Session session);
 Result<void> SaveSession(const edges::Environment& environment, Session session);
 Result<void> SaveSession(Session session);
 
@@ -52,6 +55,8 @@ void WarnOnStandardError(const Error& reason);
 // The rule after an authenticated call: when the access token, the refresh
 // token or the base URL changed, store `after`. A failure to store does not
 // change the call's outcome; it goes to `report`. Returns whether it tried.
+bool SaveSessionIfChanged(const Access& access, const Session& before, const Session& after,
+                          const UnsavedSessionReport& report = WarnOnStandardError);
 bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
                           const UnsavedSessionReport& report = WarnOnStandardError);
 bool SaveSessionIfChanged(const Session& before, const Session& after,

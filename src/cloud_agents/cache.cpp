@@ -36,12 +36,13 @@ Result<void> WritePrivateJSON(const std::string& path, const utils::OrderedJson&
 
 Result<void> WriteBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
                                             std::string_view user_id,
-                                            const std::vector<cloud::CloudAgentDetail>& agents) {
+                                            const std::vector<cloud::CloudAgentDetail>& agents,
+                                            utils::TimePoint fetched_at) {
   const std::string folder = utils::JoinPath(utils::JoinPath(project_dir, ".zelvo"), "cloud-agents");
   ZELVO_TRY(EnsurePrivateDir(folder));
 
   utils::OrderedJson manifest = utils::OrderedJson::object();
-  manifest["fetched_at"] = utils::FormatRFC3339(utils::Clock::now());
+  manifest["fetched_at"] = utils::FormatRFC3339(fetched_at);
   if (!base_url.empty()) manifest["base_url"] = base_url;
   if (!user_id.empty()) manifest["user_id"] = user_id;
   manifest["agents"] = BootstrapCloudAgentItems(agents);

@@ -13,6 +13,7 @@
 #include "events/emitter.hpp"
 #include "utils/context.hpp"
 #include "utils/error.hpp"
+#include "utils/time_format.hpp"
 
 namespace zelvo::cloud_agents {
 
@@ -40,7 +41,8 @@ BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const
 // (folder 0700, files 0600); the first failure is returned.
 Result<void> WriteBootstrapCloudAgentsCache(const std::string& project_dir, std::string_view base_url,
                                             std::string_view user_id,
-                                            const std::vector<cloud::CloudAgentDetail>& agents);
+                                            const std::vector<cloud::CloudAgentDetail>& agents,
+                                            utils::TimePoint fetched_at);
 
 // The agents that serve the phase ("supervisor", the phase's roles, or an
 // agent whose own phase is "all" or the phase id); all of them when none does.

@@ -47,7 +47,7 @@ BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const
   cloud::Session before = session;
   auto catalogue = client.ListCloudAgents(*ctx, session);
   if (!catalogue) return Disabled(emit, kNoCatalogue);
-  cloud::SaveSessionIfChanged(access.environment, before, session);
+  cloud::SaveSessionIfChanged(access, before, session);
 
   std::vector<cloud::CloudAgentDetail> agents;
   for (const auto& entry : *catalogue) {
@@ -58,13 +58,15 @@ BootstrapCloudAgentsBundle LoadBootstrapCloudAgents(const ContextPtr& ctx, const
           events::EventLevel::kWarning);
       continue;
     }
-    cloud::SaveSessionIfChanged(access.environment, before, session);
+    cloud::SaveSessionIfChanged(access, before, session);
     agents.push_back(std::move(*detail));
   }
   if (agents.empty()) return Disabled(emit, kNoAgents);
   std::stable_sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) { return a.slug < b.slug; });
 
-  if (auto cached = WriteBootstrapCloudAgentsCache(project_dir, client.BaseURL(), session.user.id, agents); !cached) {
+  if (auto cached =
+          WriteBootstrapCloudAgentsCache(project_dir, client.BaseURL(), session.user.id, agents, access.Now());
+      !cached) {
     Log(emit, "", "Cache local de Cloud Agents nao foi atualizado: " + cached.error().message(),
         events::EventStatus::kWarning, events::EventLevel::kWarning);
   }

@@ -98,20 +98,20 @@ utils::OrderedJson CallTool(const Context& ctx, const cloud::Access& access, clo
 
   cloud::Session session = *loaded;
   auto status = client.Status(ctx, session);
-  cloud::SaveSessionIfChanged(access.environment, *loaded, session);
+  cloud::SaveSessionIfChanged(access, *loaded, session);
   if (!status) return ToolResult(status.error().message(), true);
 
   const cloud::Session confirmed = session;
   if (call->name == kListTool) {
     auto agents = client.ListCloudAgents(ctx, session);
-    cloud::SaveSessionIfChanged(access.environment, confirmed, session);
+    cloud::SaveSessionIfChanged(access, confirmed, session);
     return RecordResult(agents);
   }
   if (call->name == kReadTool) {
     auto slug = SlugArgument(call->arguments);
     if (!slug) return ToolResult(kSlugRequired, true);
     auto agent = client.GetCloudAgent(ctx, session, *slug);
-    cloud::SaveSessionIfChanged(access.environment, confirmed, session);
+    cloud::SaveSessionIfChanged(access, confirmed, session);
     return RecordResult(agent);
   }
   return ToolResult(kUnknownTool, true);

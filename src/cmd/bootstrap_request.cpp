@@ -51,7 +51,7 @@ Result<std::vector<cloud::Workspace>> BootstrapLoadWorkspaceOptions(const Edges&
   if (!status.authenticated) return std::vector<cloud::Workspace>();
   cloud::Session session = ZELVO_TRY(cloud::LoadSession(access.environment));
   auto workspaces = ZELVO_TRY(cloud::NewClient(access, session.base_url).ListWorkspaces(*edges.context, session));
-  ZELVO_TRY(cloud::SaveSession(access.environment, session));
+  ZELVO_TRY(cloud::SaveSession(access, session));
   return workspaces;
 }
 

@@ -30,7 +30,7 @@ struct Edges {
   std::ostream& err;
 
   // What the cloud package reaches through.
-  cloud::Access Cloud() const { return cloud::Access{environment, transport}; }
+  cloud::Access Cloud() const { return cloud::Access{environment, transport, clock}; }
   // What the engines below the commands reach through.
   edges::EngineEdges Engine() const { return edges::EngineEdges{runner, clock, environment}; }
 };

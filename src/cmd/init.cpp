@@ -40,7 +40,7 @@ class InitRun {
         options_(std::move(options)),
         project_(std::move(project)),
         log_(std::move(log)),
-        screen_(ui::NewSession(&edges_.out, log_.file.get(), {.verbose = options_.verbose})) {}
+        screen_(ui::NewSession(&edges_.out, log_.file.get(), {.verbose = options_.verbose, .clock = edges_.clock})) {}
 
   Result<void> Run(const InitResumeState* resumed) {
     auto result = Steps(resumed);

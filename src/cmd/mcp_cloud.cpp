@@ -72,7 +72,7 @@ Result<void> RunStatus(const Edges& edges, const McpCloudOptions& options) {
   auto [client, session] = ZELVO_TRY(McpCloudClient(edges, options));
   const cloud::Session before = session;
   auto agents = client.ListCloudAgents(*edges.context, session);
-  cloud::SaveSessionIfChanged(edges.environment, before, session,
+  cloud::SaveSessionIfChanged(edges.Cloud(), before, session,
                               [&](const Error& reason) { edges.err << cloud::UnsavedSessionWarning(reason) << std::endl; });
   if (!agents) return Fail(agents.error());
 

@@ -24,7 +24,7 @@ template <class Call>
 auto CallCloud(const Edges& edges, WorkspaceClient& cloud, Call call) {
   const cloud::Session before = cloud.session;
   auto answer = call(cloud.client, cloud.session);
-  cloud::SaveSessionIfChanged(edges.environment, before, cloud.session,
+  cloud::SaveSessionIfChanged(edges.Cloud(), before, cloud.session,
                               [&](const Error& reason) { edges.err << cloud::UnsavedSessionWarning(reason) << std::endl; });
   return answer;
 }

@@ -29,6 +29,7 @@ Session NewSession(std::ostream* out, std::ostream* log, Options options) {
   session.out = out;
   session.log = log;
   session.verbose = options.verbose;
+  session.clock = options.clock ? std::move(options.clock) : edges::SystemClock();
   return session;
 }
 
@@ -59,7 +60,7 @@ void Clear(Session* session) {
 
 void LogLine(Session* session, std::string_view message) {
   if (session == nullptr || session->log == nullptr) return;
-  *session->log << utils::FormatRFC3339(utils::Clock::now()) << ' ' << message << '\n';
+  *session->log << utils::FormatRFC3339(session->clock->Now()) << ' ' << message << '\n';
   session->log->flush();
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "edges/clock.hpp"
 #include "ui/status.hpp"
 #include "utils/error.hpp"
 
@@ -18,6 +19,7 @@ namespace zelvo::ui {
 
 struct Options {
   bool verbose = false;
+  edges::ClockPtr clock;  // stamps the log lines; the system's clock when null
 };
 
 class Session;
@@ -29,6 +31,7 @@ class Session {
   std::ostream* out = nullptr;  // the screen; null skips drawing
   std::ostream* log = nullptr;  // the persistent log; null skips logging
   bool verbose = false;         // never clear: the whole history stays visible
+  edges::ClockPtr clock;        // stamps the log lines
 
   const Step& CurrentStep() const { return step_; }
   const DiagnosticStatus& Status() const { return status_; }

@@ -54,12 +54,11 @@ utils::OrderedJson RecordJSON(const BootstrapRecord& record) {
   return json;
 }
 
-Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record) {
+Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record, utils::TimePoint now) {
   const std::string folder = ZELVO_TRY(WorkspaceFolder(std::string(root)));
   const std::string id(utils::TrimSpace(record.workspace_id));
   if (id.empty()) return Fail("workspace obrigatório para registrar Bootstrap");
 
-  const auto now = utils::Clock::now();
   if (utils::IsBlank(record.id)) record.id = UTCSessionID(now);
   if (utils::IsBlank(record.updated_at)) record.updated_at = utils::FormatRFC3339UTC(now);
   if (utils::IsBlank(record.target_path)) record.target_path = folder;

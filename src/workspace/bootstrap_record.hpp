@@ -8,6 +8,7 @@
 
 #include "utils/error.hpp"
 #include "utils/json.hpp"
+#include "utils/time_format.hpp"
 
 namespace zelvo::workspace {
 
@@ -40,11 +41,11 @@ struct BootstrapRecord {
 utils::OrderedJson RecordJSON(const BootstrapRecord& record);
 
 // Marks the folder as holding unsent work from this bootstrap (state file)
-// and writes the record. A blank id becomes the UTC time as
-// 20060102-150405, a blank updated_at now (RFC 3339, UTC), a blank
+// and writes the record. A blank id becomes `now` in UTC as
+// 20060102-150405, a blank updated_at `now` (RFC 3339, UTC), a blank
 // target_path the expanded root. A record with the same id replaces the
 // earlier file. When the state was saved but the record could not be
 // written, the state change stays.
-Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record);
+Result<void> RecordBootstrap(std::string_view root, BootstrapRecord record, utils::TimePoint now);
 
 }  // namespace zelvo::workspace

@@ -86,7 +86,7 @@ Result<long long> PullAndApply(const Context& ctx, const cloud::Access& access, 
         return {};
       },
       kMaxPullAnswerBytes));
-  cloud::SaveSessionIfChanged(access.environment, before, session);
+  cloud::SaveSessionIfChanged(access, before, session);
   if (std::fflush(scratch.file) != 0 || std::fseek(scratch.file, 0, SEEK_SET) != 0) {
     return Fail(Errorf("não foi possível ler a resposta do Workspace: {}", utils::SystemReason(errno)));
   }
@@ -231,7 +231,7 @@ Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const st
     // (this folder's own earlier push) and edited here since is no conflict.
     cloud::WorkspacePushInput input{pulled_revision, std::move(changes)};
     cloud::WorkspacePushResult push = ZELVO_TRY(client.PushWorkspaceFiles(ctx, session, id, input));
-    cloud::SaveSessionIfChanged(access.environment, before, session);
+    cloud::SaveSessionIfChanged(access, before, session);
     ZELVO_TRY(ApplyPushResult(run, push));
     known_revision = KnownAfterPush(pulled_revision, push);
   }

@@ -82,7 +82,9 @@ TEST(CloudAgentsLoading, WithoutSessionOneWarningAndNoCache) {
 
 TEST(CloudAgentsCache, PrivateFilesNamedBySafeSlugs) {
   testing::TempFolder project("ca-cache");
-  ASSERT_TRUE(WriteBootstrapCloudAgentsCache(project.path(), "http://x", "u1", {Agent("qa"), Agent("../evil")}));
+  const utils::TimePoint fetched = utils::Clock::from_time_t(1767268800);
+  ASSERT_TRUE(
+      WriteBootstrapCloudAgentsCache(project.path(), "http://x", "u1", {Agent("qa"), Agent("../evil")}, fetched));
   struct stat info {};
   ASSERT_EQ(::stat((project / ".zelvo/cloud-agents").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -94,6 +96,7 @@ TEST(CloudAgentsCache, PrivateFilesNamedBySafeSlugs) {
   const std::string manifest = testing::ReadAll(project / ".zelvo/cloud-agents/manifest.json");
   EXPECT_NE(manifest.find("\"base_url\": \"http://x\""), std::string::npos);
   EXPECT_NE(manifest.find("\"user_id\": \"u1\""), std::string::npos);
+  EXPECT_NE(manifest.find("\"fetched_at\": \"" + utils::FormatRFC3339(fetched) + "\""), std::string::npos) << manifest;
 }
 
 }  // namespace

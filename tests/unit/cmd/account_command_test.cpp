@@ -62,6 +62,8 @@ TEST_F(AccountCommandTest, LoginStatusAndLogout) {
   const std::string stored = ReadAll(session_path);
   EXPECT_THAT(stored, HasSubstr("renovacao-1"));
   EXPECT_THAT(stored, Not(HasSubstr(TinyCloud::kPassword)));
+  // Dated by the command's clock (the fakes' stands at the epoch).
+  EXPECT_THAT(stored, HasSubstr("\"updated_at\": \"" + utils::FormatRFC3339(utils::TimePoint{}) + "\""));
   struct stat info {};
   ASSERT_EQ(::stat(session_path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/fixed_clock.hpp"
 #include "terminal_capture.hpp"
 #include "ui/banner.hpp"
 #include "ui/session.hpp"
@@ -34,12 +36,12 @@ class SessionTest : public ::testing::Test {
 
   // The log lines with their time stamps removed; fails on a malformed stamp.
   std::vector<std::string> LoggedMessages() {
-    static const std::regex KLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)) (.*))");
+    static const std::regex kLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)) (.*))");
     std::vector<std::string> messages;
     std::istringstream lines(log_.str());
     for (std::string line; std::getline(lines, line);) {
       std::smatch match;
-      EXPECT_TRUE(std::regex_match(line, match, KLine)) << "linha de log malformada: " << line;
+      EXPECT_TRUE(std::regex_match(line, match, kLine)) << "linha de log malformada: " << line;
       if (!match.empty()) messages.push_back(match[2]);
     }
     return messages;
@@ -113,6 +115,13 @@ TEST_F(SessionTest, LogfWritesOneStampedLinePerCall) {
   Logf(&session_, "Etapa {} de {}", 7, 8);
   EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{"Pergunta input: Nome do agente QA:", "Etapa 7 de 8"}));
   EXPECT_EQ(log_.str().back(), '\n');
+}
+
+TEST_F(SessionTest, LogLinesAreStampedByTheSessionsClock) {
+  const utils::TimePoint noon = utils::Clock::from_time_t(1767268800);  // 2026-01-01 12:00 UTC
+  Session stamped = NewSession(&out_, &log_, {.clock = std::make_shared<zelvo::testing::FixedClock>(noon)});
+  LogLine(&stamped, "Etapa 1 de 8");
+  EXPECT_EQ(log_.str(), utils::FormatRFC3339(noon) + " Etapa 1 de 8\n");
 }
 
 TEST_F(SessionTest, SessionWithoutLogDrawsAndLogsNothing) {

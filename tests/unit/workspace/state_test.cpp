@@ -23,6 +23,9 @@ using testing::ReadAll;
 using testing::TempFolder;
 using testing::WriteAll;
 
+// The time a record takes when it has none of its own: 2026-03-01 12:00 UTC.
+const utils::TimePoint kNow = utils::Clock::from_time_t(1772366400);
+
 utils::Json ReadJSON(const std::string& path) { return utils::ParseJSON(ReadAll(path)).value_or(nullptr); }
 
 class WorkspaceStateTest : public ::testing::Test {
@@ -195,7 +198,7 @@ class BootstrapRecordTest : public WorkspaceStateTest {
 TEST_F(BootstrapRecordTest, WritesTheRecordAndMarksTheFolderDirty) {
   BootstrapRecord record = Sample("20260301-100000");
   record.elapsed = "5m0s";
-  ASSERT_TRUE(RecordBootstrap(dir.path(), record));
+  ASSERT_TRUE(RecordBootstrap(dir.path(), record, kNow));
   const std::string path = dir / ".zelvo/bootstraps/session-20260301-100000.json";
   EXPECT_EQ(ReadAll(path), R"({
   "id": "20260301-100000",
@@ -232,8 +235,8 @@ TEST_F(BootstrapRecordTest, WritesTheRecordAndMarksTheFolderDirty) {
 }
 
 TEST_F(BootstrapRecordTest, TwoRecordsAccumulateAndTheLastOneIsRemembered) {
-  ASSERT_TRUE(RecordBootstrap(dir.path(), Sample("a/b:c")));
-  ASSERT_TRUE(RecordBootstrap(dir.path(), Sample("..")));
+  ASSERT_TRUE(RecordBootstrap(dir.path(), Sample("a/b:c"), kNow));
+  ASSERT_TRUE(RecordBootstrap(dir.path(), Sample(".."), kNow));
   EXPECT_TRUE(std::filesystem::exists(dir / ".zelvo/bootstraps/session-a-b-c.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / ".zelvo/bootstraps/session---.json"));
   EXPECT_EQ(ReadJSON(state_path)["lastBootstrapSessionId"], "..");
@@ -243,13 +246,12 @@ TEST_F(BootstrapRecordTest, FillsBlankIdentifierTimeAndTarget) {
   BootstrapRecord record = Sample(" ");
   record.updated_at = "";
   record.target_path = "";
-  ASSERT_TRUE(RecordBootstrap(dir.path() + "/", record));
+  ASSERT_TRUE(RecordBootstrap(dir.path() + "/", record, kNow));
   auto state = ReadJSON(state_path);
   const std::string id = state["lastBootstrapSessionId"];
-  EXPECT_EQ(id.size(), 15u);
-  EXPECT_EQ(id[8], '-');
+  EXPECT_EQ(id, "20260301-120000");
   const std::string at = state["lastBootstrapAt"];
-  EXPECT_EQ(at.back(), 'Z');
+  EXPECT_EQ(at, "2026-03-01T12:00:00Z");
   auto written = ReadJSON(dir / (".zelvo/bootstraps/session-" + id + ".json"));
   EXPECT_EQ(written["target_path"], dir.path());
   EXPECT_EQ(written["updated_at"], at);
@@ -258,10 +260,10 @@ TEST_F(BootstrapRecordTest, FillsBlankIdentifierTimeAndTarget) {
 TEST_F(BootstrapRecordTest, RefusesBadInputAndWritesNothing) {
   BootstrapRecord record = Sample("x");
   record.workspace_id = "  ";
-  auto blank = RecordBootstrap(dir.path(), record);
+  auto blank = RecordBootstrap(dir.path(), record, kNow);
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message(), "workspace obrigatório para registrar Bootstrap");
-  auto missing = RecordBootstrap(dir / "nada", Sample("x"));
+  auto missing = RecordBootstrap(dir / "nada", Sample("x"), kNow);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "pasta do Workspace não encontrada: " + dir / "nada");
   EXPECT_FALSE(std::filesystem::exists(dir / ".zelvo"));
