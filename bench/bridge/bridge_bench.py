@@ -36,12 +36,13 @@ STREAMS = 100
 IDLE_CONNECTIONS = 1000
 WRK_SECONDS = 2
 ROUNDS = 5
-LATENCY_ROUNDS = 3
+LATENCY_ROUNDS = 7
 EVENTS_PER_SECOND = 500
 # Events the bridge keeps and sends to a stream first.
 HISTORY = 500
-# Requests per phase: the p99 is the 15th slowest.
-LATENCY_REQUESTS = 1500
+# Requests per phase: the p99 is the 50th slowest, so one stray scheduling
+# delay of the shared machine does not make the figure.
+LATENCY_REQUESTS = 5000
 
 
 def free_port():

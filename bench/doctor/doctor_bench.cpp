@@ -1,6 +1,6 @@
 // Times `zelvo doctor` on a prepared project against the outside commands its
-// checks start (`node -v`, `claude --version`, `codex --version`) run back to
-// back with the same environment, and prints zelvo's own overhead: the
+// checks start (`node -v`, `claude --version`, `codex --version` and one
+// `npm list -g` per MCP package) run back to back with the same environment, and prints zelvo's own overhead: the
 // difference of the two medians. `zelvo --help` is timed beside them to tell
 // the start of the process (loading its shared libraries) from the checks.
 // `zelvo --help`, `zelvo --version` and zelvo's own overhead are also
@@ -166,20 +166,31 @@ int main(int argc, char** argv) {
 
   const std::string zelvo = ZELVO_BENCH_BIN;
   const Command doctor{zelvo, {"doctor"}};
+  // Every program doctor's checks start, with the same arguments.
+  const std::vector<std::pair<const char*, std::vector<std::string>>> probes = {
+      {"node", {"-v"}},
+      {"claude", {"--version"}},
+      {"codex", {"--version"}},
+      {"npm", {"list", "-g", "@modelcontextprotocol/server-filesystem", "--depth=0"}},
+      {"npm", {"list", "-g", "@modelcontextprotocol/server-memory", "--depth=0"}},
+  };
   std::vector<Command> reference;
-  for (const auto& [name, argument] : {std::pair{"node", "-v"}, {"claude", "--version"}, {"codex", "--version"}}) {
+  for (const auto& [name, arguments] : probes) {
     std::string program = Lookup(name, tools_path);
     if (program.empty()) {
       std::fprintf(stderr, "%s não encontrado em %s\n", name, tools_path.c_str());
       fs::remove_all(root);
       return 1;
     }
-    reference.push_back({program, {argument}});
+    reference.push_back({program, arguments});
   }
 
   // The project as repair leaves it: vault, runtimes' configuration, MCP
-  // servers and the project file, so every check of doctor answers OK.
-  const Command prepare{zelvo, {"repair", "--vault", (home / "Documents/Zelvo").string()}};
+  // servers and the project file, so every check of doctor answers OK. With
+  // the stand-ins, repair also "installs" the MCP packages doctor looks for;
+  // real tools given by --path must already have them.
+  Command prepare{zelvo, {"repair", "--vault", (home / "Documents/Zelvo").string()}};
+  if (tools_path == bin.string()) prepare.args.insert(prepare.args.end(), {"--install-tools", "--yes"});
   if (RunQuietly(prepare, project.string(), env) != 0 || RunQuietly(doctor, project.string(), env) != 0) {
     std::fprintf(stderr, "o projeto não ficou pronto: `zelvo doctor` falha em %s\n", project.c_str());
     return 1;
@@ -225,7 +236,7 @@ int main(int argc, char** argv) {
   std::printf("%d rodadas alternadas; comandos em %s\n", runs, tools_path == bin.string() ? "programas falsos" :
                                                                                             tools_path.c_str());
   PrintRow("zelvo doctor", with_zelvo);
-  PrintRow("node -v; claude/codex --version", alone);
+  PrintRow("programas que o doctor inicia", alone);
   std::printf("%s%7.2f ms (medianas; meta: abaixo de 10 ms), %7.2f ms (mínimos)\n",
               Label("custo próprio do zelvo").c_str(), with_zelvo.median_ms - alone.median_ms,
               with_zelvo.min_ms - alone.min_ms);

@@ -36,8 +36,7 @@ Subscription Hub::Subscribe() {
     } else {
       state_->clients.push_back(queue);
     }
-    subscription.history.reserve(state_->history.size());
-    for (const auto& event : state_->history) subscription.history.push_back(*event);
+    subscription.history.assign(state_->history.begin(), state_->history.end());
   }
   std::weak_ptr<State> state = state_;
   subscription.unsubscribe = [state, queue] { Unsubscribe(state, queue); };

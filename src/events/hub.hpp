@@ -26,7 +26,8 @@ struct Subscription {
   std::function<void()> unsubscribe;
   // The history as it stood when the subscription began, oldest first. An
   // event emitted around that moment is either here or in the queue, once.
-  std::vector<Event> history;
+  // The events are the hub's own, shared: a new subscriber copies none.
+  std::vector<EventPtr> history;
 };
 
 class Hub final : public Emitter {

@@ -16,7 +16,7 @@ std::string EventStreamBody::Take() {
   std::string out;
   if (!historySent_) {
     historySent_ = true;
-    for (const events::Event& event : subscription_.history) Append(out, event);
+    for (const events::EventPtr& event : subscription_.history) Append(out, *event);
     subscription_.history.clear();
     subscription_.history.shrink_to_fit();
   }

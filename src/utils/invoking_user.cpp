@@ -34,12 +34,13 @@ std::vector<gid_t> GroupsOf(const std::string& name, gid_t primary) {
   return groups;
 }
 
+// The groups are left out: listing them loads the name service's modules
+// (a few milliseconds), and only the invoking user, who gets them once,
+// needs them.
 std::optional<UserAccount> FromEntry(const passwd* found) {
   if (found == nullptr) return std::nullopt;
-  UserAccount account{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : "", found->pw_uid,
-                      found->pw_gid, {}};
-  account.groups = GroupsOf(account.name, account.gid);
-  return account;
+  return UserAccount{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : "", found->pw_uid,
+                     found->pw_gid, {}};
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ std::optional<UserAccount> ChooseInvokingUser(uid_t effective_uid, std::string_v
 // ChooseInvokingUser for this process, looked up once.
 const std::optional<UserAccount>& InvokingUser();
 
-// The database's entry for a name or an id; nothing when unknown.
+// The database's entry for a name or an id, without its groups; nothing when
+// unknown.
 std::optional<UserAccount> LookupAccount(const std::string& name);
 std::optional<UserAccount> LookupAccount(uid_t uid);
 

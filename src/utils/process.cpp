@@ -1,17 +1,15 @@
 #include "utils/process.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -85,57 +83,6 @@ Result<Pipe> MakePipe() {
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Tells the I/O threads to give up on streams that stay open but idle.
-class StopSignal {
- public:
-  StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  int fd() const { return fd_.get(); }
-  void Trigger() {
-    uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
-  }
-
- private:
-  Fd fd_;
-};
-
-// Counts the I/O threads still at work so the caller can wait for them with
-// a time limit.
-class Pending {
- public:
-  explicit Pending(int count) : count_(count) {}
-  void Done() {
-    {
-      std::lock_guard lock(mutex_);
-      --count_;
-    }
-    changed_.notify_all();
-  }
-  bool WaitFor(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return count_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_;
-};
-
-// Waits until `fd` is ready for `events` or the stop signal fired; true when
-// the descriptor is ready (or closed, or failed) and should be used.
-bool WaitReady(int fd, short events, int stop_fd) {
-  while (true) {
-    pollfd fds[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return true;  // let the read or write report the failure
-    }
-    if (fds[0].revents != 0) return true;
-    if (fds[1].revents != 0) return false;
-  }
-}
-
 // Splits a byte stream into lines for OutputHandling::on_line.
 class LineSplitter {
  public:
@@ -208,33 +155,6 @@ class StreamSink {
   LineSplitter lines_;
   bool callbacks_ok_ = true;
 };
-
-void ReadStream(Fd fd, const OutputHandling& handling, std::string& captured, int stop_fd) {
-  StreamSink sink(handling, captured);
-  std::string buffer(kChunk, '\0');
-  while (WaitReady(fd.get(), POLLIN, stop_fd)) {
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    sink.Deliver(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-  }
-  sink.Finish();
-}
-
-// Writes the text and closes the pipe so the child sees the end of input.
-// A child that exits without reading simply ends the writing (EPIPE).
-void WriteInput(Fd fd, const std::string& text, int stop_fd) {
-  std::size_t written = 0;
-  while (written < text.size() && WaitReady(fd.get(), POLLOUT, stop_fd)) {
-    std::size_t size = std::min(kChunk, text.size() - written);
-    ssize_t n = ::write(fd.get(), text.data() + written, size);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-}
 
 // The child's environment: ours with the ProcessSpec's changes applied.
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
@@ -380,66 +300,187 @@ struct Ending {
 };
 
 // A descriptor that turns readable when the child ends (Linux 5.3 and
-// later), or -1.
-int OpenPidFd(pid_t pid) {
+// later); none on older kernels.
+Fd OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
   (void)pid;
-  return -1;
+  return Fd();
 #endif
 }
 
-// Sleeps until the child ends or the time passes; true when the context was
-// cancelled meanwhile. With a pidfd the end of the child wakes the wait at
-// once, so a quick program (a `--version` check) is not held until the next
-// check; a cancellation is then seen at the next check, within 50 ms.
-// Without one, the context's own wait stands in.
-bool WaitForEndOrCancel(int pidfd, const ContextPtr& context, std::chrono::milliseconds interval) {
-  if (pidfd < 0) return context->WaitFor(interval);
-  pollfd ended{pidfd, POLLIN, 0};
-  ::poll(&ended, 1, static_cast<int>(interval.count()));
-  return context->Cancelled();
-}
+// One stream of the child's, read or written by the waiting thread.
+struct OpenStream {
+  Fd fd;
+  short events = POLLIN;
+};
 
-// Waits for the child to end; a cancelled context kills it first. The
-// context can only be waited on by itself, so the child's state is checked
-// between waits that grow from 1 ms to 50 ms: long runs cost a few wake-ups
-// a second.
-Ending WaitForChild(pid_t pid, ContextPtr context, bool own_group, std::chrono::milliseconds time_limit) {
-  Ending ending;
-  const bool limited = time_limit.count() > 0;
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  if (limited && !context) context = Context::Background();
-  if (context) {
-    const int pidfd = OpenPidFd(pid);
+// Feeds the child's input, reads its output and waits for its end on the
+// calling thread, with one poll over the pipes and the child's pidfd: no
+// thread per stream, which cost more than a short program's whole run.
+class ChildWatch {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  ChildWatch(pid_t pid, const ProcessSpec& spec, bool own_group, ProcessResult& result)
+      : pid_(pid),
+        spec_(spec),
+        own_group_(own_group),
+        pidfd_(OpenPidFd(pid)),
+        out_sink_(spec.out, result.stdout_text),
+        err_sink_(spec.err, result.stderr_text) {}
+
+  void Input(Fd fd) { in_ = Opened(std::move(fd), POLLOUT); }
+  void Output(Fd fd) { out_ = Opened(std::move(fd), POLLIN); }
+  void Errors(Fd fd) { err_ = Opened(std::move(fd), POLLIN); }
+
+  Ending Wait() {
+    const bool limited = spec_.time_limit.count() > 0;
+    const TimePoint deadline = std::chrono::steady_clock::now() + spec_.time_limit;
     auto interval = 1ms;
     while (true) {
-      siginfo_t info{};
-      int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      if (waited != 0 && errno == EINTR) continue;
-      if (waited != 0 || info.si_pid == pid) break;
-      if (WaitForEndOrCancel(pidfd, context, interval)) {
-        Kill(pid, own_group);
-        ending.cancelled = true;
-        break;
+      if (!output_deadline_ && ChildEnded()) {
+        output_deadline_ = std::chrono::steady_clock::now() + kOutputGraceAfterExit;
+        in_.reset();  // nobody reads it any more
       }
-      if (limited && std::chrono::steady_clock::now() >= deadline) {
-        Kill(pid, own_group);
-        ending.timed_out = true;
-        break;
+      if (output_deadline_ && (!StreamsOpen() || std::chrono::steady_clock::now() >= *output_deadline_)) break;
+      PollOnce(Timeout(limited, interval));
+      if (output_deadline_) continue;
+      if (spec_.context && spec_.context->Cancelled()) {
+        ending_.cancelled = true;
+      } else if (limited && std::chrono::steady_clock::now() >= deadline) {
+        ending_.timed_out = true;
+      }
+      if (ending_.cancelled || ending_.timed_out) {
+        Kill(pid_, own_group_);
+        WaitForEnd();
       }
       interval = std::min<std::chrono::milliseconds>(interval * 2, 50ms);
     }
-    if (pidfd >= 0) ::close(pidfd);
+    // What already sits in the pipes is read even when a grandchild keeps
+    // them open past the grace.
+    Drain(out_, out_sink_);
+    Drain(err_, err_sink_);
+    out_sink_.Finish();
+    err_sink_.Finish();
+    WaitForEnd();
+    return ending_;
   }
-  while (::waitpid(pid, &ending.status, 0) < 0) {
-    if (errno == EINTR) continue;
-    ending.wait_error = errno;
-    break;
+
+ private:
+  struct OpenStream {
+    Fd fd;
+    short events;
+  };
+
+  static std::optional<OpenStream> Opened(Fd fd, short events) {
+    SetNonBlocking(fd.get());
+    return OpenStream{std::move(fd), events};
   }
-  return ending;
-}
+
+  bool StreamsOpen() const { return in_ || out_ || err_; }
+
+  // Polled, not waited for: the status stays for the final waitpid.
+  bool ChildEnded() {
+    if (reaped_) return true;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno != EINTR) return true;  // nothing left to wait for: waitpid says why
+    }
+    return info.si_pid == pid_;
+  }
+
+  // How long one poll may sleep. The pidfd wakes it when the child ends; a
+  // cancellation or the time limit is seen between polls that grow from 1 ms
+  // to 50 ms, so a long run costs a few wake-ups a second.
+  int Timeout(bool limited, std::chrono::milliseconds interval) const {
+    if (output_deadline_) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*output_deadline_ -
+                                                                        std::chrono::steady_clock::now());
+      return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0) + 1);
+    }
+    if (spec_.context || limited || !pidfd_.valid()) return static_cast<int>(interval.count());
+    return -1;
+  }
+
+  void PollOnce(int timeout_ms) {
+    pollfd fds[4];
+    std::optional<OpenStream>* polled[3];
+    nfds_t count = 0;
+    for (std::optional<OpenStream>* stream : {&in_, &out_, &err_}) {
+      if (!*stream) continue;
+      polled[count] = stream;
+      fds[count++] = {(*stream)->fd.get(), (*stream)->events, 0};
+    }
+    const nfds_t stream_count = count;
+    if (pidfd_.valid() && !output_deadline_) fds[count++] = {pidfd_.get(), POLLIN, 0};
+    if (::poll(fds, count, timeout_ms) <= 0) return;
+    for (nfds_t i = 0; i < stream_count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (polled[i] == &in_) {
+        WriteSome();
+      } else {
+        ReadSome(*polled[i], polled[i] == &out_ ? out_sink_ : err_sink_);
+      }
+    }
+  }
+
+  // One read; the end of the stream (or a failure) closes it.
+  void ReadSome(std::optional<OpenStream>& stream, StreamSink& sink) {
+    ssize_t n = ::read(stream->fd.get(), buffer_.get(), kChunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      stream.reset();
+      return;
+    }
+    sink.Deliver(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
+  }
+
+  void Drain(std::optional<OpenStream>& stream, StreamSink& sink) {
+    while (stream) {
+      ssize_t n = ::read(stream->fd.get(), buffer_.get(), kChunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      sink.Deliver(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
+    }
+    stream.reset();
+  }
+
+  // One write of the input; the pipe closes after the text so the child sees
+  // the end of input. A child that exits without reading ends the writing
+  // (EPIPE).
+  void WriteSome() {
+    const std::string& text = *spec_.stdin_text;
+    const std::size_t size = std::min(kChunk, text.size() - written_);
+    const ssize_t n = size == 0 ? 0 : ::write(in_->fd.get(), text.data() + written_, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    if (n < 0 || written_ == text.size()) in_.reset();
+  }
+
+  void WaitForEnd() {
+    if (reaped_) return;
+    reaped_ = true;
+    while (::waitpid(pid_, &ending_.status, 0) < 0) {
+      if (errno == EINTR) continue;
+      ending_.wait_error = errno;
+      break;
+    }
+  }
+
+  pid_t pid_;
+  const ProcessSpec& spec_;
+  bool own_group_;
+  Fd pidfd_;
+  StreamSink out_sink_, err_sink_;
+  std::optional<OpenStream> in_, out_, err_;
+  std::size_t written_ = 0;
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  std::optional<TimePoint> output_deadline_;
+  bool reaped_ = false;
+  Ending ending_;
+};
 
 std::string LowerFirst(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -508,33 +549,11 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     return result;
   }
 
-  StopSignal stop;
-  std::vector<std::thread> threads;
-  Pending pending(static_cast<int>(plumbing->in.has_value()) + static_cast<int>(plumbing->out.has_value()) +
-                  static_cast<int>(plumbing->err.has_value()));
-  if (plumbing->in) {
-    SetNonBlocking(plumbing->in->write.get());
-    threads.emplace_back([&, fd = std::move(plumbing->in->write)]() mutable {
-      WriteInput(std::move(fd), *spec.stdin_text, stop.fd());
-      pending.Done();
-    });
-  }
-  if (plumbing->out) {
-    threads.emplace_back([&, fd = std::move(plumbing->out->read)]() mutable {
-      ReadStream(std::move(fd), spec.out, result.stdout_text, stop.fd());
-      pending.Done();
-    });
-  }
-  if (plumbing->err) {
-    threads.emplace_back([&, fd = std::move(plumbing->err->read)]() mutable {
-      ReadStream(std::move(fd), spec.err, result.stderr_text, stop.fd());
-      pending.Done();
-    });
-  }
-
-  Ending ending = WaitForChild(*pid, spec.context, own_group, spec.time_limit);
-  if (!pending.WaitFor(kOutputGraceAfterExit)) stop.Trigger();
-  for (auto& thread : threads) thread.join();
+  ChildWatch watch(*pid, spec, own_group, result);
+  if (plumbing->in) watch.Input(std::move(plumbing->in->write));
+  if (plumbing->out) watch.Output(std::move(plumbing->out->read));
+  if (plumbing->err) watch.Errors(std::move(plumbing->err->read));
+  const Ending ending = watch.Wait();
 
   if (ending.wait_error != 0) {
     result.status = Fail(Errorf("wait: {}", SystemReason(ending.wait_error)));

@@ -16,9 +16,9 @@ namespace {
 Event Numbered(int number) { return Event{.message = std::to_string(number)}; }
 int NumberOf(const Event& event) { return std::stoi(event.message); }
 
-std::vector<int> Numbers(const std::vector<Event>& events) {
+std::vector<int> Numbers(const std::vector<EventPtr>& events) {
   std::vector<int> out;
-  for (const auto& event : events) out.push_back(NumberOf(event));
+  for (const auto& event : events) out.push_back(NumberOf(*event));
   return out;
 }
 
@@ -55,10 +55,10 @@ TEST(Hub, StampsEventsWithoutTimeAndKeepsGivenOnes) {
   ASSERT_TRUE(first && second);
   EXPECT_FALSE(first->timestamp.empty());
   EXPECT_EQ(second->timestamp, "2020-01-01T00:00:00Z");
-  std::vector<Event> history = hub.Subscribe().history;
+  std::vector<EventPtr> history = hub.Subscribe().history;
   ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0].timestamp, first->timestamp);
-  EXPECT_EQ(history[1].timestamp, "2020-01-01T00:00:00Z");
+  EXPECT_EQ(history[0]->timestamp, first->timestamp);
+  EXPECT_EQ(history[1]->timestamp, "2020-01-01T00:00:00Z");
 }
 
 // A reader that takes every event from its queue on its own thread, so the
