@@ -51,8 +51,9 @@ Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& progra
   info.claude_installed = edges::CommandExists(programs, "claude");
   info.codex_installed = edges::CommandExists(programs, "codex");
   info.obsidian_found = installer::IsObsidianInstalled(programs, environment);
-  info.filesystem_mcp = mcp::HasFilesystem(environment, project_dir);
-  info.memory_mcp = mcp::HasMemory(environment, project_dir);
+  const mcp::RegisteredServers servers = mcp::FindRegisteredServers(environment, project_dir);
+  info.filesystem_mcp = servers.filesystem;
+  info.memory_mcp = servers.memory;
   info.os = installer::kBuildOS;
   info.arch = installer::kBuildArch;
   return info;

@@ -59,6 +59,18 @@ bool ConfigContains(const edges::Environment& environment, const std::string& pr
   return false;
 }
 
+RegisteredServers FindRegisteredServers(const edges::Environment& environment, const std::string& project_dir) {
+  RegisteredServers found;
+  for (const std::string& path : ConfigSourcePaths(environment, project_dir)) {
+    if (found.filesystem && found.memory) break;
+    auto text = utils::ReadRegularFile(path, kMaxConfigBytes);
+    if (!text) continue;
+    found.filesystem = found.filesystem || text->find(kFilesystemPackage) != std::string::npos;
+    found.memory = found.memory || text->find(kMemoryPackage) != std::string::npos;
+  }
+  return found;
+}
+
 bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir) {
   return ConfigContains(environment, project_dir, "@modelcontextprotocol/server-filesystem");
 }

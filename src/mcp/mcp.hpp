@@ -42,6 +42,14 @@ Result<void> WriteCloudAgentsConfig(write::Writer& writer, const edges::Environm
 bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir);
 bool HasMemory(const edges::Environment& environment, const std::string& project_dir);
 
+// Both answers from one reading of each file (Claude Code's .claude.json
+// can run to megabytes).
+struct RegisteredServers {
+  bool filesystem = false;
+  bool memory = false;
+};
+RegisteredServers FindRegisteredServers(const edges::Environment& environment, const std::string& project_dir);
+
 inline constexpr std::string_view kFilesystemPackage = "@modelcontextprotocol/server-filesystem";
 inline constexpr std::string_view kMemoryPackage = "@modelcontextprotocol/server-memory";
 

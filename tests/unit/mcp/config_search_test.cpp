@@ -64,6 +64,9 @@ TEST_F(ConfigContainsTest, FindsTheServersWrittenForClaude) {
   EXPECT_TRUE(ConfigContains(environment_, project_, "@modelcontextprotocol/server-memory"));
   EXPECT_TRUE(HasMemory(environment_, project_));
   EXPECT_FALSE(HasFilesystem(environment_, project_));
+  const RegisteredServers servers = FindRegisteredServers(environment_, project_);
+  EXPECT_TRUE(servers.memory);
+  EXPECT_FALSE(servers.filesystem);
 }
 
 TEST_F(ConfigContainsTest, LooksInTheProjectAndSkipsUnreadableFiles) {
@@ -72,6 +75,10 @@ TEST_F(ConfigContainsTest, LooksInTheProjectAndSkipsUnreadableFiles) {
   EXPECT_TRUE(HasFilesystem(environment_, project_));
   EXPECT_FALSE(HasMemory(environment_, project_));
   EXPECT_FALSE(ConfigContains(environment_, project_, "nada disso"));
+  // The two servers found in two different files.
+  testing::WriteAll(home_ + "/.codex/config.toml", "args = [\"-y\", \"@modelcontextprotocol/server-memory\"]\n");
+  const RegisteredServers servers = FindRegisteredServers(environment_, project_);
+  EXPECT_TRUE(servers.filesystem && servers.memory);
 }
 
 // A project may hold anything under these names: a link to /dev/zero must

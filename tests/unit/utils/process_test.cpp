@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -175,6 +177,24 @@ TEST(RunProcess, ChildrenGetTheDefaultBrokenPipeBehaviour) {
   ASSERT_TRUE(result.status);
   EXPECT_EQ(result.stdout_text, "y\n");
   EXPECT_EQ(result.stderr_text, "");
+}
+
+// Run in a fresh copy of the test program: which signals were ignored at
+// the start is taken once, by the first child started.
+TEST(RunProcessDeathTest, ChildrenKeepTheSignalsZelvoWasStartedWithIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);  // as nohup starts zelvo
+        std::signal(SIGPIPE, SIG_IGN);
+        ProcessResult result = RunProcess(Shell("grep SigIgn /proc/self/status"));
+        const std::string text = result.stdout_text;
+        const unsigned long long ignored = std::stoull(text.substr(text.find(':') + 1), nullptr, 16);
+        const bool hangup_ignored = (ignored >> (SIGHUP - 1)) & 1;
+        const bool broken_pipe_ignored = (ignored >> (SIGPIPE - 1)) & 1;
+        std::_Exit(hangup_ignored && !broken_pipe_ignored ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunProcess, CancellingKillsTheChildAndItsChildren) {
