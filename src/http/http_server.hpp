@@ -45,8 +45,8 @@ struct HttpLimits {
 
 struct HttpHandlers {
   // On the network thread, so it must not block: true when it answered.
-  std::function<bool(const Request&, Response&)> answerAtOnce;
-  // On a pool thread: everything else, with the answer as answerAtOnce left it.
+  std::function<bool(const Request&, Response&)> answer_at_once;
+  // On a pool thread: everything else, with the answer as answer_at_once left it.
   std::function<void(const Request&, Response&)> answer;
   // The answer to a request refused before it reached the handlers (a body
   // or header too large, a malformed request, too many connections) or

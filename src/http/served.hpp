@@ -393,7 +393,7 @@ class Connection final : public Link {
     Request request = TakeRequest();
     parser_.reset();
     Response response;
-    if (state_.handlers.answerAtOnce && state_.handlers.answerAtOnce(request, response)) {
+    if (state_.handlers.answer_at_once && state_.handlers.answer_at_once(request, response)) {
       return Send(std::move(response));
     }
     busy_ = true;

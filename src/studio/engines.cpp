@@ -44,7 +44,7 @@ Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::E
   return outcome;
 }
 
-Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body) {
+Result<std::shared_ptr<BootstrapStart>> DecodeBootstrapStart(const std::string& body) {
   auto object = ZELVO_TRY(ParseBodyObject(body));
   auto request = ZELVO_TRY(bootstrap::DecodeBootstrapRequest(object));
   return std::make_shared<BootstrapStart>(BootstrapStart{std::move(request)});
@@ -57,7 +57,7 @@ Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment,
   return {};
 }
 
-Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
+Result<void> RunStudioBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
                           const config::Setup& setup, const BootstrapStart& start, events::Emitter& emitter) {
   return bootstrap::RunBootstrap(context ? context : Context::Background(), edges, project_dir, setup, start.request,
                                  &emitter);

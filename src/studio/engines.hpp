@@ -41,10 +41,10 @@ Result<SyncOutcome> SyncWorkspaceVault(const ContextPtr& context, const edges::E
 
 // A decoded bootstrap request, opaque to the routes.
 struct BootstrapStart;
-Result<std::shared_ptr<BootstrapStart>> decodeBootstrapRequest(const std::string& body);
+Result<std::shared_ptr<BootstrapStart>> DecodeBootstrapStart(const std::string& body);
 // The project and workspace folders expanded as received paths are.
 Result<void> ExpandReceivedBootstrapPaths(const edges::Environment& environment, BootstrapStart& start);
-Result<void> runBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
+Result<void> RunStudioBootstrap(const ContextPtr& context, const edges::EngineEdges& edges, const std::string& project_dir,
                           const config::Setup& setup, const BootstrapStart& request, events::Emitter& emitter);
 Result<utils::OrderedJson> BootstrapHistory(const std::string& project_dir);
 

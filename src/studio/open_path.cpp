@@ -39,7 +39,7 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-bool isWithin(const std::string& root, const std::string& target) {
+bool IsInside(const std::string& root, const std::string& target) {
   const std::string relative = utils::RelativePath(utils::CleanPath(root), utils::CleanPath(target));
   return relative == "." || (relative != ".." && !relative.starts_with("../"));
 }
@@ -57,10 +57,10 @@ Result<std::string> ResolveOpenPath(const edges::Environment& environment, const
     target = utils::JoinPath(vault, cleaned);
   }
   const std::string expanded = ZELVO_TRY(ExpandReceivedPath(environment, target));
-  if (!isWithin(vault, expanded)) return Fail(kPermissionDenied);
+  if (!IsInside(vault, expanded)) return Fail(kPermissionDenied);
   std::string existing = ZELVO_TRY(ExistingOpenPath(environment, expanded, trimmed));
   // The lexical test alone would let a link inside the vault lead outside.
-  if (!isWithin(RealPath(vault), RealPath(existing))) return Fail(kPermissionDenied);
+  if (!IsInside(RealPath(vault), RealPath(existing))) return Fail(kPermissionDenied);
   return existing;
 }
 

@@ -15,6 +15,6 @@ namespace zelvo::studio {
 Result<std::string> ResolveOpenPath(const edges::Environment& environment, const std::string& project_dir, const std::string& path, const std::string& base);
 
 // Whether `target` lies within `root` (both absolute), judged lexically.
-bool isWithin(const std::string& root, const std::string& target);
+bool IsInside(const std::string& root, const std::string& target);
 
 }  // namespace zelvo::studio

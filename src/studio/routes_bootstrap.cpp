@@ -8,21 +8,21 @@
 namespace zelvo::studio {
 
 void Server::BootstrapStart(const http::Request& request, http::Response& response) {
-  auto start = decodeBootstrapRequest(request.body);
+  auto start = DecodeBootstrapStart(request.body);
   if (!start) return WriteError(response, 400, kInvalidPayload);
   if (auto expanded = ExpandReceivedBootstrapPaths(engine_edges.environment, **start); !expanded) {
     return WriteError(response, 400, expanded.error().message());
   }
   // A damaged project file stops the run here: falling back to the defaults
   // would write into the default vault instead of the configured one.
-  auto loaded = setup::LoadStudioSetup(engine_edges.environment, projectDir);
+  auto loaded = setup::LoadStudioSetup(engine_edges.environment, project_dir);
   if (!loaded) return WriteError(response, 400, loaded.error().message());
-  if (!claim(bootstrap_running)) return WriteJSON(response, utils::Json{{"status", "running"}});
+  if (!Claim(bootstrap_running)) return WriteJSON(response, utils::Json{{"status", "running"}});
   config::Setup setup = std::move(*loaded);
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup, request = *start] {
-    auto done = runBootstrap(self->lifetime, self->engine_edges, self->projectDir, setup, *request, self->emitter);
+    auto done = RunStudioBootstrap(self->lifetime, self->engine_edges, self->project_dir, setup, *request, self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kBootstrapPhaseError,
                                        .step = "done",
@@ -30,17 +30,17 @@ void Server::BootstrapStart(const http::Request& request, http::Response& respon
                                        .status = events::EventStatus::kError,
                                        .level = events::EventLevel::kError});
     }
-    self->release(self->bootstrap_running);
+    self->Release(self->bootstrap_running);
   });
   if (!started) {
-    release(bootstrap_running);
+    Release(bootstrap_running);
     return WriteError(response, 503, "bridge encerrando");
   }
   WriteJSON(response, utils::Json{{"status", "started"}});
 }
 
 void Server::BootstrapHistoryRoute(const http::Request&, http::Response& response) {
-  auto sessions = BootstrapHistory(projectDir);
+  auto sessions = BootstrapHistory(project_dir);
   if (!sessions) return WriteError(response, 500, sessions.error().message());
   WriteJSON(response, *sessions);
 }

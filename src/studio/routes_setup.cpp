@@ -16,29 +16,29 @@
 
 namespace zelvo::studio {
 
-void Server::health(http::Response& response) const {
+void Server::Health(http::Response& response) const {
   WriteJSON(response, utils::Json{{"name", "Zelvo Studio Core Bridge"}, {"status", "ok"}});
 }
 
-void Server::status(http::Response& response) {
-  auto setup = setup::StudioSetup(engine_edges.environment, projectDir);
-  WriteJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, engine_edges, projectDir, setup)));
+void Server::Status(http::Response& response) {
+  auto setup = setup::StudioSetup(engine_edges.environment, project_dir);
+  WriteJSON(response, utils::OrderedJson(setup::StudioEnvironment(lifetime, engine_edges, project_dir, setup)));
 }
 
-void Server::events(http::Response& response) {
+void Server::Events(http::Response& response) {
   response.SetHeader("Content-Type", "text/event-stream");
   response.SetHeader("Cache-Control", "no-cache");
   response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encoded_events);
 }
 
-void Server::run(const http::Request&, http::Response& response) {
-  if (!claim(running)) return WriteJSON(response, utils::Json{{"status", "running"}});
-  config::Setup setup = setup::StudioSetup(engine_edges.environment, projectDir);
+void Server::Run(const http::Request&, http::Response& response) {
+  if (!Claim(running)) return WriteJSON(response, utils::Json{{"status", "running"}});
+  config::Setup setup = setup::StudioSetup(engine_edges.environment, project_dir);
   // The server joins its runs before it goes, so they hold it by address.
   Server* self = this;
   const bool started = StartRun([self, setup] {
     auto done =
-        setup::RunStudioInstall(self->lifetime, self->engine_edges, self->projectDir, setup, &self->emitter);
+        setup::RunStudioInstall(self->lifetime, self->engine_edges, self->project_dir, setup, &self->emitter);
     if (!done) {
       self->emitter.Emit(events::Event{.kind = events::EventKind::kInstallError,
                                        .step = "done",
@@ -46,16 +46,16 @@ void Server::run(const http::Request&, http::Response& response) {
                                        .status = events::EventStatus::kError,
                                        .level = events::EventLevel::kError});
     }
-    self->release(self->running);
+    self->Release(self->running);
   });
   if (!started) {
-    release(running);
+    Release(running);
     return WriteError(response, 503, "bridge encerrando");
   }
   WriteJSON(response, utils::Json{{"status", "started"}});
 }
 
-void Server::vault(const http::Request& request, http::Response& response, bool create) {
+void Server::Vault(const http::Request& request, http::Response& response, bool create) {
   auto body = DecodeBody<VaultPathRequest>(request.body);
   if (!body) return WriteError(response, 400, body.error().message());
   // A blank path keeps the setup's own message.
@@ -65,16 +65,16 @@ void Server::vault(const http::Request& request, http::Response& response, bool 
     if (!expanded) return WriteError(response, 400, expanded.error().message());
     path = *expanded;
   }
-  auto analysis = create ? setup::CreateStudioVaultTemplate(engine_edges, projectDir, path, &emitter)
-                         : setup::AnalyzeStudioVault(engine_edges, projectDir, path, &emitter);
+  auto analysis = create ? setup::CreateStudioVaultTemplate(engine_edges, project_dir, path, &emitter)
+                         : setup::AnalyzeStudioVault(engine_edges, project_dir, path, &emitter);
   if (!analysis) return WriteError(response, 400, analysis.error().message());
   WriteJSON(response, utils::OrderedJson(*analysis));
 }
 
-void Server::open(const http::Request& request, http::Response& response) {
+void Server::Open(const http::Request& request, http::Response& response) {
   auto body = DecodeBody<OpenPathRequest>(request.body);
   if (!body) return WriteError(response, 400, body.error().message());
-  auto target = ResolveOpenPath(engine_edges.environment, projectDir, body->path, body->base);
+  auto target = ResolveOpenPath(engine_edges.environment, project_dir, body->path, body->base);
   if (!target) return WriteError(response, 400, target.error().message());
   if (auto started = StartDetachedProgram(*engine_edges.runner, "xdg-open", {*target}); !started) {
     return WriteError(response, 500, started.error().message());

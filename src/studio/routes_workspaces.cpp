@@ -112,14 +112,14 @@ void AnswerCloud(http::Response& response, const CloudCall& call, const Result<T
 
 }  // namespace
 
-void Server::workspaces(const http::Request& request, http::Response& response) {
+void Server::Workspaces(const http::Request& request, http::Response& response) {
   auto call = OpenCloudCall(response, CloudAccess(engine_edges), lifetime, emitter);
   if (!call) return;
   if (request.method == "GET") {
     auto listed = call->client->ListWorkspaces(*call->context, call->session);
     call->SaveIfChanged();
     if (!listed) return WriteError(response, 502, listed.error().message());
-    ApplyWorkspaceLocalPaths(projectDir, *listed);
+    ApplyWorkspaceLocalPaths(project_dir, *listed);
     return WriteJSON(response, utils::OrderedJson(*listed));
   }
   if (request.method != "POST") return WriteError(response, 405, "método inválido");
@@ -141,7 +141,7 @@ void Server::workspaces(const http::Request& request, http::Response& response) 
     const utils::Json& workspace = CreatedWorkspace(answer);
     const std::string id = StringMapValue(workspace, "id");
     const std::string name = StringMapValue(workspace, "name");
-    if (auto saved = SaveWorkspaceLocalPath(projectDir, id, folder); !saved) {
+    if (auto saved = SaveWorkspaceLocalPath(project_dir, id, folder); !saved) {
       return WriteError(response, 500, saved.error().message());
     }
     if (auto bound = BindWorkspaceFolder(folder, id, name); !bound) {
@@ -162,7 +162,7 @@ void Server::WorkspaceSync(const http::Request& request, http::Response& respons
     vault_path = *validated;
   } else {
     // The configured vault, never the default one in place of a damaged file.
-    auto setup = setup::LoadStudioSetup(engine_edges.environment, projectDir);
+    auto setup = setup::LoadStudioSetup(engine_edges.environment, project_dir);
     if (!setup) return WriteError(response, 400, setup.error().message());
     vault_path = setup->vault_path;
   }
@@ -206,7 +206,7 @@ void Server::WorkspaceResource(const http::Request& request, http::Response& res
     if (!listed) return WriteError(response, 502, listed.error().message());
     auto found = std::find_if(listed->begin(), listed->end(), [&](const cloud::Workspace& w) { return w.id == *id; });
     if (found == listed->end()) return WriteError(response, 404, "workspace não encontrado ou sem acesso");
-    if (auto saved = SaveWorkspaceLocalPath(projectDir, *id, *folder); !saved) {
+    if (auto saved = SaveWorkspaceLocalPath(project_dir, *id, *folder); !saved) {
       return WriteError(response, 500, saved.error().message());
     }
     if (auto bound = BindWorkspaceFolder(*folder, *id, found->name); !bound) {

@@ -35,8 +35,8 @@ bool NamedRoute(const std::string& path) {
 }  // namespace
 
 Server::Server(std::string project_dir, std::vector<std::string> named_origins, edges::EngineEdges engine_edges)
-    : projectDir(std::move(project_dir)),
-      NamedOrigins(std::move(named_origins)),
+    : project_dir(std::move(project_dir)),
+      named_origins(std::move(named_origins)),
       engine_edges(std::move(engine_edges)),
       hub(events::NewHub(kHistoryLimit)),
       emitter(*hub, [this] {
@@ -57,7 +57,7 @@ bool Server::Screen(const http::Request& request, http::Response& response) cons
     WriteError(response, 403, "host não permitido");
     return true;
   }
-  if (request.HasHeader("origin") && !AllowedOrigin(request.Header("origin"), NamedOrigins)) {
+  if (request.HasHeader("origin") && !AllowedOrigin(request.Header("origin"), named_origins)) {
     WriteError(response, 403, "origem não permitida");
     return true;
   }
@@ -72,7 +72,7 @@ bool Server::Screen(const http::Request& request, http::Response& response) cons
 bool Server::AnswerAtOnce(const http::Request& request, http::Response& response) const {
   if (Screen(request, response)) return true;
   if (NamedRoute(request.path)) return false;
-  health(response);
+  Health(response);
   return true;
 }
 
@@ -85,14 +85,14 @@ http::HttpLimits Server::Limits() {
   return limits;
 }
 
-bool Server::claim(bool& flag) {
+bool Server::Claim(bool& flag) {
   std::lock_guard lock(mu);
   if (flag) return false;
   flag = true;
   return true;
 }
 
-void Server::release(bool& flag) {
+void Server::Release(bool& flag) {
   std::lock_guard lock(mu);
   flag = false;
 }
@@ -105,29 +105,29 @@ void Server::Route(const http::Request& request, http::Response& response) {
     if (!IsMethod(request, method)) return WriteError(response, 405, "método inválido");
     handle();
   };
-  if (path == "/api/status") return status(response);
-  if (path == "/api/events") return events(response);
-  if (path == "/api/run") return only("POST", [&] { run(request, response); });
+  if (path == "/api/status") return Status(response);
+  if (path == "/api/events") return Events(response);
+  if (path == "/api/run") return only("POST", [&] { Run(request, response); });
   if (path == "/api/cloud/status") return only("GET", [&] { CloudStatus(request, response); });
   if (path == "/api/cloud/login") return only("POST", [&] { CloudAuth(request, response, false); });
   if (path == "/api/cloud/register") return only("POST", [&] { CloudAuth(request, response, true); });
   if (path == "/api/cloud/logout") return only("POST", [&] { CloudLogout(request, response); });
   if (path == "/api/workspaces/sync") return only("POST", [&] { WorkspaceSync(request, response); });
-  if (path == "/api/workspaces") return workspaces(request, response);
+  if (path == "/api/workspaces") return Workspaces(request, response);
   if (path.starts_with("/api/workspaces/")) return WorkspaceResource(request, response);
-  if (path == "/api/vault/analyze") return only("POST", [&] { vault(request, response, false); });
-  if (path == "/api/vault/create") return only("POST", [&] { vault(request, response, true); });
+  if (path == "/api/vault/analyze") return only("POST", [&] { Vault(request, response, false); });
+  if (path == "/api/vault/create") return only("POST", [&] { Vault(request, response, true); });
   if (path == "/api/bootstrap/start") return only("POST", [&] { BootstrapStart(request, response); });
   if (path == "/api/bootstrap/history") return only("GET", [&] { BootstrapHistoryRoute(request, response); });
-  if (path == "/api/open") return only("POST", [&] { open(request, response); });
-  health(response);
+  if (path == "/api/open") return only("POST", [&] { Open(request, response); });
+  Health(response);
 }
 
 Result<std::string> Server::ListenAndServe(const ContextPtr& context, const std::string& address) {
   const ListenAddress listen = ZELVO_TRY(ParseLoopbackAddress(address));
   lifetime = context;
   http::HttpHandlers handlers;
-  handlers.answerAtOnce = [this](const http::Request& request, http::Response& response) {
+  handlers.answer_at_once = [this](const http::Request& request, http::Response& response) {
     return AnswerAtOnce(request, response);
   };
   handlers.answer = [this](const http::Request& request, http::Response& response) { Route(request, response); };

@@ -31,7 +31,7 @@ class Server {
   Server(std::string project_dir, std::vector<std::string> named_origins, edges::EngineEdges engine_edges);
   ~Server();
 
-  const std::string& ProjectDir() const { return projectDir; }
+  const std::string& ProjectDir() const { return project_dir; }
 
   // Answers what needs no blocking work on the network thread (the caller
   // checks, OPTIONS, the health answer); true when it answered.
@@ -60,27 +60,27 @@ class Server {
   // Starts a run on the server's threads; false when shutting down.
   bool StartRun(std::function<void()> run);
 
-  void health(http::Response& response) const;
-  void status(http::Response& response);
-  void events(http::Response& response);
-  void run(const http::Request& request, http::Response& response);
-  void vault(const http::Request& request, http::Response& response, bool create);
-  void open(const http::Request& request, http::Response& response);
+  void Health(http::Response& response) const;
+  void Status(http::Response& response);
+  void Events(http::Response& response);
+  void Run(const http::Request& request, http::Response& response);
+  void Vault(const http::Request& request, http::Response& response, bool create);
+  void Open(const http::Request& request, http::Response& response);
   void CloudStatus(const http::Request& request, http::Response& response);
   void CloudAuth(const http::Request& request, http::Response& response, bool registering);
   void CloudLogout(const http::Request& request, http::Response& response);
-  void workspaces(const http::Request& request, http::Response& response);
+  void Workspaces(const http::Request& request, http::Response& response);
   void WorkspaceSync(const http::Request& request, http::Response& response);
   void WorkspaceResource(const http::Request& request, http::Response& response);
   void BootstrapStart(const http::Request& request, http::Response& response);
   void BootstrapHistoryRoute(const http::Request& request, http::Response& response);
 
   // Test-and-set of a run flag under `mu`; false when that run is going on.
-  bool claim(bool& flag);
-  void release(bool& flag);
+  bool Claim(bool& flag);
+  void Release(bool& flag);
 
-  std::string projectDir;
-  std::vector<std::string> NamedOrigins;
+  std::string project_dir;
+  std::vector<std::string> named_origins;
   edges::EngineEdges engine_edges;
   std::shared_ptr<events::Hub> hub;
   // The live events' stream text, shared by the open streams.

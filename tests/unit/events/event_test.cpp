@@ -35,7 +35,7 @@ void to_json(OrderedJson& json, const ListRecord&) { json = OrderedJson::array({
 struct BrokenRecord {};
 void to_json(OrderedJson&, const BrokenRecord&) { throw std::runtime_error("sem forma JSON"); }
 
-const std::regex KRFC3339(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2}))");
+const std::regex kRFC3339(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2}))");
 
 TEST(Event, LeavesWhatIsNotNamedEmptyAndStampsTheTime) {
   Event event{.kind = EventKind::kBootstrapLog, .step = "runtime", .message = "linha", .level = EventLevel::kInfo};
@@ -45,7 +45,7 @@ TEST(Event, LeavesWhatIsNotNamedEmptyAndStampsTheTime) {
   EXPECT_EQ(event.message, "linha");
   EXPECT_EQ(event.status, EventStatus::kNone);
   EXPECT_EQ(event.level, EventLevel::kInfo);
-  EXPECT_TRUE(std::regex_match(event.timestamp, KRFC3339)) << event.timestamp;
+  EXPECT_TRUE(std::regex_match(event.timestamp, kRFC3339)) << event.timestamp;
   EXPECT_FALSE(event.data.HasValue());
 }
 

@@ -83,7 +83,7 @@ struct StreamingServer {
 
   static HttpHandlers Handlers(const std::shared_ptr<LineStream>& stream) {
     HttpHandlers handlers;
-    handlers.answerAtOnce = [stream](const Request&, Response& response) {
+    handlers.answer_at_once = [stream](const Request&, Response& response) {
       response.stream = stream;
       return true;
     };

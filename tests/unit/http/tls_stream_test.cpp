@@ -124,7 +124,7 @@ TEST(TlsStream, SendsTheHeadWhatWaitedAndWhatEachWakeUpBrings) {
   ASSERT_TRUE(certificate.Made());
   auto lines = std::make_shared<Lines>();
   HttpHandlers handlers;
-  handlers.answerAtOnce = [lines](const Request&, Response& response) {
+  handlers.answer_at_once = [lines](const Request&, Response& response) {
     response.status = 200;
     response.SetHeader("Content-Type", "text/event-stream");
     response.stream = lines;

@@ -62,7 +62,7 @@ TEST(EventStream, AClientThatKeepsUpGetsEveryEventOfAFloodInOrder) {
   auto hub = events::NewHub(Server::kHistoryLimit);
   auto encoded = std::make_shared<EncodedEvents>();
   http::HttpHandlers handlers;
-  handlers.answerAtOnce = [&](const http::Request&, http::Response& response) {
+  handlers.answer_at_once = [&](const http::Request&, http::Response& response) {
     response.stream = std::make_shared<EventStreamBody>(hub->Subscribe(), encoded);
     return true;
   };

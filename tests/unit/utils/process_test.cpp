@@ -182,6 +182,9 @@ TEST(RunProcess, ChildrenGetTheDefaultBrokenPipeBehaviour) {
 // Run in a fresh copy of the test program: which signals were ignored at
 // the start is taken once, by the first child started.
 TEST(RunProcessDeathTest, ChildrenKeepTheSignalsZelvoWasStartedWithIgnored) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "no death tests under ThreadSanitizer";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
