@@ -53,12 +53,12 @@ TEST(AllowedHost, LoopbackNamesWithTheBridgePort) {
 }
 
 TEST(IsWithin, LexicalContainment) {
-  EXPECT_TRUE(isWithin("/v", "/v"));
-  EXPECT_TRUE(isWithin("/v", "/v/a/../b"));
-  EXPECT_TRUE(isWithin("/v", "/v/..a"));
-  EXPECT_FALSE(isWithin("/v", "/"));
-  EXPECT_FALSE(isWithin("/v", "/vault"));
-  EXPECT_FALSE(isWithin("/v", "/v/../w"));
+  EXPECT_TRUE(IsInside("/v", "/v"));
+  EXPECT_TRUE(IsInside("/v", "/v/a/../b"));
+  EXPECT_TRUE(IsInside("/v", "/v/..a"));
+  EXPECT_FALSE(IsInside("/v", "/"));
+  EXPECT_FALSE(IsInside("/v", "/vault"));
+  EXPECT_FALSE(IsInside("/v", "/v/../w"));
 }
 
 TEST(UnescapePathSegment, DecodesOnceAndRefusesBrokenEscapes) {
