@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "config/setup.hpp"
+#include "edges/environment.hpp"
 #include "fuzz_input.hpp"
 #include "mcp/claude_server.hpp"
 #include "mcp/claude_user_config.hpp"
@@ -20,7 +21,6 @@ std::string PrivateFolder() {
   static const std::string folder = [] {
     std::string pattern = "/tmp/zelvo-fuzz-claude-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    ::setenv("CLAUDE_CONFIG_DIR", pattern.c_str(), 1);
     return pattern;
   }();
   return folder;
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string existing(zelvo::fuzz::AsText(data, size));
   if (!zelvo::utils::WriteFileText(path, existing)) std::abort();
 
-  auto config = zelvo::mcp::ClaudeUserConfig::Load();
+  const zelvo::edges::Environment environment({{"CLAUDE_CONFIG_DIR", PrivateFolder()}});
+  auto config = zelvo::mcp::ClaudeUserConfig::Load(environment);
   if (!config) return 0;
   zelvo::config::Setup setup = zelvo::config::DefaultSetup("/projeto");
   setup.vault_path = "/home/ana/Documents/Zelvo";
