@@ -4,6 +4,4 @@ namespace zelvo::cloud {
 
 utils::TimePoint Access::Now() const { return (clock ? clock : edges::SystemClock())->Now(); }
 
-Access Access::FromProcess() { return Access{edges::Environment::FromProcess(), edges::CurlTransport()}; }
-
 }  // namespace zelvo::cloud

@@ -17,9 +17,6 @@ struct Access {
 
   // The clock's time; the system's when no clock was given.
   utils::TimePoint Now() const;
-
-  // The process environment as it is now, libcurl and the system clock.
-  static Access FromProcess();
 };
 
 }  // namespace zelvo::cloud

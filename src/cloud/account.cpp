@@ -69,18 +69,4 @@ Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std:
   return result;
 }
 
-Result<AccountStatus> LoginAndSave(const Context& ctx, std::string_view base_url, std::string_view email,
-                                   std::string_view password) {
-  return LoginAndSave(ctx, Access::FromProcess(), base_url, email, password);
-}
-
-Result<AccountStatus> RegisterAndSave(const Context& ctx, std::string_view base_url, std::string_view name,
-                                      std::string_view email, std::string_view password) {
-  return RegisterAndSave(ctx, Access::FromProcess(), base_url, name, email, password);
-}
-
-Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url) {
-  return LocalStatus(ctx, Access::FromProcess(), base_url);
-}
-
 }  // namespace zelvo::cloud

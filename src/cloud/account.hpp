@@ -13,22 +13,16 @@ namespace zelvo::cloud {
 
 // Logs in against `base_url` (empty: environment or default), stores the
 // session and confirms it with the current-user query. Tokens refreshed by
-// that query are stored too. Without an access: the process environment as
-// it is now, and libcurl.
+// that query are stored too.
 Result<AccountStatus> LoginAndSave(const Context& ctx, const Access& access, std::string_view base_url,
                                    std::string_view email, std::string_view password);
 Result<AccountStatus> RegisterAndSave(const Context& ctx, const Access& access, std::string_view base_url,
                                       std::string_view name, std::string_view email, std::string_view password);
-Result<AccountStatus> LoginAndSave(const Context& ctx, std::string_view base_url, std::string_view email,
-                                   std::string_view password);
-Result<AccountStatus> RegisterAndSave(const Context& ctx, std::string_view base_url, std::string_view name,
-                                      std::string_view email, std::string_view password);
 
 // The stored login as the service sees it. Without a session: not
 // authenticated, no error. A service that is down or refuses the tokens is
 // reported in Message, not as an error. `base_url`, when not blank, replaces
 // the stored session's address.
 Result<AccountStatus> LocalStatus(const Context& ctx, const Access& access, std::string_view base_url);
-Result<AccountStatus> LocalStatus(const Context& ctx, std::string_view base_url);
 
 }  // namespace zelvo::cloud

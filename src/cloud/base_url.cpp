@@ -43,12 +43,8 @@ std::string Part(const CurlLibrary& curl, CURLU* url, CURLUPart part) {
 
 }  // namespace
 
-std::string DefaultBaseURL() { return NormalizeBaseURL(ZELVO_DEFAULT_CLOUD_API_URL); }
-
-std::string NormalizeBaseURL(std::string_view raw) {
-  // Only a blank address reads the environment.
-  return NormalizeBaseURL(raw, IsBlank(raw) ? edges::Environment::FromProcess() : edges::Environment());
-}
+// The build's address alone: ZELVO_CLOUD_API_URL does not change it.
+std::string DefaultBaseURL() { return NormalizeBaseURL(ZELVO_DEFAULT_CLOUD_API_URL, edges::Environment()); }
 
 std::string NormalizeBaseURL(std::string_view raw, const edges::Environment& environment) {
   std::string text = TrimSpace(raw);

@@ -17,7 +17,5 @@ std::string DefaultBaseURL();
 // not parse as a URL with a host, or any text when libcurl is not installed,
 // is only stripped of trailing slashes.
 std::string NormalizeBaseURL(std::string_view raw, const edges::Environment& environment);
-// The same with the process environment as it is now.
-std::string NormalizeBaseURL(std::string_view raw);
 
 }  // namespace zelvo::cloud

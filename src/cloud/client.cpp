@@ -13,12 +13,10 @@ Client::Client(std::string_view base_url, std::chrono::milliseconds timeout)
 
 Client::Client(std::string_view base_url, edges::HttpTransportPtr transport, std::chrono::milliseconds timeout,
                edges::ClockPtr clock)
-    : base_url_(NormalizeBaseURL(base_url)),
+    : base_url_(NormalizeBaseURL(base_url, edges::Environment())),
       transport_(std::move(transport)),
       timeout_(timeout),
       clock_(clock ? std::move(clock) : edges::SystemClock()) {}
-
-Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout) { return Client(base_url, timeout); }
 
 Client NewClient(const Access& access, std::string_view base_url, std::chrono::milliseconds timeout) {
   return Client(NormalizeBaseURL(base_url, access.environment), access.transport, timeout, access.clock);

@@ -49,7 +49,9 @@ class Client {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
 
-  // `base_url` is normalised (NormalizeBaseURL); `timeout` bounds each
+  // `base_url` is normalised (NormalizeBaseURL, with no environment: a blank
+  // one is the built-in address; NewClient reads ZELVO_CLOUD_API_URL from
+  // an access's environment before it gets here); `timeout` bounds each
   // request as a whole: connection, headers and body. Requests go through
   // `transport` (libcurl when not given); `clock` dates the sessions it
   // makes (the system's when not given).
@@ -176,9 +178,8 @@ class Client {
   edges::ClockPtr clock_;
 };
 
-// The ways to build a client: with the process environment and libcurl, or
-// with the given access (a blank `base_url` then reads its environment).
-Client NewClient(std::string_view base_url, std::chrono::milliseconds timeout = Client::kDefaultTimeout);
+// A client that reaches the service through `access` (a blank `base_url`
+// then reads its environment).
 Client NewClient(const Access& access, std::string_view base_url,
                  std::chrono::milliseconds timeout = Client::kDefaultTimeout);
 

@@ -64,8 +64,6 @@ Result<void> MakeFolders(const std::string& folder) {
 
 }  // namespace
 
-Result<std::string> SessionPath() { return SessionPath(edges::Environment::FromProcess()); }
-
 Result<std::string> SessionPath(const edges::Environment& environment) {
   const std::string configured = environment.Trimmed("ZELVO_CLOUD_SESSION_FILE");
   if (!configured.empty()) return utils::AbsolutePath(configured);
@@ -76,8 +74,6 @@ Result<std::string> SessionPath(const edges::Environment& environment) {
   if (!config) return Fail(config.error());
   return Fail("pasta pessoal indeterminada: $HOME não está definido");
 }
-
-Result<Session> LoadSession() { return LoadSession(edges::Environment::FromProcess()); }
 
 Result<Session> LoadSession(const edges::Environment& environment) {
   const std::string path = ZELVO_TRY(SessionPath(environment));
@@ -99,8 +95,6 @@ Result<Session> LoadSession(const edges::Environment& environment) {
   if (IsBlank(session.access_token) && IsBlank(session.refresh_token)) return Fail(ErrNoSession);
   return session;
 }
-
-Result<void> SaveSession(Session session) { return SaveSession(edges::Environment::FromProcess(), std::move(session)); }
 
 Result<void> SaveSession(const edges::Environment& environment, Session session) {
   return SaveSession(Access{.environment = environment}, std::move(session));
@@ -136,8 +130,6 @@ Result<void> SaveSession(const Access& access, Session session) {
   return {};
 }
 
-Result<void> ClearSession() { return ClearSession(edges::Environment::FromProcess()); }
-
 Result<void> ClearSession(const edges::Environment& environment) {
   const std::string path = ZELVO_TRY(SessionPath(environment));
   utils::AsInvokingUser as_user;
@@ -155,10 +147,6 @@ std::string UnsavedSessionWarning(const Error& reason) {
 }
 
 void WarnOnStandardError(const Error& reason) { std::cerr << UnsavedSessionWarning(reason) << std::endl; }
-
-bool SaveSessionIfChanged(const Session& before, const Session& after, const UnsavedSessionReport& report) {
-  return SaveSessionIfChanged(edges::Environment::FromProcess(), before, after, report);
-}
 
 bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
                           const UnsavedSessionReport& report) {

@@ -17,10 +17,8 @@ inline const Error ErrNoSession = Sentinel("cloud.no_session", "sessao Zelvo Clo
 
 // ZELVO_CLOUD_SESSION_FILE made absolute; else
 // <configuration folder>/Zelvo Ruvek/cloud-session.json (XDG_CONFIG_HOME,
-// else ~/.config); else ~/.zelvo/cloud-session.json. The functions below
-// without an environment read the process's as it is now.
+// else ~/.config); else ~/.zelvo/cloud-session.json.
 Result<std::string> SessionPath(const edges::Environment& environment);
-Result<std::string> SessionPath();
 
 // A session file is a few hundred bytes; more is not a session.
 inline constexpr std::size_t kMaxSessionFileBytes = 1u << 20;
@@ -29,7 +27,6 @@ inline constexpr std::size_t kMaxSessionFileBytes = 1u << 20;
 // the environment's or the default address). ErrNoSession when there is no
 // login; a corrupt file is an error and is left as it is.
 Result<Session> LoadSession(const edges::Environment& environment);
-Result<Session> LoadSession();
 
 // Writes the session (base URL normalised, token type "Bearer" when empty,
 // updated_at the access's clock's now) atomically, creating the folder with
@@ -37,11 +34,9 @@ Result<Session> LoadSession();
 // alone, the session is dated by the system clock.
 Result<void> SaveSession(const Access& access, Session session);
 Result<void> SaveSession(const edges::Environment& environment, Session session);
-Result<void> SaveSession(Session session);
 
 // Removes the file; a missing file is success.
 Result<void> ClearSession(const edges::Environment& environment);
-Result<void> ClearSession();
 
 // What is done when a refreshed session could not be stored.
 using UnsavedSessionReport = std::function<void(const Error& reason)>;
@@ -58,8 +53,6 @@ void WarnOnStandardError(const Error& reason);
 bool SaveSessionIfChanged(const Access& access, const Session& before, const Session& after,
                           const UnsavedSessionReport& report = WarnOnStandardError);
 bool SaveSessionIfChanged(const edges::Environment& environment, const Session& before, const Session& after,
-                          const UnsavedSessionReport& report = WarnOnStandardError);
-bool SaveSessionIfChanged(const Session& before, const Session& after,
                           const UnsavedSessionReport& report = WarnOnStandardError);
 
 }  // namespace zelvo::cloud

@@ -176,11 +176,6 @@ long long KnownAfterPush(long long pulled, const cloud::WorkspacePushResult& pus
 
 }  // namespace
 
-Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const std::string& workspace_id,
-                       const SyncOptions& options, SyncSummary& summary) {
-  return SyncVault(ctx, cloud::Access::FromProcess(), vault_path, workspace_id, options, summary);
-}
-
 Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const std::string& vault_path,
                        const std::string& workspace_id, const SyncOptions& options, SyncSummary& summary) {
   // The kernel's file clock dates a killed run's temporaries.

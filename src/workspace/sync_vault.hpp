@@ -22,11 +22,8 @@ inline const Error ErrSyncNeedsLogin =
 // (a dry run reads the remote changes and saves and sends nothing). On
 // failure `summary` holds what was counted before it, and neither the state
 // nor the manifest is saved, so the next run pulls from the old revision.
-// The session and the service are reached through `access`; without it,
-// through the process environment and libcurl.
+// The session and the service are reached through `access`.
 Result<void> SyncVault(const Context& ctx, const cloud::Access& access, const std::string& vault_path,
                        const std::string& workspace_id, const SyncOptions& options, SyncSummary& summary);
-Result<void> SyncVault(const Context& ctx, const std::string& vault_path, const std::string& workspace_id,
-                       const SyncOptions& options, SyncSummary& summary);
 
 }  // namespace zelvo::workspace

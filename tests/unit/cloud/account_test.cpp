@@ -20,7 +20,7 @@ using AccountTest = CloudServiceTest;
 
 TEST_F(AccountTest, LoginAndSaveStoresTheSessionWithoutThePassword) {
   SignUp("Ana Souza", "ana@zelvo.dev", "segredo-ímpar-91");
-  auto status = LoginAndSave(ctx, fake->BaseURL(), " ana@zelvo.dev ", "segredo-ímpar-91");
+  auto status = LoginAndSave(ctx, access, fake->BaseURL(), " ana@zelvo.dev ", "segredo-ímpar-91");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(status->authenticated);
   EXPECT_EQ(status->base_url, fake->BaseURL());
@@ -31,14 +31,14 @@ TEST_F(AccountTest, LoginAndSaveStoresTheSessionWithoutThePassword) {
   EXPECT_THAT(stored, HasSubstr("\"refresh_token\""));
   EXPECT_THAT(stored, ::testing::Not(HasSubstr("segredo-ímpar-91")));
   EXPECT_EQ(ModeOf(session_path), 0600u);
-  auto loaded = LoadSession();
+  auto loaded = LoadSession(environment);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->user.email, "ana@zelvo.dev");
   EXPECT_EQ(loaded->base_url, fake->BaseURL());
 }
 
 TEST_F(AccountTest, RegisterAndSaveCreatesTheAccount) {
-  auto status = RegisterAndSave(ctx, fake->BaseURL(), " Bia ", "bia@zelvo.dev", "  senha com espaço ");
+  auto status = RegisterAndSave(ctx, access, fake->BaseURL(), " Bia ", "bia@zelvo.dev", "  senha com espaço ");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->user.name, "Bia");
   EXPECT_TRUE(std::filesystem::exists(session_path));
@@ -47,7 +47,7 @@ TEST_F(AccountTest, RegisterAndSaveCreatesTheAccount) {
 
 TEST_F(AccountTest, ARefusedLoginWritesNothing) {
   SignUp();
-  auto status = LoginAndSave(ctx, fake->BaseURL(), "ana@zelvo.dev", "errada");
+  auto status = LoginAndSave(ctx, access, fake->BaseURL(), "ana@zelvo.dev", "errada");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "Zelvo Cloud retornou HTTP 401: Credenciais inválidas");
   EXPECT_FALSE(std::filesystem::exists(session_path));
@@ -56,22 +56,22 @@ TEST_F(AccountTest, ARefusedLoginWritesNothing) {
 TEST_F(AccountTest, AFailedConfirmationKeepsTheWrittenSession) {
   SignUp();
   fake->AddFault({{"path", "/auth/me"}, {"status", 500}, {"body", "instável"}});
-  auto status = LoginAndSave(ctx, fake->BaseURL(), "ana@zelvo.dev", "senha-forte");
+  auto status = LoginAndSave(ctx, access, fake->BaseURL(), "ana@zelvo.dev", "senha-forte");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "Zelvo Cloud retornou HTTP 500: instável");
-  EXPECT_TRUE(LoadSession());
+  EXPECT_TRUE(LoadSession(environment));
 }
 
 TEST_F(AccountTest, LoginUsesTheEnvironmentAddressWhenNoneIsGiven) {
   SignUp();
-  testing::ScopedEnv api("ZELVO_CLOUD_API_URL", fake->Origin());
-  auto status = LoginAndSave(ctx, "", "ana@zelvo.dev", "senha-forte");
+  access.environment = environment.With("ZELVO_CLOUD_API_URL", fake->Origin());
+  auto status = LoginAndSave(ctx, access, "", "ana@zelvo.dev", "senha-forte");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->base_url, fake->BaseURL());
 }
 
 TEST_F(AccountTest, LocalStatusWithoutSession) {
-  auto status = LocalStatus(ctx, fake->BaseURL() + "/");
+  auto status = LocalStatus(ctx, access, fake->BaseURL() + "/");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_FALSE(status->authenticated);
   EXPECT_EQ(status->base_url, fake->BaseURL());
@@ -80,8 +80,8 @@ TEST_F(AccountTest, LocalStatusWithoutSession) {
 }
 
 TEST_F(AccountTest, LocalStatusConfirmsTheStoredSession) {
-  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
-  auto status = LocalStatus(ctx, "");
+  ASSERT_TRUE(RegisterAndSave(ctx, access, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  auto status = LocalStatus(ctx, access, "");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(status->authenticated);
   EXPECT_EQ(status->user.email, "ana@zelvo.dev");
@@ -89,32 +89,32 @@ TEST_F(AccountTest, LocalStatusConfirmsTheStoredSession) {
 }
 
 TEST_F(AccountTest, LocalStatusStoresRefreshedTokens) {
-  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
-  const Session before = *LoadSession();
+  ASSERT_TRUE(RegisterAndSave(ctx, access, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  const Session before = *LoadSession(environment);
   fake->ExpireAccessTokens();
-  auto status = LocalStatus(ctx, "");
+  auto status = LocalStatus(ctx, access, "");
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(status->authenticated);
-  const Session after = *LoadSession();
+  const Session after = *LoadSession(environment);
   EXPECT_TRUE(TokensDiffer(before, after));
   // And the stored tokens are the live ones: a second status works.
   fake->ExpireAccessTokens();
-  EXPECT_TRUE(LocalStatus(ctx, "")->authenticated);
+  EXPECT_TRUE(LocalStatus(ctx, access, "")->authenticated);
 }
 
 TEST_F(AccountTest, LocalStatusReportsAServiceThatIsDownOrRefuses) {
-  ASSERT_TRUE(RegisterAndSave(ctx, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
-  auto down = LocalStatus(ctx, "http://127.0.0.1:1");
+  ASSERT_TRUE(RegisterAndSave(ctx, access, fake->BaseURL(), "Ana", "ana@zelvo.dev", "senha-forte"));
+  auto down = LocalStatus(ctx, access, "http://127.0.0.1:1");
   ASSERT_TRUE(down) << down.error().message();
   EXPECT_FALSE(down->authenticated);
   EXPECT_EQ(down->base_url, "http://127.0.0.1:1/api/v1");
   EXPECT_THAT(down->message, HasSubstr("não foi possível conectar"));
   EXPECT_EQ(down->session_path, session_path);
 
-  Session stored = *LoadSession();
+  Session stored = *LoadSession(environment);
   ASSERT_TRUE(client.Logout(ctx, stored));
   fake->ExpireAccessTokens();
-  auto refused = LocalStatus(ctx, "");
+  auto refused = LocalStatus(ctx, access, "");
   ASSERT_TRUE(refused) << refused.error().message();
   EXPECT_FALSE(refused->authenticated);
   EXPECT_EQ(refused->message, "Zelvo Cloud retornou HTTP 401: Refresh token inválido");
@@ -122,7 +122,7 @@ TEST_F(AccountTest, LocalStatusReportsAServiceThatIsDownOrRefuses) {
 
 TEST_F(AccountTest, LocalStatusKeepsACorruptFile) {
   WriteAll(session_path, "{corrompido");
-  auto status = LocalStatus(ctx, "");
+  auto status = LocalStatus(ctx, access, "");
   ASSERT_FALSE(status);
   EXPECT_THAT(status.error().message(), HasSubstr("sessão Zelvo Cloud inválida"));
   EXPECT_EQ(ReadAll(session_path), "{corrompido");

@@ -9,24 +9,20 @@
 namespace zelvo::cloud {
 namespace {
 
-using testing::ScopedEnv;
-
 TEST(NormalizeBaseURL, FallsBackToTheEnvironmentThenTheBuiltInAddress) {
-  {
-    ScopedEnv unset("ZELVO_CLOUD_API_URL", std::nullopt);
-    const std::string fallback = NormalizeBaseURL("");
-    EXPECT_TRUE(fallback.starts_with("https://")) << fallback;
-    EXPECT_TRUE(fallback.ends_with("/api/v1")) << fallback;
-    EXPECT_EQ(NormalizeBaseURL("   "), fallback);
-    EXPECT_EQ(DefaultBaseURL(), fallback);
-  }
-  ScopedEnv set("ZELVO_CLOUD_API_URL", "  localhost:8080  ");
-  EXPECT_EQ(NormalizeBaseURL(""), "https://localhost:8080/api/v1");
-  EXPECT_EQ(NormalizeBaseURL("http://other:1/x"), "http://other:1/x") << "an explicit address wins";
+  const edges::Environment unset;
+  const std::string fallback = NormalizeBaseURL("", unset);
+  EXPECT_TRUE(fallback.starts_with("https://")) << fallback;
+  EXPECT_TRUE(fallback.ends_with("/api/v1")) << fallback;
+  EXPECT_EQ(NormalizeBaseURL("   ", unset), fallback);
+  EXPECT_EQ(DefaultBaseURL(), fallback);
+
+  const edges::Environment set = unset.With("ZELVO_CLOUD_API_URL", "  localhost:8080  ");
+  EXPECT_EQ(NormalizeBaseURL("", set), "https://localhost:8080/api/v1");
+  EXPECT_EQ(NormalizeBaseURL("http://other:1/x", set), "http://other:1/x") << "an explicit address wins";
 }
 
 TEST(NormalizeBaseURL, ShapesAddresses) {
-  ScopedEnv unset("ZELVO_CLOUD_API_URL", std::nullopt);
   struct Case {
     std::string raw, want;
   };
@@ -44,7 +40,7 @@ TEST(NormalizeBaseURL, ShapesAddresses) {
       {"http://exa mple.com/x//", "http://exa mple.com/x"},
       {"file:///tmp/api//", "file:///tmp/api"},
   };
-  for (const auto& test : cases) EXPECT_EQ(NormalizeBaseURL(test.raw), test.want) << test.raw;
+  for (const auto& test : cases) EXPECT_EQ(NormalizeBaseURL(test.raw, edges::Environment()), test.want) << test.raw;
 }
 
 }  // namespace

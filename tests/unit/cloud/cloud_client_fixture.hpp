@@ -1,9 +1,11 @@
 // A test fixture with the fake cloud service (one per test suite, reset
-// before each test), a client pointed at it and a private session file.
+// before each test), a client pointed at it and an environment whose session
+// file is private to the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "cloud/access.hpp"
 #include "cloud/client.hpp"
 #include "cloud/session_store.hpp"
 #include "cloud_test_support.hpp"
@@ -31,9 +33,10 @@ class CloudServiceTest : public ::testing::Test {
   inline static FakeCloudProcess* fake = nullptr;
   Context ctx;
   TempDir dir;
-  ScopedEnv api_url{"ZELVO_CLOUD_API_URL", std::nullopt};
-  ScopedEnv session_file{"ZELVO_CLOUD_SESSION_FILE", dir / "session.json"};
   std::string session_path = dir / "session.json";
+  // The session in the test's folder; no ZELVO_CLOUD_API_URL.
+  edges::Environment environment{edges::Environment::Variables{{"ZELVO_CLOUD_SESSION_FILE", session_path}}};
+  Access access{.environment = environment, .transport = edges::CurlTransport()};
   Client client{fake->BaseURL()};
 };
 

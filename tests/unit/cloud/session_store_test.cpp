@@ -16,16 +16,15 @@ namespace {
 
 using testing::ModeOf;
 using testing::ReadAll;
-using testing::ScopedEnv;
 using testing::TempDir;
 using testing::WriteAll;
 
 class SessionStoreTest : public ::testing::Test {
  protected:
   TempDir dir;
-  ScopedEnv api{"ZELVO_CLOUD_API_URL", std::nullopt};
-  ScopedEnv file{"ZELVO_CLOUD_SESSION_FILE", dir / "state/cloud/session.json"};
   std::string path = dir / "state/cloud/session.json";
+  // No ZELVO_CLOUD_API_URL: an empty address means the built-in one.
+  edges::Environment environment{edges::Environment::Variables{{"ZELVO_CLOUD_SESSION_FILE", path}}};
 };
 
 Session Sample() {
@@ -37,36 +36,23 @@ Session Sample() {
 }
 
 TEST_F(SessionStoreTest, PathComesFromTheEnvironmentOrTheConfigurationFolder) {
-  EXPECT_EQ(*SessionPath(), path);
-  {
-    ScopedEnv relative("ZELVO_CLOUD_SESSION_FILE", "  sub/../s.json ");
-    const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(*SessionPath(), here + "/s.json");
-  }
-  ScopedEnv blank("ZELVO_CLOUD_SESSION_FILE", "  ");
-  {
-    ScopedEnv xdg("XDG_CONFIG_HOME", dir / "xdg");
-    EXPECT_EQ(*SessionPath(), dir / "xdg/Zelvo Ruvek/cloud-session.json");
-  }
-  ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt);
-  {
-    ScopedEnv home("HOME", dir / "home");
-    EXPECT_EQ(*SessionPath(), dir / "home/.config/Zelvo Ruvek/cloud-session.json");
-  }
-  {
-    // A relative XDG_CONFIG_HOME is refused; the home folder is used instead.
-    ScopedEnv xdg("XDG_CONFIG_HOME", "relative");
-    ScopedEnv home("HOME", dir / "home");
-    EXPECT_EQ(*SessionPath(), dir / "home/.zelvo/cloud-session.json");
-  }
-  ScopedEnv no_home("HOME", std::nullopt);
-  auto missing = SessionPath();
+  EXPECT_EQ(*SessionPath(environment), path);
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(*SessionPath(environment.With("ZELVO_CLOUD_SESSION_FILE", "  sub/../s.json ")), here + "/s.json");
+
+  const edges::Environment blank = environment.With("ZELVO_CLOUD_SESSION_FILE", "  ");
+  EXPECT_EQ(*SessionPath(blank.With("XDG_CONFIG_HOME", dir / "xdg")), dir / "xdg/Zelvo Ruvek/cloud-session.json");
+  EXPECT_EQ(*SessionPath(blank.With("HOME", dir / "home")), dir / "home/.config/Zelvo Ruvek/cloud-session.json");
+  // A relative XDG_CONFIG_HOME is refused; the home folder is used instead.
+  EXPECT_EQ(*SessionPath(blank.With("XDG_CONFIG_HOME", "relative").With("HOME", dir / "home")),
+            dir / "home/.zelvo/cloud-session.json");
+  auto missing = SessionPath(blank);
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().message().find("HOME"), std::string::npos);
 }
 
 TEST_F(SessionStoreTest, SavesPrivatelyInKeyOrderWithOneFinalNewline) {
-  ASSERT_TRUE(SaveSession(Sample()));
+  ASSERT_TRUE(SaveSession(environment, Sample()));
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(ModeOf(dir / "state/cloud"), 0700u);
   EXPECT_EQ(ModeOf(dir / "state"), 0700u);
@@ -91,7 +77,7 @@ TEST_F(SessionStoreTest, SavingTightensAnExistingFileAndKeepsItsFolder) {
   WriteAll(path, "{}");
   ::chmod(path.c_str(), 0644);
   ::chmod((dir / "state").c_str(), 0755);
-  ASSERT_TRUE(SaveSession(Sample()));
+  ASSERT_TRUE(SaveSession(environment, Sample()));
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(ModeOf(dir / "state"), 0755u) << "existing folders are not changed";
 }
@@ -101,15 +87,15 @@ TEST_F(SessionStoreTest, SavingTightensAnExistingFileAndKeepsItsFolder) {
 TEST_F(SessionStoreTest, OnlyARegularFileHasItsModeChanged) {
   std::filesystem::create_directories(path);
   ::chmod(path.c_str(), 0755);
-  auto saved = SaveSession(Sample());
+  auto saved = SaveSession(environment, Sample());
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "salvar sessão Zelvo Cloud: " + path + " não é um arquivo comum");
   EXPECT_EQ(ModeOf(path), 0755u);
 }
 
 TEST_F(SessionStoreTest, LoadsWhatWasSaved) {
-  ASSERT_TRUE(SaveSession(Sample()));
-  auto loaded = LoadSession();
+  ASSERT_TRUE(SaveSession(environment, Sample()));
+  auto loaded = LoadSession(environment);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->base_url, "http://127.0.0.1:9/api/v1");
   EXPECT_EQ(loaded->access_token, "at");
@@ -118,24 +104,23 @@ TEST_F(SessionStoreTest, LoadsWhatWasSaved) {
 }
 
 TEST_F(SessionStoreTest, ReportsAMissingLogin) {
-  auto missing = LoadSession();
+  auto missing = LoadSession(environment);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(Is(missing.error(), ErrNoSession));
   EXPECT_EQ(missing.error().message(), "sessao Zelvo Cloud nao encontrada");
 
   WriteAll(path, R"({"base_url":"http://x/api/v1","access_token":"  ","refresh_token":"","user":{"id":"u"}})");
-  auto blank = LoadSession();
+  auto blank = LoadSession(environment);
   ASSERT_FALSE(blank);
   EXPECT_TRUE(Is(blank.error(), ErrNoSession));
 }
 
 TEST_F(SessionStoreTest, AnEmptyBaseURLLoadsAsTheDefault) {
   WriteAll(path, R"({"base_url":"","access_token":"at"})");
-  auto loaded = LoadSession();
+  auto loaded = LoadSession(environment);
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(loaded->base_url.ends_with("/api/v1"));
-  ScopedEnv api_env("ZELVO_CLOUD_API_URL", "http://10.0.0.1:1");
-  EXPECT_EQ(LoadSession()->base_url, "http://10.0.0.1:1/api/v1");
+  EXPECT_EQ(LoadSession(environment.With("ZELVO_CLOUD_API_URL", "http://10.0.0.1:1"))->base_url, "http://10.0.0.1:1/api/v1");
 }
 
 TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
@@ -145,7 +130,7 @@ TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
                                     std::string(R"({"access_token": "a", "n": 1e400})"), std::string(50000, '[')}) {
     SCOPED_TRACE(corrupt);
     WriteAll(path, corrupt);
-    auto loaded = LoadSession();
+    auto loaded = LoadSession(environment);
     ASSERT_FALSE(loaded);
     EXPECT_FALSE(Is(loaded.error(), ErrNoSession));
     EXPECT_NE(loaded.error().message().find("sessão Zelvo Cloud inválida"), std::string::npos)
@@ -155,15 +140,15 @@ TEST_F(SessionStoreTest, ACorruptFileIsAnErrorAndStays) {
 }
 
 TEST_F(SessionStoreTest, ClearRemovesTheFileAndToleratesItsAbsence) {
-  ASSERT_TRUE(SaveSession(Sample()));
-  ASSERT_TRUE(ClearSession());
+  ASSERT_TRUE(SaveSession(environment, Sample()));
+  ASSERT_TRUE(ClearSession(environment));
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_TRUE(ClearSession());
+  EXPECT_TRUE(ClearSession(environment));
 }
 
 TEST_F(SessionStoreTest, SavesAChangedSessionOnly) {
   Session before = Sample();
-  EXPECT_FALSE(SaveSessionIfChanged(before, before));
+  EXPECT_FALSE(SaveSessionIfChanged(environment, before, before));
   EXPECT_FALSE(std::filesystem::exists(path));
 
   struct Case {
@@ -180,18 +165,18 @@ TEST_F(SessionStoreTest, SavesAChangedSessionOnly) {
     std::filesystem::remove(path);
     Session after = before;
     test.change(after);
-    EXPECT_TRUE(SaveSessionIfChanged(before, after));
+    EXPECT_TRUE(SaveSessionIfChanged(environment, before, after));
     EXPECT_TRUE(std::filesystem::exists(path));
   }
   Session renamed = before;
   renamed.user.name = "Outra";
   std::filesystem::remove(path);
-  EXPECT_FALSE(SaveSessionIfChanged(before, renamed));
+  EXPECT_FALSE(SaveSessionIfChanged(environment, before, renamed));
 }
 
 TEST_F(SessionStoreTest, AFailedSaveIsReported) {
   WriteAll(dir / "state", "a file where the folder should be");
-  auto saved = SaveSession(Sample());
+  auto saved = SaveSession(environment, Sample());
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().message().find("state"), std::string::npos) << saved.error().message();
 }
@@ -217,7 +202,7 @@ TEST_F(SessionStoreTest, OnlyARegularFileOfSaneSizeIsRead) {
     std::filesystem::remove_all(path);
     c.make();
     const auto started = std::chrono::steady_clock::now();
-    auto loaded = LoadSession();
+    auto loaded = LoadSession(environment);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
     ASSERT_FALSE(loaded) << c.name;
     EXPECT_NE(loaded.error().message().find("ler sessão Zelvo Cloud: "), std::string::npos) << c.name;
@@ -233,14 +218,14 @@ TEST_F(SessionStoreTest, AChangedSessionThatCannotBeStoredIsReported) {
   Session after = before;
   after.refresh_token = "rt-2";
   std::vector<std::string> reported;
-  EXPECT_TRUE(SaveSessionIfChanged(before, after, [&](const Error& reason) {
+  EXPECT_TRUE(SaveSessionIfChanged(environment, before, after, [&](const Error& reason) {
     reported.push_back(UnsavedSessionWarning(reason));
   }));
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_TRUE(reported[0].starts_with("aviso: a sessão Zelvo Cloud renovada não pôde ser salva ("));
   EXPECT_TRUE(reported[0].ends_with("); a próxima execução precisará de `zelvo login`")) << reported[0];
   // Nothing changed: nothing tried, nothing reported.
-  EXPECT_FALSE(SaveSessionIfChanged(before, before, [&](const Error&) { reported.push_back("?"); }));
+  EXPECT_FALSE(SaveSessionIfChanged(environment, before, before, [&](const Error&) { reported.push_back("?"); }));
   EXPECT_EQ(reported.size(), 1u);
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/fake_http_transport.hpp"
+#include "../support/scoped_env.hpp"
+#include "cloud/base_url.hpp"
 #include "cloud/client.hpp"
 #include "utils/process.hpp"
 
@@ -147,6 +149,15 @@ TEST(ClientTransport, NewClientReadsTheAddressFromTheGivenEnvironment) {
   ASSERT_TRUE(NewClient(access, "").ListWorkspaces(ctx, session));
   ASSERT_EQ(transport->Exchanges().size(), 1u);
   EXPECT_EQ(transport->Exchanges()[0].request.url, "https://nuvem.exemplo.dev/api/v1/workspaces");
+}
+
+// Only an access's environment names the service: the process's is never
+// read, so a blank address given to the client itself is the built-in one.
+TEST(ClientTransport, TheProcessEnvironmentNeverNamesTheService) {
+  zelvo::testing::ScopedEnv process("ZELVO_CLOUD_API_URL", "processo.invalid");
+  EXPECT_EQ(Client("", Answering(200, "[]")).BaseURL(), DefaultBaseURL());
+  EXPECT_EQ(NewClient(Access{.transport = Answering(200, "[]")}, " ").BaseURL(), DefaultBaseURL());
+  EXPECT_EQ(DefaultBaseURL().find("processo.invalid"), std::string::npos);
 }
 
 }  // namespace

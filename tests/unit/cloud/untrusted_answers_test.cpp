@@ -144,7 +144,7 @@ TEST_F(UntrustedAnswerTest, TextsHoldingNulAreRefused) {
   }
   // The session file follows the same rule.
   WriteAll(session_path, R"({"access_token":"a\u0000b"})");
-  auto loaded = LoadSession();
+  auto loaded = LoadSession(environment);
   ASSERT_FALSE(loaded);
   EXPECT_THAT(loaded.error().message(), HasSubstr("campo sessão.access_token contém um caractere nulo"));
 }

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/scoped_env.hpp"
 #include "cloud_agents/server.hpp"
 #include "utils/json.hpp"
 
@@ -27,7 +26,9 @@ struct Outcome {
   Result<void> result;
 };
 
-Outcome Serve(const std::string& input) {
+// No variables unless a test names the session file: nothing of the
+// process's environment reaches the server.
+Outcome Serve(const std::string& input, const edges::Environment& environment = {}) {
   std::size_t at = 0;
   Outcome outcome;
   Server server(
@@ -41,14 +42,14 @@ Outcome Serve(const std::string& input) {
         outcome.output += bytes;
         return {};
       },
-      cloud::Access::FromProcess(), "http://127.0.0.1:9");
+      cloud::Access{.environment = environment, .transport = edges::CurlTransport()}, "http://127.0.0.1:9");
   outcome.result = server.Run(Context());
   return outcome;
 }
 
 // The answers of line-framed requests, one per line.
-std::vector<std::string> Lines(const std::string& input) {
-  Outcome outcome = Serve(input);
+std::vector<std::string> Lines(const std::string& input, const edges::Environment& environment = {}) {
+  Outcome outcome = Serve(input, environment);
   EXPECT_TRUE(outcome.result) << outcome.result.error().message();
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -59,15 +60,20 @@ std::vector<std::string> Lines(const std::string& input) {
   return lines;
 }
 
-Json ToolCall(const std::string& params) {
-  auto lines = Lines(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":)" + params + "}\n");
+edges::Environment SessionFileAt(const std::string& path) {
+  return edges::Environment(edges::Environment::Variables{{"ZELVO_CLOUD_SESSION_FILE", path}});
+}
+
+Json ToolCall(const std::string& params, const edges::Environment& environment = {}) {
+  auto lines = Lines(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":)" + params + "}\n", environment);
   EXPECT_EQ(lines.size(), 1u);
   return lines.empty() ? Json() : Json::parse(lines[0])["result"];
 }
 
 class NoSession : public ::testing::Test {
-  testing::ScopedEnv session_{"ZELVO_CLOUD_SESSION_FILE",
-                              (std::filesystem::temp_directory_path() / "zelvo-mcpcloud-sem-sessao.json").string()};
+ protected:
+  const edges::Environment no_session =
+      SessionFileAt((std::filesystem::temp_directory_path() / "zelvo-mcpcloud-sem-sessao.json").string());
 };
 
 TEST(Server, AnswersTheFourMethods) {
@@ -192,14 +198,14 @@ TEST_F(NoSession, ToolCallsReportFailuresInsideTheResult) {
   const Json login = Json::parse(R"({"content":[{"type":"text",
       "text":"Login Zelvo Cloud obrigatório. Execute `zelvo login` antes de usar o MCP Cloud."}],"isError":true})");
   const Json invalid = Json::parse(R"({"content":[{"type":"text","text":"Parâmetros inválidos."}],"isError":true})");
-  EXPECT_EQ(ToolCall(R"({"name":"zelvo_cloud_agents_list"})"), login);
-  EXPECT_EQ(ToolCall(R"({"name":"zelvo_cloud_agent_read","arguments":{"slug":"x"}})"), login);
-  EXPECT_EQ(ToolCall("null"), login);
+  EXPECT_EQ(ToolCall(R"({"name":"zelvo_cloud_agents_list"})", no_session), login);
+  EXPECT_EQ(ToolCall(R"({"name":"zelvo_cloud_agent_read","arguments":{"slug":"x"}})", no_session), login);
+  EXPECT_EQ(ToolCall("null", no_session), login);
   for (const char* params : {R"("texto")", R"([1])", R"({"name":5})", R"({"name":"x","arguments":"slug"})",
                              R"({"name":"x","arguments":[]})"}) {
-    EXPECT_EQ(ToolCall(params), invalid) << params;
+    EXPECT_EQ(ToolCall(params, no_session), invalid) << params;
   }
-  auto lines = Lines(R"({"id":1,"method":"tools/call"})" "\n");
+  auto lines = Lines(R"({"id":1,"method":"tools/call"})" "\n", no_session);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Json::parse(lines[0])["result"], invalid);
 }
@@ -212,8 +218,7 @@ TEST(Server, AnUnreadableSessionAsksForALoginWithTheSameText) {
   std::filesystem::create_symlink("/dev/zero", dir / "zero");
   WriteText((dir / "corrupt").string(), "{\"access_token\": 5}");
   for (const auto& path : {dir, dir / "fifo", dir / "zero", dir / "corrupt"}) {
-    testing::ScopedEnv session("ZELVO_CLOUD_SESSION_FILE", path.string());
-    Json result = ToolCall(R"({"name":"zelvo_cloud_agents_list"})");
+    Json result = ToolCall(R"({"name":"zelvo_cloud_agents_list"})", SessionFileAt(path.string()));
     EXPECT_EQ(result, Json::parse(R"({"content":[{"type":"text",
       "text":"Login Zelvo Cloud obrigatório. Execute `zelvo login` antes de usar o MCP Cloud."}],"isError":true})"))
         << path;
