@@ -71,12 +71,4 @@ RegisteredServers FindRegisteredServers(const edges::Environment& environment, c
   return found;
 }
 
-bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir) {
-  return ConfigContains(environment, project_dir, "@modelcontextprotocol/server-filesystem");
-}
-
-bool HasMemory(const edges::Environment& environment, const std::string& project_dir) {
-  return ConfigContains(environment, project_dir, "@modelcontextprotocol/server-memory");
-}
-
 }  // namespace zelvo::mcp

@@ -38,12 +38,8 @@ Result<void> WriteCodexConfig(write::Writer& writer, const edges::Environment& e
 Result<void> WriteCloudAgentsConfig(write::Writer& writer, const edges::Environment& environment, bool force);
 
 // Whether a known agent configuration file mentions the published
-// filesystem / memory server.
-bool HasFilesystem(const edges::Environment& environment, const std::string& project_dir);
-bool HasMemory(const edges::Environment& environment, const std::string& project_dir);
-
-// Both answers from one reading of each file (Claude Code's .claude.json
-// can run to megabytes).
+// filesystem / memory server: both answers from one reading of each file
+// (Claude Code's .claude.json can run to megabytes).
 struct RegisteredServers {
   bool filesystem = false;
   bool memory = false;

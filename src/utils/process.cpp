@@ -327,12 +327,6 @@ Fd OpenPidFd(pid_t pid) {
 #endif
 }
 
-// One stream of the child's, read or written by the waiting thread.
-struct OpenStream {
-  Fd fd;
-  short events = POLLIN;
-};
-
 // Feeds the child's input, reads its output and waits for its end on the
 // calling thread, with one poll over the pipes and the child's pidfd: no
 // thread per stream, which cost more than a short program's whole run.

@@ -119,8 +119,8 @@ TEST_F(ClaudeUserConfigTest, ClaudeConfigDirMovesTheFileButNotAnExplicitClaudeHo
   EXPECT_FALSE(Exists(moved + "/mcp.json"));
   // The doctor finds the servers there.
   std::filesystem::remove_all(claude_);
-  EXPECT_TRUE(HasMemory(environment_, project_));
-  EXPECT_TRUE(HasFilesystem(environment_, project_));
+  EXPECT_TRUE(FindRegisteredServers(environment_, project_).memory);
+  EXPECT_TRUE(FindRegisteredServers(environment_, project_).filesystem);
 }
 
 TEST_F(ClaudeUserConfigTest, AFileThatIsNotAnObjectIsNamedAndNothingChanges) {

@@ -56,24 +56,21 @@ TEST(ConfigSourcePaths, SkipsBlankFoldersAndRepeats) {
 class ConfigContainsTest : public testing::TempHomeTest {};
 
 TEST_F(ConfigContainsTest, FindsTheServersWrittenForClaude) {
-  EXPECT_FALSE(HasMemory(environment_, project_));
-  EXPECT_FALSE(HasFilesystem(environment_, project_));
+  EXPECT_FALSE(FindRegisteredServers(environment_, project_).memory);
+  EXPECT_FALSE(FindRegisteredServers(environment_, project_).filesystem);
   config::Setup setup = DefaultTestSetup();
   setup.mcp_filesystem = false;
   ASSERT_TRUE(WriteClaudeConfig(plain_, environment_, false, setup));
   EXPECT_TRUE(ConfigContains(environment_, project_, "@modelcontextprotocol/server-memory"));
-  EXPECT_TRUE(HasMemory(environment_, project_));
-  EXPECT_FALSE(HasFilesystem(environment_, project_));
-  const RegisteredServers servers = FindRegisteredServers(environment_, project_);
-  EXPECT_TRUE(servers.memory);
-  EXPECT_FALSE(servers.filesystem);
+  EXPECT_TRUE(FindRegisteredServers(environment_, project_).memory);
+  EXPECT_FALSE(FindRegisteredServers(environment_, project_).filesystem);
 }
 
 TEST_F(ConfigContainsTest, LooksInTheProjectAndSkipsUnreadableFiles) {
   testing::WriteAll(project_ + "/.mcp.json", R"({"mcpServers": {"fs": {"args": ["@modelcontextprotocol/server-filesystem"]}}})");
   std::filesystem::create_directories(home_ + "/.claude.json");  // a folder where a file is looked for
-  EXPECT_TRUE(HasFilesystem(environment_, project_));
-  EXPECT_FALSE(HasMemory(environment_, project_));
+  EXPECT_TRUE(FindRegisteredServers(environment_, project_).filesystem);
+  EXPECT_FALSE(FindRegisteredServers(environment_, project_).memory);
   EXPECT_FALSE(ConfigContains(environment_, project_, "nada disso"));
   // The two servers found in two different files.
   testing::WriteAll(home_ + "/.codex/config.toml", "args = [\"-y\", \"@modelcontextprotocol/server-memory\"]\n");
@@ -89,8 +86,8 @@ TEST_F(ConfigContainsTest, SkipsFilesThatAreNotRegularOrTooLarge) {
   testing::WriteAll(home_ + "/.mcp.json", std::string(9 << 20, ' ') + "@modelcontextprotocol/server-memory");
   testing::WriteAll(home_ + "/.claude.json", R"({"args": ["@modelcontextprotocol/server-filesystem"]})");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(HasFilesystem(environment_, project_));
-  EXPECT_FALSE(HasMemory(environment_, project_));
+  EXPECT_TRUE(FindRegisteredServers(environment_, project_).filesystem);
+  EXPECT_FALSE(FindRegisteredServers(environment_, project_).memory);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
