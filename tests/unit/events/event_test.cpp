@@ -147,7 +147,7 @@ TEST(WriteSSE, ReturnsTheEncodingErrorWithoutWriting) {
   Event event{.data = EventData::Of(BrokenRecord{})};
   auto result = WriteSSE(writer, event);
   ASSERT_FALSE(result);
-  EXPECT_THAT(result.error().message(), testing::HasSubstr("sem forma JSON"));
+  EXPECT_THAT(result.error().message(), ::testing::HasSubstr("sem forma JSON"));
   EXPECT_EQ(writes, 0);
 }
 
