@@ -39,9 +39,10 @@ Command::Command(CLI::App* app, Command* parent, std::string short_help, std::st
   app_->set_help_flag();
   app_->allow_extras();
   app_->fallthrough();
-  app_->add_flag("-h,--help", help_requested_);
   flags_.push_back({"help", 'h', "", "ajuda para " + Name(), "", false});
 }
+
+void Command::AcceptHelpFlag() { app_->add_flag("-h,--help", help_requested_); }
 
 Command& Command::Add(const std::string& name, std::string short_help, std::string long_help, Action action) {
   CLI::App* sub = app_->add_subcommand(name, short_help);

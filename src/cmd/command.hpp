@@ -49,6 +49,11 @@ class Command {
   // A second long name for a boolean setting (hidden from help).
   void BoolAlias(const std::string& name, bool& target);
 
+  // Lets the parser take -h/--help for this command. Listed in the flags
+  // from the start, but given to the parser only for the commands a run
+  // names: registering a flag is most of what a small command costs.
+  void AcceptHelpFlag();
+
   // Hidden commands run but are left out of listings and completions.
   void Hide() { hidden_ = true; }
   void SetAction(Action action) { action_ = std::move(action); }

@@ -1,8 +1,11 @@
 #include "cmd/root.hpp"
 #include "cmd/root_context.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "build_version.hpp"
 #include "cmd/command.hpp"
@@ -15,15 +18,47 @@ namespace {
 const char* kRootShort = "Zelvo Ruvek inicializa sistemas cognitivos";
 const char* kRootLong = "Zelvo Ruvek é um bootstrapper para Obsidian, Claude Code, Codex, MCP e Vaults de conhecimento.";
 
+// Which commands a run configures. Registering a flag with the parser costs
+// thousands of instructions, and all the flags together were most of what
+// zelvo did before running any command: a run registers the flags and
+// action of only the commands its words name. Every command is still in the
+// tree with its help line, so listings and the "unknown command" check see
+// them all; the completion scripts list every flag, so they get them all.
+class CommandsNamed {
+ public:
+  CommandsNamed(int argc, char** argv) : words_(argv + std::min(argc, 1), argv + argc) {
+    all_ = std::find(words_.begin(), words_.end(), "completion") != words_.end();
+  }
+
+  template <typename Configure>
+  void operator()(Command& command, Configure&& configure) const {
+    if (all_ || Named(command)) configure(command);
+  }
+
+  // The root, and every command the words name, take -h/--help.
+  void AcceptHelpFlags(Command& command) const {
+    if (command.Parent() == nullptr || Named(command)) command.AcceptHelpFlag();
+    for (const auto& child : command.Children()) AcceptHelpFlags(*child);
+  }
+
+ private:
+  bool Named(const Command& command) const {
+    return std::find(words_.begin(), words_.end(), command.Name()) != words_.end();
+  }
+
+  std::vector<std::string_view> words_;
+  bool all_ = false;
+};
+
 // The whole command tree with its help texts; each family file adds the
-// flags and the action of its commands.
-void BuildTree(Command& root, GlobalFlags& globals) {
+// flags and the action of the commands `configured` names.
+void BuildTree(Command& root, GlobalFlags& globals, const CommandsNamed& configured) {
   root.StringFlag("config", 0, globals.config, "arquivo de configuração (padrão: .zelvo/config.json)");
 
-  ConfigureInit(root.Add("init", "Inicializa um sistema cognitivo Zelvo"));
-  ConfigureRepair(root.Add("repair", "Repara arquivos e configuração MCP gerenciados pelo Zelvo"));
-  ConfigureDoctor(root.Add("doctor", "Verifica a saúde da instalação Zelvo"));
-  ConfigureBootstrap(globals, root.Add(
+  configured(root.Add("init", "Inicializa um sistema cognitivo Zelvo"), ConfigureInit);
+  configured(root.Add("repair", "Repara arquivos e configuração MCP gerenciados pelo Zelvo"), ConfigureRepair);
+  configured(root.Add("doctor", "Verifica a saúde da instalação Zelvo"), ConfigureDoctor);
+  configured(root.Add(
       "bootstrap", "Analisa uma codebase e gera conhecimento no Vault",
       "Executa o Bootstrap de Projeto usando Claude Code ou Codex CLI local, gerando documentos conectados no "
       "Vault configurado.\n\n"
@@ -33,32 +68,36 @@ void BuildTree(Command& root, GlobalFlags& globals) {
       "  zelvo bootstrap --project \"C:\\Projetos\\Loja\" --name \"Loja Web\" --runtime codex --generate "
       "architecture,flows --dangerous-readonly --yes\n"
       "  zelvo bootstrap --project . --name \"Loja Web\" --runtime codex --destination workspace --workspace-id <id> "
-      "--workspace-path \"C:\\Zelvo\\Workspaces\\Loja\" --all --yes"));
-  ConfigureLogin(root.Add("login", "Entra no Zelvo Cloud"));
-  ConfigureRegister(root.Add("register", "Cria uma conta Zelvo Cloud"));
-  ConfigureLogout(root.Add("logout", "Sai do Zelvo Cloud"));
-  ConfigureAccount(root.Add("account", "Mostra a conta Zelvo Cloud conectada"));
+      "--workspace-path \"C:\\Zelvo\\Workspaces\\Loja\" --all --yes"),
+             [&](Command& command) { ConfigureBootstrap(globals, command); });
+  configured(root.Add("login", "Entra no Zelvo Cloud"), ConfigureLogin);
+  configured(root.Add("register", "Cria uma conta Zelvo Cloud"), ConfigureRegister);
+  configured(root.Add("logout", "Sai do Zelvo Cloud"), ConfigureLogout);
+  configured(root.Add("account", "Mostra a conta Zelvo Cloud conectada"), ConfigureAccount);
 
   Command& workspace = root.Add("workspace", "Gerencia Workspace Zelvo Cloud");
-  ConfigureWorkspaceList(workspace.Add("list", "Lista workspaces da conta"));
-  ConfigureWorkspaceCreate(workspace.Add("create", "Cria um workspace"));
-  ConfigureWorkspaceInvite(workspace.Add("invite", "Convida membro para um workspace"));
-  ConfigureWorkspaceAccept(workspace.Add("accept", "Aceita convite de workspace"));
-  ConfigureWorkspaceMembers(workspace.Add("members", "Lista membros de um workspace"));
-  ConfigureWorkspaceSync(globals, workspace.Add(
+  configured(workspace.Add("list", "Lista workspaces da conta"), ConfigureWorkspaceList);
+  configured(workspace.Add("create", "Cria um workspace"), ConfigureWorkspaceCreate);
+  configured(workspace.Add("invite", "Convida membro para um workspace"), ConfigureWorkspaceInvite);
+  configured(workspace.Add("accept", "Aceita convite de workspace"), ConfigureWorkspaceAccept);
+  configured(workspace.Add("members", "Lista membros de um workspace"), ConfigureWorkspaceMembers);
+  configured(workspace.Add(
       "sync", "Sincroniza manualmente o Vault com um Workspace",
       "Sincroniza documentos Markdown do Vault com o Zelvo Cloud usando versionamento otimista. Conflitos são "
-      "preservados em AI/Conflicts e nunca são descartados silenciosamente."));
+      "preservados em AI/Conflicts e nunca são descartados silenciosamente."),
+             [&](Command& command) { ConfigureWorkspaceSync(globals, command); });
 
-  ConfigureStudio(root.Add("studio", "Abre o Zelvo Studio"));
+  configured(root.Add("studio", "Abre o Zelvo Studio"), ConfigureStudio);
   Command& studio_server = root.Add("studio-server", "Inicia o bridge local do Zelvo Studio");
   studio_server.Hide();
-  ConfigureStudioServer(studio_server);
+  configured(studio_server, ConfigureStudioServer);
 
   Command& mcp_cloud = root.Add("mcp-cloud", "Configura ou executa o MCP Cloud do Zelvo");
-  ConfigureMCPCloudServe(mcp_cloud.Add("serve", "Executa o servidor MCP Cloud via stdio"));
-  ConfigureMCPCloudConfigure(mcp_cloud.Add("configure", "Configura Claude e Codex para usar os Cloud Agents PRO"));
-  ConfigureMCPCloudStatus(mcp_cloud.Add("status", "Lista agentes Cloud disponíveis para a conta atual"));
+  configured(mcp_cloud.Add("serve", "Executa o servidor MCP Cloud via stdio"), ConfigureMCPCloudServe);
+  configured(mcp_cloud.Add("configure", "Configura Claude e Codex para usar os Cloud Agents PRO"),
+             ConfigureMCPCloudConfigure);
+  configured(mcp_cloud.Add("status", "Lista agentes Cloud disponíveis para a conta atual"),
+             ConfigureMCPCloudStatus);
 
   AddCompletionCommand(root);
   AddHelpCommand(root);
@@ -125,18 +164,19 @@ int Report(const Command& command, const Error& error, bool unknown_command) {
 }  // namespace
 
 int Execute(int argc, char** argv) {
-  // A closed pipe shows up as a write error where it happens.
-  std::signal(SIGPIPE, SIG_IGN);
-  WatchInterrupts();
-  CLI::App app("", "zelvo");
-  Command root(&app, nullptr, kRootShort, kRootLong);
-  GlobalFlags globals;
-  BuildTree(root, globals);
-
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::cout << "zelvo " << build::kVersion << " (" << build::kCommit << ")\n";
     return 0;
   }
+  // A closed pipe shows up as a write error where it happens.
+  std::signal(SIGPIPE, SIG_IGN);
+  CLI::App app("", "zelvo");
+  Command root(&app, nullptr, kRootShort, kRootLong);
+  GlobalFlags globals;
+  const CommandsNamed named(argc, argv);
+  BuildTree(root, globals, named);
+  named.AcceptHelpFlags(root);
+
   if (argc >= 2 && std::string_view(argv[1]) == "help") {
     PrintHelpFor(root, std::vector<std::string>(argv + 2, argv + argc));
     return 0;
@@ -160,6 +200,8 @@ int Execute(int argc, char** argv) {
     std::cout << command.HelpText();
     return 0;
   }
+  // Until a command runs, an interrupt may simply end the process.
+  WatchInterrupts();
   if (auto result = command.GetAction()(ProcessEdges()); !result) {
     Report(command, result.error(), false);
     // An interrupted command ends with the shell's status for that signal.

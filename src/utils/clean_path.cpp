@@ -1,5 +1,6 @@
 #include "utils/clean_path.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zelvo::utils {
@@ -19,26 +20,38 @@ std::vector<std::string_view> Elements(std::string_view path) {
 
 }  // namespace
 
+// One pass, writing into the result as it reads: every path lookup of a
+// command goes through here, so it allocates once and copies each kept
+// element once.
 std::string CleanPath(std::string_view path) {
   if (path.empty()) return ".";
   const bool rooted = path.front() == '/';
-  std::vector<std::string_view> kept;
-  for (std::string_view element : Elements(path)) {
-    if (element == ".") continue;
+  std::string out;
+  out.reserve(path.size());
+  if (rooted) out += '/';
+  // Where a ".." may no longer take away an element: past the root, or past
+  // the ".." elements that a relative path keeps at its start.
+  std::size_t floor = out.size();
+  const std::size_t size = path.size();
+  std::size_t at = rooted ? 1 : 0;
+  while (at < size) {
+    const std::size_t end = std::min(path.find('/', at), size);
+    const std::string_view element = path.substr(at, end - at);
+    at = end + 1;
+    if (element.empty() || element == ".") continue;
     if (element == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
+      if (out.size() > floor) {
+        const std::size_t slash = out.rfind('/');
+        out.resize(slash == std::string::npos || slash < floor ? floor : slash);
       } else if (!rooted) {
-        kept.push_back(element);
+        if (!out.empty()) out += '/';
+        out += "..";
+        floor = out.size();
       }
       continue;
     }
-    kept.push_back(element);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) out += '/';
-    out.append(kept[i]);
+    if (out.size() > (rooted ? 1 : 0)) out += '/';
+    out.append(element);
   }
   return out.empty() ? "." : out;
 }

@@ -19,6 +19,8 @@ bool IsAsciiSpace(char c) {
 std::size_t LeadingSpace(std::string_view text) {
   if (text.empty()) return 0;
   if (IsAsciiSpace(text.front())) return 1;
+  // Every wide space starts with a byte above ASCII.
+  if (static_cast<unsigned char>(text.front()) < 0x80) return 0;
   for (std::string_view space : kWideSpaces) {
     if (text.starts_with(space)) return space.size();
   }
@@ -29,6 +31,8 @@ std::size_t LeadingSpace(std::string_view text) {
 std::size_t TrailingSpace(std::string_view text) {
   if (text.empty()) return 0;
   if (IsAsciiSpace(text.back())) return 1;
+  // ... and ends with a continuation byte.
+  if (static_cast<unsigned char>(text.back()) < 0x80) return 0;
   for (std::string_view space : kWideSpaces) {
     if (text.ends_with(space)) return space.size();
   }

@@ -34,6 +34,29 @@ class CommandTree(ZelvoTestCase):
             self.assertEqual(result.returncode, 0, args)
             self.assertIn(text, result.stdout, args)
 
+    def test_every_way_of_asking_shows_the_command_flags(self):
+        # zelvo gives the parser only the flags of the commands a run names:
+        # each way in must still find them, and a command the words do not
+        # name must not take another's flag.
+        cases = [
+            (["doctor", "--help"], "--vault string"),
+            (["help", "doctor"], "--vault string"),
+            (["workspace", "sync", "-h"], "--workspace string"),
+            (["help", "workspace", "sync"], "--workspace string"),
+            (["repair", "--help"], "--install-tools"),
+            (["bootstrap", "-h"], "--dangerous-readonly"),
+        ]
+        for args, flag in cases:
+            result = self.zelvo(*args)
+            self.assertEqual(result.returncode, 0, args)
+            self.assertIn(flag, result.stdout, args)
+        bash = self.zelvo("completion", "bash").stdout
+        for flag in ("install-tools", "dangerous-readonly", "workspace-path", "vault"):
+            self.assertIn(flag, bash)
+        taken = self.zelvo("doctor", "--install-tools")
+        self.assertEqual(taken.returncode, 1)
+        self.assertIn("unknown flag: --install-tools", taken.stderr)
+
     def test_unknown_command_points_to_help(self):
         result = self.zelvo("frobnicate")
         self.assertEqual(result.returncode, 1)

@@ -38,6 +38,8 @@ TEST(CleanPath, FollowsLexicalRules) {
       {"", "."},           {"/", "/"},          {"/..", "/"},          {"a//b", "a/b"},
       {"a/./b/", "a/b"},   {"a/../b", "b"},     {"../a", "../a"},      {"a/../..", ".."},
       {"/a/b/../../..", "/"}, {"./", "."},      {"/x/./y/../z/", "/x/z"}, {"..", ".."},
+      {"../../a/..", "../.."}, {"a/b/../../../c", "../c"}, {"/.a/..b/...", "/.a/..b/..."},
+      {"//a///b//", "/a/b"}, {"a/..", "."},     {"/a/..", "/"},        {"../a/b/..", "../a"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(CleanPath(input), expected) << input;
   EXPECT_EQ(JoinPath("/home/u", "../v/x"), "/home/v/x");
