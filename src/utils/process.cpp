@@ -31,6 +31,8 @@ using namespace std::chrono_literals;
 // running in the background can hold the pipes for ever, and we must not
 // wait for it. Data already in the pipes is always read to the end.
 constexpr std::chrono::milliseconds kOutputGraceAfterExit = 2s;
+// How soon a running child sees its context cancelled.
+constexpr std::chrono::milliseconds kCancelCheck = 50ms;
 constexpr std::size_t kChunk = 64 * 1024;
 
 class Fd {
@@ -349,14 +351,15 @@ class ChildWatch {
   Ending Wait() {
     const bool limited = spec_.time_limit.count() > 0;
     const TimePoint deadline = std::chrono::steady_clock::now() + spec_.time_limit;
-    auto interval = 1ms;
+    // Without a pidfd only the polls see the child end: they start short.
+    auto interval = pidfd_.valid() ? kCancelCheck : 1ms;
     while (true) {
       if (!output_deadline_ && ChildEnded()) {
         output_deadline_ = std::chrono::steady_clock::now() + kOutputGraceAfterExit;
         in_.reset();  // nobody reads it any more
       }
       if (output_deadline_ && (!StreamsOpen() || std::chrono::steady_clock::now() >= *output_deadline_)) break;
-      PollOnce(Timeout(limited, interval));
+      PollOnce(Timeout(limited ? std::optional(deadline) : std::nullopt, interval));
       if (output_deadline_) continue;
       if (spec_.context && spec_.context->Cancelled()) {
         ending_.cancelled = true;
@@ -367,7 +370,7 @@ class ChildWatch {
         Kill(pid_, own_group_);
         WaitForEnd();
       }
-      interval = std::min<std::chrono::milliseconds>(interval * 2, 50ms);
+      interval = std::min<std::chrono::milliseconds>(interval * 2, kCancelCheck);
     }
     // What already sits in the pipes is read even when a grandchild keeps
     // them open past the grace.
@@ -402,17 +405,23 @@ class ChildWatch {
     return info.si_pid == pid_;
   }
 
-  // How long one poll may sleep. The pidfd wakes it when the child ends; a
-  // cancellation or the time limit is seen between polls that grow from 1 ms
-  // to 50 ms, so a long run costs a few wake-ups a second.
-  int Timeout(bool limited, std::chrono::milliseconds interval) const {
-    if (output_deadline_) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*output_deadline_ -
-                                                                        std::chrono::steady_clock::now());
-      return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0) + 1);
-    }
-    if (spec_.context || limited || !pidfd_.valid()) return static_cast<int>(interval.count());
-    return -1;
+  // How long one poll may sleep. The pidfd and the pipes wake it when the
+  // child ends or writes; a cancellation is seen between polls kCancelCheck
+  // apart, and the time limit when it falls due. A short program is then
+  // waited for without a single timer wake-up, which cost a busy machine
+  // more than the wait itself.
+  int Timeout(std::optional<TimePoint> deadline, std::chrono::milliseconds interval) const {
+    if (output_deadline_) return MillisecondsUntil(*output_deadline_);
+    if (!spec_.context && !deadline && pidfd_.valid()) return -1;
+    int timeout = static_cast<int>(interval.count());
+    if (deadline) timeout = std::min(timeout, MillisecondsUntil(*deadline));
+    return timeout;
+  }
+
+  // Rounded up, so that a poll never wakes just before the moment.
+  static int MillisecondsUntil(TimePoint moment) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
   }
 
   void PollOnce(int timeout_ms) {
