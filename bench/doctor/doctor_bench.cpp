@@ -9,10 +9,13 @@
 //
 //   bench_doctor [--runs N] [--path DIRS]
 //
-// By default the commands are the fake programs of tests/fixtures/fakebin
-// (a few shell built-ins each). With --path the programs are looked up in
-// DIRS instead (for example a folder holding the real runtimes), and the
-// project is prepared against them.
+// By default the project is prepared with the fake programs of
+// tests/fixtures/fakebin (shell scripts that can "install" packages), and
+// the timed commands are a static stand-in (bench_doctor_stub) under the same
+// names: a shell and its subshells vary by milliseconds from one start to
+// the next, more than the work being measured. With --path the programs are
+// looked up in DIRS instead (for example a folder holding the real
+// runtimes), and the project is prepared and timed against them.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -191,8 +194,18 @@ int main(int argc, char** argv) {
   // real tools given by --path must already have them.
   Command prepare{zelvo, {"repair", "--vault", (home / "Documents/Zelvo").string()}};
   if (tools_path == bin.string()) prepare.args.insert(prepare.args.end(), {"--install-tools", "--yes"});
-  if (RunQuietly(prepare, project.string(), env) != 0 || RunQuietly(doctor, project.string(), env) != 0) {
-    std::fprintf(stderr, "o projeto não ficou pronto: `zelvo doctor` falha em %s\n", project.c_str());
+  if (RunQuietly(prepare, project.string(), env) != 0) {
+    std::fprintf(stderr, "o projeto não ficou pronto: `zelvo repair` falha em %s\n", project.c_str());
+    return 1;
+  }
+  if (tools_path == bin.string()) {
+    for (const char* name : {"node", "npm", "claude", "codex"}) {
+      fs::remove(bin / name);
+      fs::create_symlink(ZELVO_BENCH_STUB_PROGRAM, bin / name);
+    }
+  }
+  if (RunQuietly(doctor, project.string(), env) != 0) {
+    std::fprintf(stderr, "`zelvo doctor` falha no projeto preparado em %s\n", project.c_str());
     return 1;
   }
 
@@ -233,8 +246,8 @@ int main(int argc, char** argv) {
   const Figures with_zelvo = Summarise(doctor_ms);
   const Figures alone = Summarise(reference_ms);
   const Figures start = Summarise(start_ms);
-  std::printf("%d rodadas alternadas; comandos em %s\n", runs, tools_path == bin.string() ? "programas falsos" :
-                                                                                            tools_path.c_str());
+  std::printf("%d rodadas alternadas; comandos em %s\n", runs,
+              tools_path == bin.string() ? "um programa falso estático" : tools_path.c_str());
   PrintRow("zelvo doctor", with_zelvo);
   PrintRow("programas que o doctor inicia", alone);
   std::printf("%s%7.2f ms (medianas; meta: abaixo de 10 ms), %7.2f ms (mínimos)\n",
