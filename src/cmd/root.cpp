@@ -164,12 +164,12 @@ int Report(const Command& command, const Error& error, bool unknown_command) {
 }  // namespace
 
 int Execute(int argc, char** argv) {
+  // A closed pipe shows up as a write error where it happens.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::cout << "zelvo " << build::kVersion << " (" << build::kCommit << ")\n";
     return 0;
   }
-  // A closed pipe shows up as a write error where it happens.
-  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app("", "zelvo");
   Command root(&app, nullptr, kRootShort, kRootLong);
   GlobalFlags globals;
