@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <future>
+#include <optional>
 
 #include "config/project_file.hpp"
 #include "edges/runner.hpp"
@@ -72,21 +74,75 @@ Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessR
 }
 
 // A server switched on must be in the file of every runtime that is wanted
-// (MISSING names the files that lack it) and, when asked, its package must
-// be installed.
-Check ServerCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const edges::Environment& environment,
-                  const std::string& name, bool on,
-                  const config::Setup& setup, std::string_view package, bool check_package) {
+// (MISSING names the files that lack it) and, when its package was asked
+// about, that package must be installed.
+Check ServerCheck(const edges::Environment& environment, const std::string& name, bool on,
+                  const config::Setup& setup, std::string_view package, std::optional<bool> package_installed) {
   if (!on) return Check{name, kSkip, "", false};
   const std::vector<std::string> missing = mcp::RuntimeFilesMissing(environment, setup, package);
   std::string detail;
   for (const auto& path : missing) detail += (detail.empty() ? "" : ", ") + path;
-  if (check_package && !installer::NpmPackageInstalled(programs, context, std::string(package))) {
+  if (package_installed == false) {
     detail = "pacote " + std::string(package) + " não instalado" + (detail.empty() ? "" : "; ausente em " + detail);
     return Check{name, kMissing, detail, false, fix::kInstallTools};
   }
   if (missing.empty()) return Present(name, true, "");
   return Check{name, kMissing, detail, false, fix::kRepair};
+}
+
+// The checks that start a program, each begun on its own thread: a probe
+// spends its time waiting for its child (node, npm and the runtimes take a
+// tenth of a second or more to start), so together they take as long as the
+// slowest rather than their sum. The rows keep their fixed order.
+struct StartedProbes {
+  std::future<Check> node;
+  std::future<Check> claude;
+  std::future<Check> codex;
+  std::optional<std::future<bool>> filesystem_package;
+  std::optional<std::future<bool>> memory_package;
+};
+
+template <typename Probe>
+auto Begun(Probe probe) {
+  return std::async(std::launch::async, std::move(probe));
+}
+
+Check NodeCheck(const ContextPtr& context, const edges::ProcessRunner& programs) {
+  Check node = CommandCheck(context, programs, "Node", "node", {"-v"});
+  if (node.status == kMissing) node.fix = fix::kInstallTools;
+  return node;
+}
+
+// Only a server that is switched on has its package asked about.
+std::optional<std::future<bool>> PackageProbe(bool asked, const ContextPtr& context,
+                                              const edges::ProcessRunner& programs, std::string_view package) {
+  if (!asked) return std::nullopt;
+  return Begun([&programs, context, package] {
+    return installer::NpmPackageInstalled(programs, context, std::string(package));
+  });
+}
+
+StartedProbes BeginProbes(const ContextPtr& context, const edges::ProcessRunner& programs, const config::Setup& setup,
+                          const DoctorOptions& options) {
+  const bool claude = setup.agent.WantsClaude();
+  const bool codex = setup.agent.WantsCodex();
+  return {
+      .node = Begun([&programs, context] { return NodeCheck(context, programs); }),
+      .claude = Begun([&programs, context, claude] {
+        return RuntimeCheck(claude, context, programs, "Claude", "claude", installer::kClaudePackage);
+      }),
+      .codex = Begun([&programs, context, codex] {
+        return RuntimeCheck(codex, context, programs, "Codex", "codex", installer::kCodexPackage);
+      }),
+      .filesystem_package =
+          PackageProbe(options.mcp_packages && setup.mcp_filesystem, context, programs, mcp::kFilesystemPackage),
+      .memory_package = PackageProbe(options.mcp_packages && setup.mcp_memory, context, programs, mcp::kMemoryPackage),
+  };
+}
+
+std::optional<bool> Answer(std::optional<std::future<bool>>& probe) {
+  if (!probe) return std::nullopt;
+  return probe->get();
 }
 
 Check VaultCheck(const std::string& vault_path) {
@@ -115,29 +171,27 @@ Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& progra
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
                           const edges::Environment& environment, const std::string& project_dir,
                           const config::Setup& setup, DoctorOptions options) {
+  // Preflight settles the search path before any probe looks a program up.
   const machine::Info info = machine::Preflight(context, programs, environment, project_dir);
+  StartedProbes probes = BeginProbes(context, programs, setup, options);
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
-  Check node = CommandCheck(context, programs, "Node", "node", {"-v"});
-  if (node.status == kMissing) node.fix = fix::kInstallTools;
-  checks.push_back(std::move(node));
+  checks.push_back(probes.node.get());
   const std::string installing = AvailableManagers(info, true);
   for (const auto& manager : info.package_managers) checks.push_back(ManagerRow(manager, installing));
-  checks.push_back(
-      RuntimeCheck(setup.agent.WantsClaude(), context, programs, "Claude", "claude", installer::kClaudePackage));
-  checks.push_back(
-      RuntimeCheck(setup.agent.WantsCodex(), context, programs, "Codex", "codex", installer::kCodexPackage));
+  checks.push_back(probes.claude.get());
+  checks.push_back(probes.codex.get());
   const bool obsidian_found = installer::IsObsidianInstalled(programs, environment);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
   if (obsidian_found && !utils::IsBlank(setup.vault_path)) {
     checks.push_back(
         Present("Obsidian Vault", obsidian::IsVaultConfigured(environment, setup.vault_path), fix::kRepair));
   }
-  checks.push_back(ServerCheck(context, programs, environment, "Filesystem MCP", setup.mcp_filesystem, setup,
-                               mcp::kFilesystemPackage, options.mcp_packages));
-  checks.push_back(ServerCheck(context, programs, environment, "Memory MCP", setup.mcp_memory, setup,
-                               mcp::kMemoryPackage, options.mcp_packages));
+  checks.push_back(ServerCheck(environment, "Filesystem MCP", setup.mcp_filesystem, setup, mcp::kFilesystemPackage,
+                               Answer(probes.filesystem_package)));
+  checks.push_back(ServerCheck(environment, "Memory MCP", setup.mcp_memory, setup, mcp::kMemoryPackage,
+                               Answer(probes.memory_package)));
   checks.push_back(VaultCheck(setup.vault_path));
   checks.push_back(setup.agent.WantsClaude()
                        ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)

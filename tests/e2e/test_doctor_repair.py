@@ -144,9 +144,10 @@ class DoctorTest(ProjectTestCase):
                 self.assertEqual((name, status, detail), (name, "SKIP", "não usado neste sistema (Apt)"))
             else:
                 self.assertEqual((name, status, detail), (name, "OK", ""), "detalhes de OK nunca aparecem")
-        self.assertEqual(self.calls(), ["node -v", "claude --version", "codex --version",
-                                        "npm list -g %s --depth=0" % FILESYSTEM_MCP,
-                                        "npm list -g %s --depth=0" % MEMORY_MCP])
+        # The programs are asked at once, so in no fixed order; each once.
+        self.assertCountEqual(self.calls(), ["node -v", "claude --version", "codex --version",
+                                             "npm list -g %s --depth=0" % FILESYSTEM_MCP,
+                                             "npm list -g %s --depth=0" % MEMORY_MCP])
 
     def test_missing_non_blocking_rows_do_not_fail(self):
         self.prepared()
@@ -235,7 +236,7 @@ class RepairTest(ProjectTestCase):
         self.assertIn("minha anotação", read_text(claude_md), "sem --force o arquivo existente fica")
         self.assertEqual(read_text(manifest), manifest_before, "repair não abre sessão de escrita")
         self.assertFalse(os.path.exists(os.path.join(self.home.project, ".zelvo", "backups")))
-        self.assertEqual(self.calls(), ["claude --version", "codex --version"])
+        self.assertCountEqual(self.calls(), ["claude --version", "codex --version"])
         self.assertEqual(json.loads(read_text(self.config))["vault_path"], self.vault)
 
         forced = self.zelvo("repair", "--force")
