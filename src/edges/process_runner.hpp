@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "utils/error.hpp"
 #include "utils/process.hpp"
@@ -20,6 +22,10 @@ class ProcessRunner {
   virtual std::optional<std::string> Find(const std::string& name) const = 0;
   // Runs the program and waits for it (utils::RunProcess).
   virtual utils::ProcessResult Run(const utils::ProcessSpec& spec) const = 0;
+  // Runs the programs side by side and waits for them all
+  // (utils::RunProcesses); each result at its spec's place. By default they
+  // run one after the other through Run.
+  virtual std::vector<utils::ProcessResult> RunAll(std::span<const utils::ProcessSpec> specs) const;
   // Starts a program that outlives the command (utils::StartDetached).
   virtual Result<int> StartDetached(const utils::ProcessSpec& spec) const = 0;
 };

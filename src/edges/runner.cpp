@@ -56,11 +56,7 @@ Result<void> Runner::Run(const ContextPtr& context, const std::string& name,
 
 namespace {
 
-RunOutputResult Captured(const ProcessRunner& programs, ProcessSpec spec) {
-  spec.out.capture = true;
-  spec.err.capture = true;
-  ProcessResult ran = programs.Run(spec);
-
+RunOutputResult Answered(ProcessResult ran) {
   RunOutputResult result{std::string(utils::TrimSpace(ran.stdout_text)), ran.status};
   std::string_view stderr_text = utils::TrimSpace(ran.stderr_text);
   if (!result.status && !stderr_text.empty()) {
@@ -104,29 +100,43 @@ void RunAsInvokingUser(const ProcessRunner& programs, ProcessSpec& spec) {
   spec.env["LOGNAME"] = user->name;
 }
 
-RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
-                          const std::vector<std::string>& args, std::chrono::milliseconds time_limit) {
+ProcessSpec OutputQuestion(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                           const std::vector<std::string>& args, std::chrono::milliseconds time_limit) {
   ProcessSpec spec;
   spec.program = ProgramFor(programs, name);
   spec.args = args;
   spec.context = context;
   spec.time_limit = time_limit;
+  spec.out.capture = true;
+  spec.err.capture = true;
   RunAsInvokingUser(programs, spec);
-  return Captured(programs, std::move(spec));
+  return spec;
+}
+
+ProcessSpec VersionQuestion(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                            const std::vector<std::string>& args) {
+  ProcessSpec spec = OutputQuestion(programs, context, name, args, kVersionProbeLimit);
+  // Its own group, so that a script that started a hung child of its own
+  // is ended with it.
+  spec.group = utils::ProcessGroup::kOwn;
+  return spec;
+}
+
+std::vector<RunOutputResult> AskAll(const ProcessRunner& programs, std::span<const ProcessSpec> questions) {
+  std::vector<RunOutputResult> answers;
+  answers.reserve(questions.size());
+  for (ProcessResult& ran : programs.RunAll(questions)) answers.push_back(Answered(std::move(ran)));
+  return answers;
+}
+
+RunOutputResult RunOutput(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                          const std::vector<std::string>& args, std::chrono::milliseconds time_limit) {
+  return Answered(programs.Run(OutputQuestion(programs, context, name, args, time_limit)));
 }
 
 RunOutputResult RunVersionProbe(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
                                 const std::vector<std::string>& args) {
-  ProcessSpec spec;
-  spec.program = ProgramFor(programs, name);
-  spec.args = args;
-  spec.context = context;
-  spec.time_limit = kVersionProbeLimit;
-  // Its own group, so that a script that started a hung child of its own
-  // is ended with it.
-  spec.group = utils::ProcessGroup::kOwn;
-  RunAsInvokingUser(programs, spec);
-  return Captured(programs, std::move(spec));
+  return Answered(programs.Run(VersionQuestion(programs, context, name, args)));
 }
 
 }  // namespace zelvo::edges

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,17 @@ inline constexpr std::chrono::milliseconds kVersionProbeLimit{20'000};
 // sudo it runs as the invoking user too.
 RunOutputResult RunVersionProbe(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
                                 const std::vector<std::string>& args);
+
+// The runs of RunOutput and RunVersionProbe as specs, for asking several
+// programs at once with AskAll.
+utils::ProcessSpec OutputQuestion(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                                  const std::vector<std::string>& args,
+                                  std::chrono::milliseconds time_limit = std::chrono::milliseconds{0});
+utils::ProcessSpec VersionQuestion(const ProcessRunner& programs, const ContextPtr& context, const std::string& name,
+                                   const std::vector<std::string>& args);
+
+// Runs the questions side by side (ProcessRunner::RunAll) and returns each
+// answer as RunOutput would, at its question's place.
+std::vector<RunOutputResult> AskAll(const ProcessRunner& programs, std::span<const utils::ProcessSpec> questions);
 
 }  // namespace zelvo::edges

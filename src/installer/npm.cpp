@@ -18,10 +18,16 @@ std::optional<std::string> NpmCommand(const edges::ProcessRunner& programs) {
   return std::nullopt;
 }
 
-bool NpmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package) {
+std::optional<utils::ProcessSpec> NpmPackageQuestion(const edges::ProcessRunner& programs, const ContextPtr& context,
+                                                     const std::string& package) {
   std::optional<std::string> npm = NpmCommand(programs);
-  if (!npm) return false;
-  return edges::RunOutput(programs, context, *npm, {"list", "-g", package, "--depth=0"}).status.has_value();
+  if (!npm) return std::nullopt;
+  return edges::OutputQuestion(programs, context, *npm, {"list", "-g", package, "--depth=0"});
+}
+
+bool NpmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package) {
+  std::optional<utils::ProcessSpec> question = NpmPackageQuestion(programs, context, package);
+  return question && programs.Run(*question).status.has_value();
 }
 
 bool CommandWorks(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& command,

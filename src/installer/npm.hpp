@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edges/process_runner.hpp"
+#include "utils/process.hpp"
 #include "utils/context.hpp"
 
 namespace zelvo::installer {
@@ -13,7 +14,12 @@ namespace zelvo::installer {
 // "npm" when npm is found on the search path; nothing otherwise.
 std::optional<std::string> NpmCommand(const edges::ProcessRunner& programs);
 
-// `npm list -g <package> --depth=0` exits with status 0. False without npm.
+// `npm list -g <package> --depth=0`, to be asked (edges::AskAll); nothing
+// without npm. Status 0 means the package is installed.
+std::optional<utils::ProcessSpec> NpmPackageQuestion(const edges::ProcessRunner& programs, const ContextPtr& context,
+                                                     const std::string& package);
+
+// The answer to NpmPackageQuestion is yes. False without npm.
 bool NpmPackageInstalled(const edges::ProcessRunner& programs, const ContextPtr& context, const std::string& package);
 
 // The command runs, with its output captured, and exits with status 0.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <future>
 #include <optional>
 
 #include "config/project_file.hpp"
@@ -65,10 +64,19 @@ Check ManagerRow(const installer::PackageManager& manager, const std::string& in
   return {manager.name, kMissing, "", true, fix::NoPackageManager()};
 }
 
-Check RuntimeCheck(bool wanted, const ContextPtr& context, const edges::ProcessRunner& programs,
-                   const std::string& label, const std::string& command, const char* package) {
+// A version question's row: missing when the program is not there (no
+// answer) or fails (the detail is the run's error), OK with the trimmed
+// output (the version) otherwise.
+Check VersionRow(const std::string& label, const edges::RunOutputResult* answer) {
+  if (answer == nullptr) return {label, kMissing, "", false};
+  if (!answer->status) return {label, kMissing, answer->status.error().message(), false};
+  return {label, kOK, answer->output, false};
+}
+
+Check RuntimeRow(bool wanted, const edges::ProcessRunner& programs, const std::string& label,
+                 const edges::RunOutputResult* answer, const char* package) {
   if (!wanted) return {label, kSkip, "", false};
-  Check check = CommandCheck(context, programs, label, command, {"--version"});
+  Check check = VersionRow(label, answer);
   if (check.status == kMissing) check.fix = fix::Runtime(package, installer::NpmCommand(programs).has_value());
   return check;
 }
@@ -90,59 +98,52 @@ Check ServerCheck(const edges::Environment& environment, const std::string& name
   return Check{name, kMissing, detail, false, fix::kRepair};
 }
 
-// The checks that start a program, each begun on its own thread: a probe
-// spends its time waiting for its child (node, npm and the runtimes take a
-// tenth of a second or more to start), so together they take as long as the
-// slowest rather than their sum. The rows keep their fixed order.
-struct StartedProbes {
-  std::future<Check> node;
-  std::future<Check> claude;
-  std::future<Check> codex;
-  std::optional<std::future<bool>> filesystem_package;
-  std::optional<std::future<bool>> memory_package;
+// The programs doctor asks, started together and watched by one thread:
+// together they take about as long as the slowest (node, npm and the
+// runtimes take a tenth of a second or more each to start). A program that
+// is not there is not asked.
+class Questions {
+ public:
+  Questions(const ContextPtr& context, const edges::ProcessRunner& programs) : context_(context), programs_(programs) {}
+
+  // `command arguments...` for its version, when the command is found.
+  std::optional<std::size_t> Version(const std::string& command, const std::vector<std::string>& arguments) {
+    if (!edges::CommandExists(programs_, command)) return std::nullopt;
+    return Add(edges::VersionQuestion(programs_, context_, command, arguments));
+  }
+
+  // Whether npm has the package; nullopt without npm.
+  std::optional<std::size_t> NpmPackage(std::string_view package) {
+    std::optional<utils::ProcessSpec> question = installer::NpmPackageQuestion(programs_, context_, std::string(package));
+    if (!question) return std::nullopt;
+    return Add(std::move(*question));
+  }
+
+  void Ask() { answers_ = edges::AskAll(programs_, questions_); }
+
+  // The answer to the question at `place`; null when it was not asked.
+  const edges::RunOutputResult* Answer(std::optional<std::size_t> place) const {
+    return place ? &answers_.at(*place) : nullptr;
+  }
+
+ private:
+  std::size_t Add(utils::ProcessSpec question) {
+    questions_.push_back(std::move(question));
+    return questions_.size() - 1;
+  }
+
+  const ContextPtr& context_;
+  const edges::ProcessRunner& programs_;
+  std::vector<utils::ProcessSpec> questions_;
+  std::vector<edges::RunOutputResult> answers_;
 };
 
-template <typename Probe>
-auto Begun(Probe probe) {
-  return std::async(std::launch::async, std::move(probe));
-}
-
-Check NodeCheck(const ContextPtr& context, const edges::ProcessRunner& programs) {
-  Check node = CommandCheck(context, programs, "Node", "node", {"-v"});
-  if (node.status == kMissing) node.fix = fix::kInstallTools;
-  return node;
-}
-
-// Only a server that is switched on has its package asked about.
-std::optional<std::future<bool>> PackageProbe(bool asked, const ContextPtr& context,
-                                              const edges::ProcessRunner& programs, std::string_view package) {
+// A package asked about is installed when npm's answer is yes; without npm
+// it is not. Nullopt: not asked.
+std::optional<bool> PackageInstalled(bool asked, const Questions& questions, std::optional<std::size_t> place) {
   if (!asked) return std::nullopt;
-  return Begun([&programs, context, package] {
-    return installer::NpmPackageInstalled(programs, context, std::string(package));
-  });
-}
-
-StartedProbes BeginProbes(const ContextPtr& context, const edges::ProcessRunner& programs, const config::Setup& setup,
-                          const DoctorOptions& options) {
-  const bool claude = setup.agent.WantsClaude();
-  const bool codex = setup.agent.WantsCodex();
-  return {
-      .node = Begun([&programs, context] { return NodeCheck(context, programs); }),
-      .claude = Begun([&programs, context, claude] {
-        return RuntimeCheck(claude, context, programs, "Claude", "claude", installer::kClaudePackage);
-      }),
-      .codex = Begun([&programs, context, codex] {
-        return RuntimeCheck(codex, context, programs, "Codex", "codex", installer::kCodexPackage);
-      }),
-      .filesystem_package =
-          PackageProbe(options.mcp_packages && setup.mcp_filesystem, context, programs, mcp::kFilesystemPackage),
-      .memory_package = PackageProbe(options.mcp_packages && setup.mcp_memory, context, programs, mcp::kMemoryPackage),
-  };
-}
-
-std::optional<bool> Answer(std::optional<std::future<bool>>& probe) {
-  if (!probe) return std::nullopt;
-  return probe->get();
+  const edges::RunOutputResult* answer = questions.Answer(place);
+  return answer != nullptr && answer->status.has_value();
 }
 
 Check VaultCheck(const std::string& vault_path) {
@@ -162,26 +163,39 @@ Check ProjectFileCheck(const std::string& project_dir) {
 
 Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& programs, const std::string& label,
                    const std::string& command, const std::vector<std::string>& arguments) {
-  if (!edges::CommandExists(programs, command)) return {label, kMissing, "", false};
-  auto run = edges::RunVersionProbe(programs, context, command, arguments);
-  if (!run.status) return {label, kMissing, run.status.error().message(), false};
-  return {label, kOK, run.output, false};
+  if (!edges::CommandExists(programs, command)) return VersionRow(label, nullptr);
+  const edges::RunOutputResult answer = edges::RunVersionProbe(programs, context, command, arguments);
+  return VersionRow(label, &answer);
 }
 
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
                           const edges::Environment& environment, const std::string& project_dir,
                           const config::Setup& setup, DoctorOptions options) {
-  // Preflight settles the search path before any probe looks a program up.
+  // Preflight settles the search path before any program is looked up.
   const machine::Info info = machine::Preflight(context, programs, environment, project_dir);
-  StartedProbes probes = BeginProbes(context, programs, setup, options);
+  const bool claude = setup.agent.WantsClaude();
+  const bool codex = setup.agent.WantsCodex();
+  const bool filesystem_package = options.mcp_packages && setup.mcp_filesystem;
+  const bool memory_package = options.mcp_packages && setup.mcp_memory;
+  Questions questions(context, programs);
+  const auto node_version = questions.Version("node", {"-v"});
+  const auto claude_version = claude ? questions.Version("claude", {"--version"}) : std::nullopt;
+  const auto codex_version = codex ? questions.Version("codex", {"--version"}) : std::nullopt;
+  const auto filesystem_listed = filesystem_package ? questions.NpmPackage(mcp::kFilesystemPackage) : std::nullopt;
+  const auto memory_listed = memory_package ? questions.NpmPackage(mcp::kMemoryPackage) : std::nullopt;
+  questions.Ask();
+
   std::vector<Check> checks;
   checks.push_back(PermissionsCheck(info, project_dir));
   checks.push_back(PackageManagerSummary(info));
-  checks.push_back(probes.node.get());
+  Check node = VersionRow("Node", questions.Answer(node_version));
+  if (node.status == kMissing) node.fix = fix::kInstallTools;
+  checks.push_back(std::move(node));
   const std::string installing = AvailableManagers(info, true);
   for (const auto& manager : info.package_managers) checks.push_back(ManagerRow(manager, installing));
-  checks.push_back(probes.claude.get());
-  checks.push_back(probes.codex.get());
+  checks.push_back(
+      RuntimeRow(claude, programs, "Claude", questions.Answer(claude_version), installer::kClaudePackage));
+  checks.push_back(RuntimeRow(codex, programs, "Codex", questions.Answer(codex_version), installer::kCodexPackage));
   const bool obsidian_found = installer::IsObsidianInstalled(programs, environment);
   checks.push_back(Present("Obsidian", obsidian_found, fix::Obsidian()));
   if (obsidian_found && !utils::IsBlank(setup.vault_path)) {
@@ -189,16 +203,14 @@ std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner&
         Present("Obsidian Vault", obsidian::IsVaultConfigured(environment, setup.vault_path), fix::kRepair));
   }
   checks.push_back(ServerCheck(environment, "Filesystem MCP", setup.mcp_filesystem, setup, mcp::kFilesystemPackage,
-                               Answer(probes.filesystem_package)));
+                               PackageInstalled(filesystem_package, questions, filesystem_listed)));
   checks.push_back(ServerCheck(environment, "Memory MCP", setup.mcp_memory, setup, mcp::kMemoryPackage,
-                               Answer(probes.memory_package)));
+                               PackageInstalled(memory_package, questions, memory_listed)));
   checks.push_back(VaultCheck(setup.vault_path));
-  checks.push_back(setup.agent.WantsClaude()
-                       ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)
-                       : Check{"Claude Config", kSkip, "", false});
-  checks.push_back(setup.agent.WantsCodex()
-                       ? Present("Codex Config", runtimes::IsCodexComplete(environment), fix::kRepair)
-                       : Check{"Codex Config", kSkip, "", false});
+  checks.push_back(claude ? Present("Claude Config", runtimes::IsClaudeComplete(environment), fix::kRepair)
+                          : Check{"Claude Config", kSkip, "", false});
+  checks.push_back(codex ? Present("Codex Config", runtimes::IsCodexComplete(environment), fix::kRepair)
+                         : Check{"Codex Config", kSkip, "", false});
   checks.push_back(ProjectFileCheck(project_dir));
   return checks;
 }

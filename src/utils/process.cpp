@@ -329,9 +329,10 @@ Fd OpenPidFd(pid_t pid) {
 #endif
 }
 
-// Feeds the child's input, reads its output and waits for its end on the
-// calling thread, with one poll over the pipes and the child's pidfd: no
-// thread per stream, which cost more than a short program's whole run.
+// Feeds the child's input, reads its output and waits for its end, in
+// turns of one poll shared with the other children being watched: the
+// pipes and the pidfd wake the calling thread, and no thread is started
+// per stream or per child, which cost more than a short program's whole run.
 class ChildWatch {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -342,44 +343,77 @@ class ChildWatch {
         own_group_(own_group),
         pidfd_(OpenPidFd(pid)),
         out_sink_(spec.out, result.stdout_text),
-        err_sink_(spec.err, result.stderr_text) {}
+        err_sink_(spec.err, result.stderr_text),
+        deadline_(spec.time_limit.count() > 0
+                      ? std::optional(std::chrono::steady_clock::now() + spec.time_limit)
+                      : std::nullopt),
+        // Without a pidfd only the polls see the child end: they start short.
+        interval_(pidfd_.valid() ? kCancelCheck : 1ms) {}
 
   void Input(Fd fd) { in_ = Opened(std::move(fd), POLLOUT); }
   void Output(Fd fd) { out_ = Opened(std::move(fd), POLLIN); }
   void Errors(Fd fd) { err_ = Opened(std::move(fd), POLLIN); }
 
-  Ending Wait() {
-    const bool limited = spec_.time_limit.count() > 0;
-    const TimePoint deadline = std::chrono::steady_clock::now() + spec_.time_limit;
-    // Without a pidfd only the polls see the child end: they start short.
-    auto interval = pidfd_.valid() ? kCancelCheck : 1ms;
-    while (true) {
-      if (!output_deadline_ && ChildEnded()) {
-        output_deadline_ = std::chrono::steady_clock::now() + kOutputGraceAfterExit;
-        in_.reset();  // nobody reads it any more
-      }
-      if (output_deadline_ && (!StreamsOpen() || std::chrono::steady_clock::now() >= *output_deadline_)) break;
-      PollOnce(Timeout(limited ? std::optional(deadline) : std::nullopt, interval));
-      if (output_deadline_) continue;
-      if (spec_.context && spec_.context->Cancelled()) {
-        ending_.cancelled = true;
-      } else if (limited && std::chrono::steady_clock::now() >= deadline) {
-        ending_.timed_out = true;
-      }
-      if (ending_.cancelled || ending_.timed_out) {
-        Kill(pid_, own_group_);
-        WaitForEnd();
-      }
-      interval = std::min<std::chrono::milliseconds>(interval * 2, kCancelCheck);
+  bool Done() const { return done_; }
+  const Ending& ending() const { return ending_; }
+
+  // Before each poll: notes the child's end, and once its output is in (or
+  // the grace after its end has passed) finishes the watch.
+  void Settle() {
+    if (done_) return;
+    if (!output_deadline_ && ChildEnded()) {
+      output_deadline_ = std::chrono::steady_clock::now() + kOutputGraceAfterExit;
+      in_.reset();  // nobody reads it any more
     }
-    // What already sits in the pipes is read even when a grandchild keeps
-    // them open past the grace.
-    Drain(out_, out_sink_);
-    Drain(err_, err_sink_);
-    out_sink_.Finish();
-    err_sink_.Finish();
-    WaitForEnd();
-    return ending_;
+    if (output_deadline_ && (!StreamsOpen() || std::chrono::steady_clock::now() >= *output_deadline_)) Finish();
+  }
+
+  // The descriptors this child needs watched in the next poll.
+  void AddTo(std::vector<pollfd>& fds) const {
+    for (const std::optional<OpenStream>* stream : {&in_, &out_, &err_}) {
+      if (*stream) fds.push_back({(*stream)->fd.get(), (*stream)->events, 0});
+    }
+    if (pidfd_.valid() && !output_deadline_) fds.push_back({pidfd_.get(), POLLIN, 0});
+  }
+
+  // How long the next poll may sleep for this child; -1: until something
+  // happens. The pidfd and the pipes wake it when the child ends or writes;
+  // a cancellation is seen between polls kCancelCheck apart, and the time
+  // limit when it falls due. A short program is then waited for without a
+  // single timer wake-up, which cost a busy machine more than the wait itself.
+  int Timeout() const {
+    if (output_deadline_) return MillisecondsUntil(*output_deadline_);
+    if (!spec_.context && !deadline_ && pidfd_.valid()) return -1;
+    int timeout = static_cast<int>(interval_.count());
+    if (deadline_) timeout = std::min(timeout, MillisecondsUntil(*deadline_));
+    return timeout;
+  }
+
+  // After the poll: serves this child's descriptors that are ready (`fds`
+  // starts where AddTo put them), then ends the child when its context is
+  // cancelled or its time is up.
+  void Serve(const pollfd* fds) {
+    std::size_t at = 0;
+    for (std::optional<OpenStream>* stream : {&in_, &out_, &err_}) {
+      if (!*stream) continue;
+      if (fds[at++].revents == 0) continue;
+      if (stream == &in_) {
+        WriteSome();
+      } else {
+        ReadSome(*stream, stream == &out_ ? out_sink_ : err_sink_);
+      }
+    }
+    if (output_deadline_) return;
+    if (spec_.context && spec_.context->Cancelled()) {
+      ending_.cancelled = true;
+    } else if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+      ending_.timed_out = true;
+    }
+    if (ending_.cancelled || ending_.timed_out) {
+      Kill(pid_, own_group_);
+      WaitForEnd();
+    }
+    interval_ = std::min<std::chrono::milliseconds>(interval_ * 2, kCancelCheck);
   }
 
  private:
@@ -395,6 +429,19 @@ class ChildWatch {
 
   bool StreamsOpen() const { return in_ || out_ || err_; }
 
+  // What already sits in the pipes is read even when a grandchild keeps
+  // them open past the grace.
+  void Finish() {
+    Drain(out_, out_sink_);
+    Drain(err_, err_sink_);
+    out_sink_.Finish();
+    err_sink_.Finish();
+    WaitForEnd();
+    pidfd_.Reset();
+    buffer_.reset();
+    done_ = true;
+  }
+
   // Polled, not waited for: the status stays for the final waitpid.
   bool ChildEnded() {
     if (reaped_) return true;
@@ -405,45 +452,10 @@ class ChildWatch {
     return info.si_pid == pid_;
   }
 
-  // How long one poll may sleep. The pidfd and the pipes wake it when the
-  // child ends or writes; a cancellation is seen between polls kCancelCheck
-  // apart, and the time limit when it falls due. A short program is then
-  // waited for without a single timer wake-up, which cost a busy machine
-  // more than the wait itself.
-  int Timeout(std::optional<TimePoint> deadline, std::chrono::milliseconds interval) const {
-    if (output_deadline_) return MillisecondsUntil(*output_deadline_);
-    if (!spec_.context && !deadline && pidfd_.valid()) return -1;
-    int timeout = static_cast<int>(interval.count());
-    if (deadline) timeout = std::min(timeout, MillisecondsUntil(*deadline));
-    return timeout;
-  }
-
   // Rounded up, so that a poll never wakes just before the moment.
   static int MillisecondsUntil(TimePoint moment) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(moment - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-  }
-
-  void PollOnce(int timeout_ms) {
-    pollfd fds[4];
-    std::optional<OpenStream>* polled[3];
-    nfds_t count = 0;
-    for (std::optional<OpenStream>* stream : {&in_, &out_, &err_}) {
-      if (!*stream) continue;
-      polled[count] = stream;
-      fds[count++] = {(*stream)->fd.get(), (*stream)->events, 0};
-    }
-    const nfds_t stream_count = count;
-    if (pidfd_.valid() && !output_deadline_) fds[count++] = {pidfd_.get(), POLLIN, 0};
-    if (::poll(fds, count, timeout_ms) <= 0) return;
-    for (nfds_t i = 0; i < stream_count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (polled[i] == &in_) {
-        WriteSome();
-      } else {
-        ReadSome(*polled[i], polled[i] == &out_ ? out_sink_ : err_sink_);
-      }
-    }
   }
 
   // One read; the end of the stream (or a failure) closes it.
@@ -497,10 +509,43 @@ class ChildWatch {
   std::optional<OpenStream> in_, out_, err_;
   std::size_t written_ = 0;
   std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  std::optional<TimePoint> deadline_;
+  std::chrono::milliseconds interval_;
   std::optional<TimePoint> output_deadline_;
   bool reaped_ = false;
+  bool done_ = false;
   Ending ending_;
 };
+
+// The shortest of two poll timeouts, where -1 waits for ever.
+int Sooner(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+// Watches the children in one poll at a time until every one is done.
+void WatchAll(const std::vector<ChildWatch*>& watches) {
+  std::vector<pollfd> fds;
+  std::vector<std::size_t> firsts(watches.size());
+  while (true) {
+    for (ChildWatch* watch : watches) watch->Settle();
+    if (std::ranges::all_of(watches, &ChildWatch::Done)) return;
+    fds.clear();
+    int timeout = -1;
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+      if (watches[i]->Done()) continue;
+      firsts[i] = fds.size();
+      watches[i]->AddTo(fds);
+      timeout = Sooner(timeout, watches[i]->Timeout());
+    }
+    // A failed or timed-out poll leaves every revents at 0.
+    ::poll(fds.data(), fds.size(), timeout);
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+      if (!watches[i]->Done()) watches[i]->Serve(fds.data() + firsts[i]);
+    }
+  }
+}
 
 std::string LowerFirst(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -535,28 +580,28 @@ void IgnoreSigpipe() {
   ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
-  static std::once_flag sigpipe_once;
-  std::call_once(sigpipe_once, IgnoreSigpipe);
+namespace {
 
-  ProcessResult result;
+// Starts the child of one spec and returns its watch; null when it could not
+// start (the result then says why).
+std::unique_ptr<ChildWatch> Start(const ProcessSpec& spec, ProcessResult& result) {
   if (spec.context && spec.context->Cancelled()) {
     result.status = Fail(ErrCancelled);
-    return result;
+    return nullptr;
   }
   auto path = ProgramPath(spec.program);
   if (!path) {
     result.status = Fail(path.error());
-    return result;
+    return nullptr;
   }
   if (auto dir = CheckWorkingDir(spec.working_dir); !dir) {
     result.status = dir;
-    return result;
+    return nullptr;
   }
   auto plumbing = MakePlumbing(spec);
   if (!plumbing) {
     result.status = Fail(plumbing.error());
-    return result;
+    return nullptr;
   }
   const bool own_group = spec.group == ProcessGroup::kOwn || !OwnsTerminalForeground();
   auto pid = Spawn(spec, *path, *plumbing, own_group);
@@ -566,15 +611,17 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   if (plumbing->err) plumbing->err->write.Reset();
   if (!pid) {
     result.status = Fail(pid.error());
-    return result;
+    return nullptr;
   }
+  auto watch = std::make_unique<ChildWatch>(*pid, spec, own_group, result);
+  if (plumbing->in) watch->Input(std::move(plumbing->in->write));
+  if (plumbing->out) watch->Output(std::move(plumbing->out->read));
+  if (plumbing->err) watch->Errors(std::move(plumbing->err->read));
+  return watch;
+}
 
-  ChildWatch watch(*pid, spec, own_group, result);
-  if (plumbing->in) watch.Input(std::move(plumbing->in->write));
-  if (plumbing->out) watch.Output(std::move(plumbing->out->read));
-  if (plumbing->err) watch.Errors(std::move(plumbing->err->read));
-  const Ending ending = watch.Wait();
-
+// The status of a child that ran: its exit, a cancellation or the time limit.
+void Conclude(const ProcessSpec& spec, const Ending& ending, ProcessResult& result) {
   if (ending.wait_error != 0) {
     result.status = Fail(Errorf("wait: {}", SystemReason(ending.wait_error)));
   } else {
@@ -586,8 +633,30 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     result.status = Fail(Errorf("tempo esgotado: {} não terminou em {}", spec.program,
                                 limit % 1000 == 0 ? fmt::format("{} s", limit / 1000) : fmt::format("{} ms", limit)));
   }
-  return result;
 }
+
+}  // namespace
+
+std::vector<ProcessResult> RunProcesses(std::span<const ProcessSpec> specs) {
+  static std::once_flag sigpipe_once;
+  std::call_once(sigpipe_once, IgnoreSigpipe);
+
+  // Sized once: each watch writes into its result.
+  std::vector<ProcessResult> results(specs.size());
+  std::vector<std::unique_ptr<ChildWatch>> started(specs.size());
+  std::vector<ChildWatch*> watches;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    started[i] = Start(specs[i], results[i]);
+    if (started[i]) watches.push_back(started[i].get());
+  }
+  WatchAll(watches);
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (started[i]) Conclude(specs[i], started[i]->ending(), results[i]);
+  }
+  return results;
+}
+
+ProcessResult RunProcess(const ProcessSpec& spec) { return std::move(RunProcesses(std::span(&spec, 1)).front()); }
 
 Result<int> StartDetached(const ProcessSpec& spec) {
   static std::once_flag sigpipe_once;

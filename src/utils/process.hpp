@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,11 @@ struct ProcessResult {
 
 // Starts the program, feeds its input, reads its output and waits for it.
 ProcessResult RunProcess(const ProcessSpec& spec);
+
+// RunProcess for several programs at once: all are started, then watched
+// together by the calling thread, so they run side by side; each result sits
+// at its spec's place. A program that cannot start fails alone.
+std::vector<ProcessResult> RunProcesses(std::span<const ProcessSpec> specs);
 
 // Starts the program and returns its process id without waiting for it: for
 // programs that outlive the command (a desktop app). Standard input, output

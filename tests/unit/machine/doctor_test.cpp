@@ -9,10 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +29,6 @@ namespace {
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 const std::vector<std::string> kRows = {"Permissões", "Package Manager", "Node",          "Apt",
                                         "Dnf",        "Yum",             "Pacman",        "Snap",
@@ -234,33 +230,18 @@ TEST_F(DoctorTest, RuntimeFixesAndMCPPackages) {
   EXPECT_EQ(Row(checks, "Memory MCP").fix, "`sudo zelvo repair --install-tools`");
 }
 
-// The five programs are asked at once: each answers only once all five
-// have been started, which a doctor asking them one by one never reaches.
-TEST_F(DoctorTest, ProgramsAreAskedAtOnceAndTheRowsKeepTheirOrder) {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  int started = 0;
-  auto together = [&](std::string out) {
-    return [&, out](const std::vector<std::string>&) {
-      std::unique_lock lock(mutex);
-      ++started;
-      arrived.notify_all();
-      const bool all = arrived.wait_for(lock, std::chrono::seconds(5), [&] { return started == 5; });
-      return zelvo::testing::FakeAnswer{.out = all ? out : "", .exit_code = all ? 0 : 1};
-    };
-  };
-  runner_.Install("node", together("v20.11.0\n"));
-  runner_.Install("claude", together("2.0.0 (Claude Code)\n"));
-  runner_.Install("codex", together("codex-cli 0.50.0\n"));
-  runner_.Install("npm", together(""));
-  const auto checks = machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), project(),
-                                      SetupFor("both", ""), {.mcp_packages = true});
+// The five programs are asked together, in one batch, and the rows keep
+// their order; a program that is not there is not asked.
+TEST_F(DoctorTest, ProgramsAreAskedTogether) {
+  Fakes({"node", "claude", "codex", "npm"});
+  auto checks = machine::Doctor(Context::Background(), runner_, edges::Environment::FromProcess(), project(),
+                                SetupFor("both", ""), {.mcp_packages = true});
   EXPECT_THAT(Names(checks), ElementsAreArray(kRows));
-  EXPECT_EQ(Row(checks, "Node"), (Check{"Node", kOK, "v20.11.0", false}));
-  EXPECT_EQ(Row(checks, "Claude"), (Check{"Claude", kOK, "2.0.0 (Claude Code)", false}));
-  EXPECT_EQ(Row(checks, "Codex"), (Check{"Codex", kOK, "codex-cli 0.50.0", false}));
-  EXPECT_THAT(Row(checks, "Filesystem MCP").detail, Not(HasSubstr("não instalado")));
-  EXPECT_THAT(Row(checks, "Memory MCP").detail, Not(HasSubstr("não instalado")));
+  EXPECT_THAT(runner_.Batches(), ElementsAreArray({std::size_t{5}}));
+  EXPECT_THAT(runner_.Commands(),
+              ElementsAreArray({"node -v", "claude --version", "codex --version",
+                                "npm list -g @modelcontextprotocol/server-filesystem --depth=0",
+                                "npm list -g @modelcontextprotocol/server-memory --depth=0"}));
 }
 
 // Snap is only ever detected: alone it installs nothing, so the others

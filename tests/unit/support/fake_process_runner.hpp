@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ class FakeRunner final : public edges::ProcessRunner {
     return result;
   }
 
+  // Answers one by one, and notes how many programs were asked together.
+  std::vector<utils::ProcessResult> RunAll(std::span<const utils::ProcessSpec> specs) const override {
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back(specs.size());
+    }
+    return ProcessRunner::RunAll(specs);
+  }
+
   Result<int> StartDetached(const utils::ProcessSpec& spec) const override {
     Record(spec);
     if (refusal) return Fail(*refusal);
@@ -93,6 +103,12 @@ class FakeRunner final : public edges::ProcessRunner {
       commands.push_back(line);
     }
     return commands;
+  }
+
+  // How many programs each RunAll asked together, in order.
+  std::vector<std::size_t> Batches() const {
+    std::lock_guard lock(mutex_);
+    return batches_;
   }
 
   // Set: StartDetached fails with it.
@@ -124,6 +140,7 @@ class FakeRunner final : public edges::ProcessRunner {
   mutable std::mutex mutex_;
   std::map<std::string, Answerer> programs_;
   mutable std::vector<utils::ProcessSpec> started_;
+  mutable std::vector<std::size_t> batches_;
 };
 
 }  // namespace zelvo::testing

@@ -312,6 +312,57 @@ TEST(RunProcess, FindsBareNamesOnTheSearchPathAndKeepsTheNameAsArgumentZero) {
   EXPECT_EQ(result.stdout_text, "sh\n");
 }
 
+// Three children that each wait for the others' marks: run one after the
+// other, the first would wait in vain. The third writes ten megabytes before
+// its mark, so its pipe must be read while the others are still waited for.
+// A program that cannot start fails alone, at its own place.
+TEST(RunProcesses, RunsTheProgramsSideBySide) {
+  TempFolder folder("zelvo-run-processes");
+  const std::string marks = folder.path();
+  auto waiter = [&](const std::string& name, const std::string& before) {
+    return Shell(before + "touch '" + marks + "/" + name + "'; n=0; " +
+                 "while [ $n -lt 200 ] && ! { [ -e '" + marks + "/a' ] && [ -e '" + marks + "/b' ] && [ -e '" + marks +
+                 "/c' ]; }; do sleep 0.05; n=$((n+1)); done; " +
+                 "[ -e '" + marks + "/a' ] && [ -e '" + marks + "/b' ] && [ -e '" + marks + "/c' ] && echo " + name);
+  };
+  ProcessSpec missing;
+  missing.program = "zelvo-programa-que-nao-existe";
+  const std::vector<ProcessSpec> specs = {waiter("a", ""), waiter("b", ""), missing,
+                                          waiter("c", "head -c 10485760 /dev/zero; ")};
+  const std::vector<ProcessResult> results = RunProcesses(specs);
+  ASSERT_EQ(results.size(), 4u);
+  for (std::size_t i : {0u, 1u, 3u}) ASSERT_TRUE(results[i].status) << i << ": " << results[i].status.error().message();
+  EXPECT_EQ(results[0].stdout_text, "a\n");
+  EXPECT_EQ(results[1].stdout_text, "b\n");
+  EXPECT_EQ(results[3].stdout_text.size(), kTenMegabytes + 2);
+  EXPECT_TRUE(results[3].stdout_text.ends_with("c\n"));
+  ASSERT_FALSE(results[2].status);
+  EXPECT_EQ(results[2].status.error().message(),
+            "exec: \"zelvo-programa-que-nao-existe\": executable file not found in $PATH");
+}
+
+// A child's time limit and a cancellation end only the children they belong to.
+TEST(RunProcesses, EachChildKeepsItsOwnLimitAndContext) {
+  ProcessSpec limited = Shell("sleep 5");
+  limited.time_limit = 200ms;
+  ProcessSpec cancelled = Shell("sleep 5");
+  cancelled.context = Context::Background();
+  ProcessSpec quick = Shell("sleep 0.4; echo pronto");
+  quick.time_limit = 10s;
+  std::thread canceller([context = cancelled.context] {
+    std::this_thread::sleep_for(100ms);
+    context->Cancel();
+  });
+  const std::vector<ProcessResult> results = RunProcesses(std::vector{limited, cancelled, quick});
+  canceller.join();
+  ASSERT_FALSE(results[0].status);
+  EXPECT_EQ(results[0].status.error().message(), "tempo esgotado: /bin/sh não terminou em 200 ms");
+  ASSERT_FALSE(results[1].status);
+  EXPECT_TRUE(Is(results[1].status.error(), ErrCancelled));
+  ASSERT_TRUE(results[2].status) << results[2].status.error().message();
+  EXPECT_EQ(results[2].stdout_text, "pronto\n");
+}
+
 }  // namespace
 }  // namespace zelvo::utils
 
