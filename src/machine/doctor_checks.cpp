@@ -171,8 +171,8 @@ Check CommandCheck(const ContextPtr& context, const edges::ProcessRunner& progra
 std::vector<Check> Doctor(const ContextPtr& context, const edges::ProcessRunner& programs,
                           const edges::Environment& environment, const std::string& project_dir,
                           const config::Setup& setup, DoctorOptions options) {
-  // Preflight settles the search path before any program is looked up.
-  const machine::Info info = machine::Preflight(context, programs, environment, project_dir);
+  // The search path is settled before any program is looked up.
+  const machine::Info info = machine::PreflightRights(programs, project_dir);
   const bool claude = setup.agent.WantsClaude();
   const bool codex = setup.agent.WantsCodex();
   const bool filesystem_package = options.mcp_packages && setup.mcp_filesystem;

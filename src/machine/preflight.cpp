@@ -35,18 +35,24 @@ std::string ChooseHomeDir(const std::optional<Account>& account, const std::stri
   return home_env;
 }
 
-Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& programs, const edges::Environment& environment,
-               const std::string& project_dir) {
+Info PreflightRights(const edges::ProcessRunner& programs, const std::string& project_dir) {
   environment::RefreshProcessPath();
-  std::optional<Account> account = LookupAccount(environment);
-
   Info info;
-  info.username = ChooseUsername(environment.Text("USER"), environment.Text("USERNAME"), account);
-  info.home_dir = ChooseHomeDir(account, environment.Text("HOME"));
   info.project_writable = utils::IsWritableDir(project_dir).has_value();
   info.is_elevated = ::geteuid() == 0;
   info.sudo_available = edges::CommandExists(programs, "sudo");
   info.package_managers = installer::DetectPackageManagers(programs);
+  info.os = installer::kBuildOS;
+  info.arch = installer::kBuildArch;
+  return info;
+}
+
+Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& programs, const edges::Environment& environment,
+               const std::string& project_dir) {
+  Info info = PreflightRights(programs, project_dir);
+  std::optional<Account> account = LookupAccount(environment);
+  info.username = ChooseUsername(environment.Text("USER"), environment.Text("USERNAME"), account);
+  info.home_dir = ChooseHomeDir(account, environment.Text("HOME"));
   info.node_installed = edges::CommandExists(programs, "node");
   info.claude_installed = edges::CommandExists(programs, "claude");
   info.codex_installed = edges::CommandExists(programs, "codex");
@@ -54,8 +60,6 @@ Info Preflight(const ContextPtr& /*context*/, const edges::ProcessRunner& progra
   const mcp::RegisteredServers servers = mcp::FindRegisteredServers(environment, project_dir);
   info.filesystem_mcp = servers.filesystem;
   info.memory_mcp = servers.memory;
-  info.os = installer::kBuildOS;
-  info.arch = installer::kBuildArch;
   return info;
 }
 

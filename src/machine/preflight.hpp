@@ -41,6 +41,11 @@ struct Info {
 Info Preflight(const ContextPtr& context, const edges::ProcessRunner& programs, const edges::Environment& environment,
                const std::string& project_dir);
 
+// The part of Preflight a health check starts from: the search path
+// widened, then the rights (elevated, sudo, a writable project folder) and
+// the package managers; the other fields stay empty.
+Info PreflightRights(const edges::ProcessRunner& programs, const std::string& project_dir);
+
 // The user's account as the system's user database has it.
 struct Account {
   std::string name;
