@@ -213,20 +213,14 @@ Result<Plumbing> MakePlumbing(const ProcessSpec& spec) {
   return plumbing;
 }
 
-// The signals a child starts with at their default: all but those ignored
-// when zelvo started (nohup's SIGHUP stays ignored), SIGPIPE included, which
-// zelvo ignores for itself. A handler would go back to its default at exec
-// anyway; naming every signal here lets the spawn set each one at once
-// instead of reading it first, which halves the system calls of a start.
+// The signals a child gets back at their default: SIGPIPE alone, which
+// zelvo ignores for itself. A signal ignored when zelvo started stays
+// ignored (nohup's SIGHUP), and a handler goes back to its default at exec.
 const sigset_t& ChildDefaults() {
   static const sigset_t defaults = [] {
     sigset_t set;
-    sigfillset(&set);
-    for (int signal = 1; signal < NSIG; ++signal) {
-      struct sigaction current {};
-      if (signal == SIGPIPE || ::sigaction(signal, nullptr, &current) != 0) continue;
-      if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) sigdelset(&set, signal);
-    }
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
     return set;
   }();
   return defaults;
