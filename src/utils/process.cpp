@@ -331,13 +331,16 @@ class ChildWatch {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  ChildWatch(pid_t pid, const ProcessSpec& spec, bool own_group, ProcessResult& result)
+  // `buffer` (kChunk bytes) is shared by the watches of one run: only one
+  // reads at a time.
+  ChildWatch(pid_t pid, const ProcessSpec& spec, bool own_group, ProcessResult& result, char* buffer)
       : pid_(pid),
         spec_(spec),
         own_group_(own_group),
         pidfd_(OpenPidFd(pid)),
         out_sink_(spec.out, result.stdout_text),
         err_sink_(spec.err, result.stderr_text),
+        buffer_(buffer),
         deadline_(spec.time_limit.count() > 0
                       ? std::optional(std::chrono::steady_clock::now() + spec.time_limit)
                       : std::nullopt),
@@ -432,7 +435,6 @@ class ChildWatch {
     err_sink_.Finish();
     WaitForEnd();
     pidfd_.Reset();
-    buffer_.reset();
     done_ = true;
   }
 
@@ -454,21 +456,21 @@ class ChildWatch {
 
   // One read; the end of the stream (or a failure) closes it.
   void ReadSome(std::optional<OpenStream>& stream, StreamSink& sink) {
-    ssize_t n = ::read(stream->fd.get(), buffer_.get(), kChunk);
+    ssize_t n = ::read(stream->fd.get(), buffer_, kChunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       stream.reset();
       return;
     }
-    sink.Deliver(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
+    sink.Deliver(std::string_view(buffer_, static_cast<std::size_t>(n)));
   }
 
   void Drain(std::optional<OpenStream>& stream, StreamSink& sink) {
     while (stream) {
-      ssize_t n = ::read(stream->fd.get(), buffer_.get(), kChunk);
+      ssize_t n = ::read(stream->fd.get(), buffer_, kChunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      sink.Deliver(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
+      sink.Deliver(std::string_view(buffer_, static_cast<std::size_t>(n)));
     }
     stream.reset();
   }
@@ -502,7 +504,7 @@ class ChildWatch {
   StreamSink out_sink_, err_sink_;
   std::optional<OpenStream> in_, out_, err_;
   std::size_t written_ = 0;
-  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  char* buffer_;
   std::optional<TimePoint> deadline_;
   std::chrono::milliseconds interval_;
   std::optional<TimePoint> output_deadline_;
@@ -578,7 +580,7 @@ namespace {
 
 // Starts the child of one spec and returns its watch; null when it could not
 // start (the result then says why).
-std::unique_ptr<ChildWatch> Start(const ProcessSpec& spec, ProcessResult& result) {
+std::unique_ptr<ChildWatch> Start(const ProcessSpec& spec, ProcessResult& result, char* buffer) {
   if (spec.context && spec.context->Cancelled()) {
     result.status = Fail(ErrCancelled);
     return nullptr;
@@ -607,7 +609,7 @@ std::unique_ptr<ChildWatch> Start(const ProcessSpec& spec, ProcessResult& result
     result.status = Fail(pid.error());
     return nullptr;
   }
-  auto watch = std::make_unique<ChildWatch>(*pid, spec, own_group, result);
+  auto watch = std::make_unique<ChildWatch>(*pid, spec, own_group, result, buffer);
   if (plumbing->in) watch->Input(std::move(plumbing->in->write));
   if (plumbing->out) watch->Output(std::move(plumbing->out->read));
   if (plumbing->err) watch->Errors(std::move(plumbing->err->read));
@@ -639,8 +641,9 @@ std::vector<ProcessResult> RunProcesses(std::span<const ProcessSpec> specs) {
   std::vector<ProcessResult> results(specs.size());
   std::vector<std::unique_ptr<ChildWatch>> started(specs.size());
   std::vector<ChildWatch*> watches;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    started[i] = Start(specs[i], results[i]);
+    started[i] = Start(specs[i], results[i], buffer.get());
     if (started[i]) watches.push_back(started[i].get());
   }
   WatchAll(watches);
