@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "edges/process_runner.hpp"
-#include "utils/process.hpp"
 #include "utils/context.hpp"
+#include "utils/process.hpp"
 
 namespace zelvo::installer {
 

@@ -42,8 +42,9 @@ Info Preflight(const ContextPtr& context, const edges::ProcessRunner& programs, 
                const std::string& project_dir);
 
 // The part of Preflight a health check starts from: the search path
-// widened, then the rights (elevated, sudo, a writable project folder) and
-// the package managers; the other fields stay empty.
+// widened, then the rights (elevated, sudo, a writable project folder), the
+// package managers and the build's system; the account, the tools and the
+// MCP servers stay empty.
 Info PreflightRights(const edges::ProcessRunner& programs, const std::string& project_dir);
 
 // The user's account as the system's user database has it.

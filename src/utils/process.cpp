@@ -213,19 +213,6 @@ Result<Plumbing> MakePlumbing(const ProcessSpec& spec) {
   return plumbing;
 }
 
-// The signals a child gets back at their default: SIGPIPE alone, which
-// zelvo ignores for itself. A signal ignored when zelvo started stays
-// ignored (nohup's SIGHUP), and a handler goes back to its default at exec.
-const sigset_t& ChildDefaults() {
-  static const sigset_t defaults = [] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    return set;
-  }();
-  return defaults;
-}
-
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -253,12 +240,18 @@ class SpawnSetup {
     if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
   }
 
-  // SIGPIPE is ignored in zelvo, and an ignored signal would stay ignored in
-  // the child; threads may also have signals blocked.
+  // SIGPIPE, which zelvo ignores for itself, goes back to its default: an
+  // ignored signal would stay ignored in the child. Nothing else is set by
+  // hand: a signal ignored when zelvo started stays ignored (nohup's SIGHUP),
+  // and a handler goes back to its default at exec. Threads may also have
+  // signals blocked.
   void Signals(bool own_group) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
     sigset_t mask;
     sigemptyset(&mask);
-    ::posix_spawnattr_setsigdefault(&attr_, &ChildDefaults());
+    ::posix_spawnattr_setsigdefault(&attr_, &defaults);
     ::posix_spawnattr_setsigmask(&attr_, &mask);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (own_group) {
